@@ -1,0 +1,61 @@
+// The rows of a result set, held compactly: the text of all cells of a row lies in one arena,
+// with one 32-bit end offset per cell, so a million rows cost no heap object per value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "oracle/lob_locator.h"
+
+namespace tvx::oracle {
+
+enum class DataKind { String, Number, Date, Clob, Blob, Raw, Other };
+
+struct ColumnInfo {
+    std::string name;            // the display label (the column alias as the server gives it)
+    DataKind kind = DataKind::String;
+    int displayWidth = 10;       // the width the access layer proposes for the column
+    int oracleType = 1;          // Oracle's external type code (1 VARCHAR2, 2 NUMBER, 12 DATE, 112 CLOB ...)
+    int size = 0;
+    int precision = 0;
+    int scale = 0;
+    bool nullable = true;
+
+    bool isLob() const { return kind == DataKind::Clob || kind == DataKind::Blob; }
+};
+
+class RowStore {
+public:
+    void reset(size_t columnCount);
+    size_t columnCount() const { return columns_; }
+    size_t rowCount() const { return rowStart_.size(); }
+
+    // Building a row: beginRow, then exactly columnCount() cells.
+    void beginRow();
+    void addText(std::string_view text);
+    void addNull();
+    // A LOB cell: its locator plus the text shown for it.
+    void addLob(std::shared_ptr<LobLocator> lob, std::string_view shownText);
+    // Drops the last rows, keeping `rows` of them.
+    void truncateRows(size_t rows);
+
+    std::string_view text(size_t row, size_t column) const;
+    bool isNull(size_t row, size_t column) const;
+    std::shared_ptr<LobLocator> lob(size_t row, size_t column) const;
+
+    size_t bytes() const { return arena_.capacity() + cellEnd_.capacity() * 4 + rowStart_.capacity() * 8; }
+
+private:
+    static constexpr uint32_t kNullBit = 0x80000000u;
+    size_t columns_ = 0;
+    std::string arena_;
+    std::vector<uint64_t> rowStart_;
+    std::vector<uint32_t> cellEnd_;  // relative to the row's start; high bit marks null
+    std::unordered_map<uint64_t, std::shared_ptr<LobLocator>> lobs_;
+};
+
+}  // namespace tvx::oracle
