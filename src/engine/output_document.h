@@ -59,7 +59,7 @@ private:
         uint64_t offset;
         uint32_t length;
         int32_t color;
-        uint8_t size;
+        int32_t size;  // points; any value the caller gives
         uint8_t styles;
         bool newParagraph;
     };
