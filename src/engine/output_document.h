@@ -41,6 +41,7 @@ public:
     void clear();
     size_t size() const { return meta_.size(); }
     bool empty() const { return meta_.empty(); }
+    // The text view points into the document: valid until the next write, append or clear.
     OutputFragment fragment(size_t index) const;
     // Appends every fragment of another document (a nested script's output).
     void append(const OutputDocument& other);
