@@ -1,0 +1,99 @@
+// One command cut from a script, and the collection of them. A command keeps only the range of
+// script lines it came from; its texts are derived from those lines when asked for, so a script
+// of a million statements costs little more than its own text.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/script_lines.h"
+
+namespace tvx {
+
+class TVxOracleScript;
+class TVxOracleCommands;
+
+// Command kinds. Console commands are below 1000, PL/SQL units 1000 to 1006, SQL from 2000.
+enum CommandKind : int {
+    ckSet = 1, ckShow = 2, ckDescribe = 3, ckConnect = 4, ckAtFile = 5, ckExecute = 6, ckDisconnect = 7,
+    ckPassword = 8, ckSpool = 9, ckDefine = 10, ckUndefine = 11, ckPrompt = 12, ckExtract = 13, ckLob = 14,
+    ckVariable = 15, ckPrint = 16, ckRemark = 17,
+    ckAnonymousBlock = 1000, ckCreateFunction = 1001, ckCreateLibrary = 1002, ckCreatePackage = 1003,
+    ckCreateProcedure = 1004, ckCreateTrigger = 1005, ckCreateType = 1006,
+    ckSql = 2000, ckSelect = 2001, ckInsert = 2002, ckUpdate = 2003, ckDelete = 2004,
+    ckAlterCode = 2101, ckAlterTable = 2102, ckAlterMViewLog = 2103, ckAlterMView = 2104,
+    ckCreateView = 2201, ckCreateTable = 2202, ckCreateSequence = 2203, ckCreateMViewLog = 2204, ckCreateMView = 2205,
+    ckDropCode = 2301, ckDropTable = 2302,
+};
+
+inline bool IsConsoleKind(int kind) { return kind < 1000; }
+inline bool IsPlsqlKind(int kind) { return kind >= 1000 && kind <= 1006; }
+inline bool IsDataKind(int kind) { return kind >= ckSelect && kind <= ckDelete; }
+
+enum CommandStatus : unsigned char { csSucceeded = 0, csFailed = 1, csCompiledWithErrors = 2 };
+
+class TVxOracleCommand {
+public:
+    int Kind = 0;
+    std::string ObjectName;
+    TVxOracleScript* Script = nullptr;
+    int Line = -1;  // 0-based index of the first line that contributed text
+    unsigned char Status = csSucceeded;
+
+    // The command's lines as they stand in the script, each followed by CR LF.
+    std::string SourceText() const;
+    // The normalized text (comments removed, single spaces, a-z upper-cased) without its final semicolon.
+    std::string NormalizedText() const;
+    // The first 58 characters of the normalized text, plus "..." when it reaches 58.
+    std::string Caption() const;
+    // What is executed or interpreted: the normalized text for a console command, the source
+    // for a PL/SQL unit, the source without its final semicolon for SQL; or what SetText gave.
+    std::string Text() const;
+    void SetText(std::string text) { textOverride_ = std::move(text); }
+
+    std::string OwnerPart() const;
+    std::string NamePart() const;
+
+private:
+    friend class TVxOracleCommands;
+    friend class TVxOracleScript;
+    // The normalized text with its final semicolon, rebuilt from the lines.
+    std::string AccumulatedText() const;
+
+    const TVxOracleCommands* owner_ = nullptr;
+    size_t firstSourceLine_ = 0;
+    size_t lastSourceLine_ = 0;  // inclusive
+    bool startsInComment_ = false;
+    std::optional<std::string> textOverride_;
+};
+
+class TVxOracleCommands {
+public:
+    explicit TVxOracleCommands(TVxOracleScript* owner) : owner_(owner) {}
+    TVxOracleCommand& Add();
+    void Clear() { items_.clear(); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    TVxOracleCommand& operator[](int index) { return items_[index]; }
+    const TVxOracleCommand& operator[](int index) const { return items_[index]; }
+
+    // The lines the commands were cut from (shared with the engine's Lines until they change).
+    const ScriptLines& SourceLines() const { return lines_; }
+    void SetSourceLines(const ScriptLines& lines) { lines_ = lines; }
+
+private:
+    TVxOracleScript* owner_;
+    std::deque<TVxOracleCommand> items_;  // stable addresses for CurrentCommand
+    ScriptLines lines_;
+
+    friend class TVxOracleScript;
+};
+
+// Normalizes one script line: comments removed (an open block comment carried in inComment),
+// runs of spaces collapsed, trimmed, a-z upper-cased.
+std::string NormalizeLine(std::string_view line, bool& inComment);
+// N := (N + " " + n) with leading blanks removed.
+void AccumulateNormalized(std::string& accumulated, std::string_view normalizedLine);
+
+}  // namespace tvx

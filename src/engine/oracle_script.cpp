@@ -1,0 +1,337 @@
+#include "engine/oracle_script.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "commands/console_commands.h"
+#include "engine/autotrace.h"
+#include "engine/command_recognition.h"
+#include "engine/script_file.h"
+#include "engine/vx_str_utils.h"
+
+namespace tvx {
+
+TVxOracleScript::TVxOracleScript()
+    : query_(std::make_unique<oracle::Query>()), dataSet_(std::make_unique<oracle::DataSet>())
+{
+    dataSet_->afterFetchRecord = [this](const oracle::Query& q, size_t recordNumber) {
+        MeasureRow(q, recordNumber);
+        return true;
+    };
+}
+
+TVxOracleScript::~TVxOracleScript() = default;
+
+void TVxOracleScript::SetSession(oracle::Session* session)
+{
+    session_ = session;
+    query_->setSession(session);
+    dataSet_->setSession(session);
+}
+
+void TVxOracleScript::SetDebug(bool value)
+{
+    debug_ = value;
+    query_->setDebug(value);
+    dataSet_->setDebug(value);
+}
+
+oracle::Session& TVxOracleScript::ConnectedSession()
+{
+    if (!session_ || !session_->connected())
+        throw oracle::OracleError::ora(oracle::kOraNotConnected, "not connected to ORACLE");
+    return *session_;
+}
+
+// --- Output ---------------------------------------------------------------------------------
+
+void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
+{
+    if (!Spool) {
+        Output.write(text, color, newParagraph, size, styles);
+        return;
+    }
+    try {
+        Output.write(text, color, newParagraph, size, styles, &SpoolFile);
+    } catch (const std::exception& e) {
+        // A spool file that cannot be written must not take the run down or lose this line:
+        // spooling stops, the line is kept and the reason is shown.
+        Spool = false;
+        Output.write(text, color, newParagraph, size, styles);
+        Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
+    }
+}
+
+void TVxOracleScript::WriteSpacer(int color)
+{
+    WriteOutput("\r\n", color, false, 4, 0);
+}
+
+// --- Parsing --------------------------------------------------------------------------------
+
+void TVxOracleScript::Parse()
+{
+    Commands.Clear();
+    Commands.SetSourceLines(Lines);
+    const ScriptLines& lines = Commands.SourceLines();
+
+    std::string n;             // accumulated normalized text
+    std::string w1, w2;        // first two words, without a final semicolon
+    int kind = 0, namePosition = 0, firstLine = -1;
+    bool block = false;
+    bool haveSource = false;   // whether any line belongs to the pending command's source
+    size_t sourceFirst = 0;
+    bool sourceStartsInComment = false;
+    bool inComment = false;
+
+    auto finish = [&](size_t lastSourceLine) {
+        if (!n.empty()) {
+            TVxOracleCommand& c = Commands.Add();
+            c.Line = firstLine;
+            c.firstSourceLine_ = sourceFirst;
+            c.lastSourceLine_ = lastSourceLine;
+            c.startsInComment_ = sourceStartsInComment;
+            if (kind == 0) {
+                SqlKind sk = SqlStatementKind(n, w1, w2);
+                kind = sk.kind;
+                namePosition = sk.namePosition;
+            }
+            c.Kind = kind;
+            c.ObjectName = CommandObjectName(n, kind, namePosition);
+        }
+        n.clear();
+        w1.clear();
+        w2.clear();
+        kind = namePosition = 0;
+        firstLine = -1;
+        block = false;
+        haveSource = false;
+    };
+
+    const size_t count = lines.size();
+    for (size_t i = 0; i < count; ++i) {
+        bool commentBefore = inComment;
+        std::string normalized = NormalizeLine(lines[i], inComment);
+        if (normalized == "/") {
+            finish(i == 0 ? 0 : i - 1);
+            continue;
+        }
+        if (!haveSource) {
+            haveSource = true;
+            sourceFirst = i;
+            sourceStartsInComment = commentBefore;
+        }
+        AccumulateNormalized(n, normalized);
+        if (n.empty())
+            continue;
+        if (firstLine == -1)
+            firstLine = static_cast<int>(i);
+        if (w1.empty())
+            w1 = StripFinalSemicolon(ExtractWord(1, n, " "));
+        if (w2.empty())
+            w2 = StripFinalSemicolon(ExtractWord(2, n, " "));
+        if (!block) {
+            if (int console = ConsoleCommandKind(w1, w2)) {
+                kind = console;
+                finish(i);
+                continue;
+            }
+            BlockStart bs = PlsqlBlockKind(n, w1);
+            if (bs.kind) {
+                kind = bs.kind;
+                namePosition = bs.namePosition;
+                block = true;
+            } else if (n.back() == ';') {
+                finish(i);
+                continue;
+            }
+        }
+        if (i == count - 1 && (kind == 0 || block))
+            finish(i);
+    }
+}
+
+// --- Running --------------------------------------------------------------------------------
+
+void TVxOracleScript::Run()
+{
+    ErrorCount = 0;
+    Stopped = false;
+    if (HistorySave) {
+        history_.push_back(Lines.text());
+        HistoryIndex = static_cast<int>(history_.size()) - 1;
+    }
+    Parse();
+    for (int i = 0; i < Commands.Count(); ++i) {
+        TVxOracleCommand& command = Commands[i];
+        CurrentCommand = &command;
+        if (Stopped)
+            break;
+        ExecuteCommand(command);
+        if (command.Status == csFailed || command.Status == csCompiledWithErrors)
+            ++ErrorCount;
+        if (AfterCommand) {
+            bool handled = false;
+            AfterCommand(*this, handled);
+        }
+    }
+}
+
+void TVxOracleScript::EchoCommand(const TVxOracleCommand& command)
+{
+    std::string prompt;
+    if (TimePrompt) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char buf[16];
+        std::strftime(buf, sizeof buf, "%H:%M:%S ", &local);
+        prompt = buf;
+    }
+    prompt += Invitation();
+
+    std::string source = command.SourceText();
+    int number = 1;
+    size_t pos = 0;
+    while (pos < source.size()) {
+        size_t cr = source.find('\r', pos);
+        std::string line;
+        for (size_t k = pos; k < (cr == std::string::npos ? source.size() : cr); ++k)
+            if (source[k] != '\n') line += source[k];
+        pos = cr == std::string::npos ? source.size() : cr + 1;
+        if (cr == std::string::npos && line.empty())
+            break;  // nothing after the last line end
+        if (number == 1) {
+            WriteOutput(prompt + " ", clMaroon, false, 10, fsBold);
+            size_t width = Utf8Length(prompt);
+            prompt.assign(width > 4 ? width - 4 : 0, ' ');
+        } else {
+            char num[16];
+            std::snprintf(num, sizeof num, "%3d> ", number);
+            WriteOutput(prompt + num, clMaroon, false, 10, fsBold);
+        }
+        WriteOutput(line, clBlack, true, 10, fsBold);
+        ++number;
+    }
+}
+
+void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
+{
+    if (command.Kind != ckConnect && Echo)
+        EchoCommand(command);
+    if (OnCommand) {
+        bool handled = false;
+        OnCommand(*this, handled);
+        if (handled)
+            return;
+    }
+    try {
+        DispatchCommand(command);
+    } catch (const std::exception& e) {
+        ReportCommandError(e.what());
+    }
+}
+
+void TVxOracleScript::ReportCommandError(const std::string& message)
+{
+    WriteOutput(message, clRed, true, 10, 0);
+}
+
+void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
+{
+    switch (command.Kind) {
+    case ckSet: ExecuteSet(*this); break;
+    case ckShow: ExecuteShow(*this); break;
+    case ckDescribe: ExecuteDescribe(*this); break;
+    case ckConnect: ExecuteConnect(*this); break;
+    case ckAtFile: RunNestedScript(command); break;
+    case ckExecute: ExecuteExecute(*this); break;
+    case ckDisconnect: ExecuteDisconnect(*this); break;
+    case ckPassword: ExecutePassword(*this); break;
+    case ckSpool: ExecuteSpool(*this); break;
+    case ckDefine: ExecuteDefine(*this); break;
+    case ckUndefine: ExecuteUndefine(*this); break;
+    case ckPrompt: ExecutePrompt(*this); break;
+    case ckExtract: ExecuteExtract(*this); break;
+    case ckLob: ExecuteLob(*this); break;
+    case ckVariable: ExecuteVariable(*this); break;
+    case ckPrint: ExecutePrint(*this); break;
+    case ckRemark: break;
+    case ckSelect:
+        ColumnWidthCap = CharWidth;
+        ExecuteStatement(command.Text());
+        break;
+    default:
+        ColumnWidthCap = 0;
+        ExecuteStatement(command.Text());
+        break;
+    }
+}
+
+void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
+{
+    if (NestingLevel >= kMaxNestingLevel)
+        throw ScriptError("Превышена глубина вложенности скриптов (" + std::to_string(kMaxNestingLevel) +
+                          "): " + command.Text());
+    std::string name = Utf8Mid(command.Text(), 1);
+    ScriptFile file = LoadScriptFile(name, ScriptDirectory);
+
+    TVxOracleScript child;
+    child.SetDebug(debug_);
+    child.SetSession(session_);
+    child.CharWidth = CharWidth;
+    child.MaxRowCount = MaxRowCount;
+    child.Defines = Defines;
+    child.SetInvitation(Invitation());
+    child.WaitForWorker = WaitForWorker;
+    child.PrintTextFile = PrintTextFile;
+    child.ScriptDirectory = file.directory;
+    child.NestingLevel = NestingLevel + 1;
+    child.ServerVersion = ServerVersion;
+    child.Lines = std::move(file.lines);
+    child.Run();
+    Output.append(child.Output);
+}
+
+// --- History --------------------------------------------------------------------------------
+
+void TVxOracleScript::HistoryPrev()
+{
+    if (HistoryIndex <= 0 || history_.empty())
+        return;
+    --HistoryIndex;
+    Lines.setText(history_[HistoryIndex]);
+}
+
+void TVxOracleScript::HistoryNext()
+{
+    if (HistoryIndex >= static_cast<int>(history_.size()) - 1)
+        return;
+    ++HistoryIndex;
+    Lines.setText(history_[HistoryIndex]);
+}
+
+// --- Lookups --------------------------------------------------------------------------------
+
+bool TVxOracleScript::FindDefine(const std::string& name, std::string& value) const
+{
+    for (const auto& entry : Defines) {
+        size_t eq = entry.find('=');
+        std::string_view key = std::string_view(entry).substr(0, eq);
+        if (EqualsIgnoreCase(key, name)) {
+            value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+TVariableData* TVxOracleScript::FindVariable(const std::string& name)
+{
+    for (auto& [n, data] : Variables)
+        if (EqualsIgnoreCase(n, name))
+            return &data;
+    return nullptr;
+}
+
+}  // namespace tvx

@@ -1,0 +1,171 @@
+// The script engine: holds the text of a script, cuts it into commands, executes them against a
+// session and writes everything it produces into its output document. It knows nothing of
+// windows; its host reaches it through this interface and its events.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/oracle_command.h"
+#include "engine/output_document.h"
+#include "oracle/query.h"
+#include "oracle/session.h"
+
+namespace tvx {
+
+class TVxOracleScript;
+class TDataSetThread;
+class AutoTraceSession;
+
+enum TAutoTrace : unsigned { atStatistics = 1, atExplain = 2, atSuppress = 4, atAllCommand = 8 };
+using TAutoTraceSet = unsigned;
+
+using TVxOracleScriptCommandEvent = std::function<void(TVxOracleScript& sender, bool& handled)>;
+using TVxOracleScriptChangePasswordEvent = std::function<void(
+    TVxOracleScript& sender, std::string& userName, std::string& oldPassword, std::string& password, bool& handled)>;
+using TOracleSessionEvent = std::function<void(oracle::Session& sender)>;
+
+// A bind variable declared with VARIABLE.
+struct TVariableData {
+    int DataType = 0;
+    oracle::Value Value;
+    std::shared_ptr<oracle::LobLocator> Lob;
+};
+
+// An error raised by a console command: the dispatcher writes its message in red.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TVxOracleScript {
+public:
+    TVxOracleScript();
+    ~TVxOracleScript();
+    TVxOracleScript(const TVxOracleScript&) = delete;
+    TVxOracleScript& operator=(const TVxOracleScript&) = delete;
+
+    // --- Events ---------------------------------------------------------------------------
+    TVxOracleScriptCommandEvent AfterCommand;
+    TVxOracleScriptCommandEvent OnCommand;
+    TVxOracleScriptChangePasswordEvent OnChangePassword;
+    TOracleSessionEvent OnLogon;
+
+    // --- Options --------------------------------------------------------------------------
+    TAutoTraceSet AutoTrace() const { return autoTrace_; }
+    // Opens the second session for statistics when atStatistics enters the set, closes it
+    // when it leaves. A failing logon propagates to the caller.
+    void SetAutoTrace(TAutoTraceSet value);
+    bool Debug() const { return debug_; }
+    void SetDebug(bool value);
+    // "SQL>" while the stored prompt is empty.
+    std::string Invitation() const { return invitation_.empty() ? "SQL>" : invitation_; }
+    void SetInvitation(std::string value) { invitation_ = std::move(value); }
+    oracle::Session* Session() const { return session_; }
+    void SetSession(oracle::Session* session);
+
+    bool HistorySave = false;
+    bool Spool = false;
+    std::string SpoolFile;
+    bool Timing = true;
+    bool FeedBack = true;
+    bool Wrap = false;
+    bool Echo = true;
+    bool Heading = true;
+    bool ServerOutput = false;
+    int ServerOutputSize = 1000;
+    bool TimePrompt = false;
+    int CharWidth = 1000;
+    int MaxRowCount = 0;
+    int ServerVersion = 0;
+
+    // --- State ----------------------------------------------------------------------------
+    ScriptLines Lines;
+    TVxOracleCommands Commands{this};
+    TVxOracleCommand* CurrentCommand = nullptr;
+    std::vector<std::string> Defines;  // NAME=value
+    std::vector<std::pair<std::string, TVariableData>> Variables;
+    OutputDocument Output;
+    std::atomic<bool> Stopped{false};
+    int ErrorCount = 0;
+    int HistoryIndex = -1;
+
+    // --- Operations -----------------------------------------------------------------------
+    void Run();
+    void Parse();
+    void WriteOutput(std::string_view text, int color, bool newParagraph, int size = 10, unsigned styles = 0);
+    // A thin empty line: CR LF in 4-point black, without ending the paragraph.
+    void WriteSpacer(int color = clBlack);
+    // A line of its own in 10-point plain type.
+    void WriteLine(std::string_view text, int color) { WriteOutput(text, color, true, 10, 0); }
+    void ClearOutput() { Output.clear(); }
+    std::string OutputAsRtf() const { return Output.asRtf(); }
+
+    int HistoryCount() const { return static_cast<int>(history_.size()); }
+    const std::string& HistoryItem(int index) const { return history_[index]; }
+    void HistoryPrev();
+    void HistoryNext();
+
+    // --- Host hooks -----------------------------------------------------------------------
+    // How the caller waits for the statement worker. The default blocks until it ends; a
+    // window keeps its event loop turning instead.
+    std::function<void(TDataSetThread& worker)> WaitForWorker;
+    // Prints a text file (SPOOL OUT). Without a hook printing fails with the printing message.
+    std::function<void(const std::string& path)> PrintTextFile;
+    // The folder of the script being run: at-sign files are looked for there first.
+    std::string ScriptDirectory;
+    // How deep this engine is nested in at-sign scripts (0 for the host's engine).
+    int NestingLevel = 0;
+    static constexpr int kMaxNestingLevel = 20;
+
+    // --- Used by statement execution and the console commands ----------------------------
+    oracle::Query& StatementQuery() { return *query_; }
+    oracle::DataSet& ResultSet() { return *dataSet_; }
+    // The column-width cap of the row printer for the command being executed.
+    int ColumnWidthCap = 0;
+    void ExecuteStatement(const std::string& text);
+    void PrintRows();
+    // Runs a listing query with values bound by position (:1, :2 ...) and prints its rows.
+    void RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values);
+    // The error report of a failed statement (called by the worker and by ExecuteStatement).
+    // With finalSpacer off the caller writes the closing spacer itself (after autotrace).
+    void ReportOracleError(const oracle::Query& query, const oracle::OracleError& error, bool finalSpacer = true);
+    // The connected session, or an Oracle-style "not connected" error.
+    oracle::Session& ConnectedSession();
+    // The value of a definition, looked up ignoring letter case; false when absent.
+    bool FindDefine(const std::string& name, std::string& value) const;
+    // The bind variable of a name, looked up ignoring letter case; null when absent.
+    TVariableData* FindVariable(const std::string& name);
+    // The second session of statistics autotrace, while atStatistics is set.
+    AutoTraceSession* trace() { return trace_.get(); }
+    // The timing line's text for an elapsed time.
+    static std::string TimingText(std::chrono::nanoseconds elapsed);
+
+private:
+    void ExecuteCommand(TVxOracleCommand& command);
+    void EchoCommand(const TVxOracleCommand& command);
+    void DispatchCommand(TVxOracleCommand& command);
+    void RunNestedScript(const TVxOracleCommand& command);
+    void ReportCommandError(const std::string& message);
+    void MeasureRow(const oracle::Query& query, size_t recordNumber);
+
+    TAutoTraceSet autoTrace_ = 0;
+    bool debug_ = false;
+    std::string invitation_;
+    oracle::Session* session_ = nullptr;
+    std::unique_ptr<oracle::Query> query_;
+    std::unique_ptr<oracle::DataSet> dataSet_;
+    std::vector<int> measuredWidths_;
+    std::unique_ptr<AutoTraceSession> trace_;
+    std::vector<std::string> history_;
+
+    friend class StatementRunner;
+};
+
+}  // namespace tvx
