@@ -1,1 +1,104 @@
-int main() { return 0; }
+// tarvex-cli: runs scripts headless and writes the output document.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+#include "cli/terminal.h"
+#include "engine/builtin_drivers.h"
+#include "engine/text_encoding.h"
+
+namespace {
+
+struct LoadedScript {
+    tvx::ScriptLines lines;
+    std::string directory;
+};
+
+LoadedScript loadScript(const std::string& path)
+{
+    LoadedScript s;
+    if (path == "-") {
+        std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        if (!tvx::IsValidUtf8(text)) text = tvx::Cp1251ToUtf8(text);
+        s.lines.setText(text);
+        return s;
+    }
+    tvx::TextFile file = tvx::ReadTextFile(path);
+    if (file.binary)
+        throw std::runtime_error(path + " is not a text file");
+    for (const auto& line : file.lines) s.lines.push_back(line);
+    s.directory = std::filesystem::path(path).parent_path().string();
+    return s;
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "tarvex-cli: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tvx::cli;
+    Options options;
+    try {
+        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        return fail(e.what());
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+
+    // Read every script first: an unreadable file is a usage error, before anything runs.
+    std::vector<LoadedScript> scripts;
+    try {
+        if (options.scripts.empty())
+            scripts.push_back(loadScript("-"));
+        for (const auto& path : options.scripts)
+            scripts.push_back(loadScript(path));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    std::FILE* out = stdout;
+    if (!options.outputFile.empty()) {
+        out = std::fopen(options.outputFile.c_str(), "wb");
+        if (!out)
+            return fail("cannot write " + options.outputFile + ": " + std::strerror(errno));
+    }
+    const bool streaming = options.format == Format::Text;
+    const bool ansi = streaming && out == stdout && StdoutIsTerminal();
+
+    tvx::RegisterBuiltInDrivers();
+    InstallInterruptHandler();
+    CliHost host(options, streaming ? out : nullptr, ansi);
+    if (options.logon)
+        host.LogOn(*options.logon);
+    for (auto& s : scripts) {
+        host.RunScript(s.lines, s.directory);
+        if (host.Script().Stopped)
+            break;
+    }
+
+    if (!streaming) {
+        const tvx::OutputDocument& doc = host.Script().Output;
+        std::string bytes = options.format == Format::Rtf ? doc.asRtf() : doc.asHtml();
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    }
+    std::fflush(out);
+    if (out != stdout && std::fclose(out) != 0)
+        return fail("cannot write " + options.outputFile);
+    return host.ErrorCount() == 0 ? 0 : 1;
+}

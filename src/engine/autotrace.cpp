@@ -19,6 +19,7 @@ AutoTraceSession::AutoTraceSession(const oracle::Session& main) : query_(&sessio
     session_.LogonPassword = main.LogonPassword;
     session_.LogonDatabase = main.LogonDatabase;
     session_.ConnectAs = main.ConnectAs;
+    session_.setDriver(main.driver());
     session_.logOn();
 }
 

@@ -47,19 +47,25 @@ oracle::Session& TVxOracleScript::ConnectedSession()
 
 void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
 {
+    const size_t before = Output.size();
     if (!Spool) {
         Output.write(text, color, newParagraph, size, styles);
-        return;
+    } else {
+        try {
+            Output.write(text, color, newParagraph, size, styles, &SpoolFile);
+        } catch (const std::exception& e) {
+            // A spool file that cannot be written must not take the run down or lose this
+            // line: spooling stops, the line is kept and the reason is shown.
+            Spool = false;
+            Output.write(text, color, newParagraph, size, styles);
+            Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
+        }
     }
-    try {
-        Output.write(text, color, newParagraph, size, styles, &SpoolFile);
-    } catch (const std::exception& e) {
-        // A spool file that cannot be written must not take the run down or lose this line:
-        // spooling stops, the line is kept and the reason is shown.
-        Spool = false;
-        Output.write(text, color, newParagraph, size, styles);
-        Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
-    }
+    if (OnOutput)
+        for (size_t i = before; i < Output.size(); ++i)
+            OnOutput(Output.fragment(i));
+    if (!KeepOutput)
+        Output.clear();
 }
 
 void TVxOracleScript::WriteSpacer(int color)
@@ -285,6 +291,12 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.SetInvitation(Invitation());
     child.WaitForWorker = WaitForWorker;
     child.PrintTextFile = PrintTextFile;
+    child.OnOutput = OnOutput;
+    child.KeepOutput = KeepOutput;
+    // A stop asked for while the child runs stops the child too.
+    child.AfterCommand = [this](TVxOracleScript& c, bool&) {
+        if (Stopped) c.Stopped = true;
+    };
     child.ScriptDirectory = file.directory;
     child.NestingLevel = NestingLevel + 1;
     child.ServerVersion = ServerVersion;

@@ -118,6 +118,11 @@ public:
     std::function<void(TDataSetThread& worker)> WaitForWorker;
     // Prints a text file (SPOOL OUT). Without a hook printing fails with the printing message.
     std::function<void(const std::string& path)> PrintTextFile;
+    // Called with every fragment as it is written (a console prints it at once).
+    std::function<void(const OutputFragment& fragment)> OnOutput;
+    // Off: fragments are passed to OnOutput and the spool file but not kept in Output, so a
+    // long run costs no memory for its document.
+    bool KeepOutput = true;
     // The folder of the script being run: at-sign files are looked for there first.
     std::string ScriptDirectory;
     // How deep this engine is nested in at-sign scripts (0 for the host's engine).

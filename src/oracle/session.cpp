@@ -66,7 +66,9 @@ void Session::logOn()
     if (!driver)
         throw OracleError::ora(12154, "TNS:could not resolve the connect identifier specified (no driver serves database \"" +
                                           request.database + "\"; this build serves only SANDBOX and SANDBOX:<name>)");
-    finishLogon(driver->logOn(request));
+    LogonResult result = driver->logOn(request);
+    connectedDriver_ = driver;
+    finishLogon(std::move(result));
 }
 
 void Session::logOnChangingPassword(const std::string& newPassword)
@@ -77,6 +79,7 @@ void Session::logOnChangingPassword(const std::string& newPassword)
         throw OracleError::ora(12154, "TNS:could not resolve the connect identifier specified");
     LogonResult result = driver->logOnChangingPassword(request, newPassword);
     LogonPassword = newPassword;
+    connectedDriver_ = driver;
     finishLogon(std::move(result));
 }
 
@@ -89,6 +92,7 @@ void Session::logOff()
     }
     logonWarning_.reset();
     auditSessionId_.clear();
+    connectedDriver_.reset();
     if (old)
         old->logOff();
 }

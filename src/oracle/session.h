@@ -60,6 +60,8 @@ public:
     DriverConnection& connection();
     // A driver chosen explicitly, instead of looking the database name up in the registry.
     void setDriver(std::shared_ptr<Driver> driver) { driver_ = std::move(driver); }
+    // The driver of the open connection (or the one chosen explicitly).
+    std::shared_ptr<Driver> driver() const { return connectedDriver_ ? connectedDriver_ : driver_; }
 
 private:
     LogonRequest prepareLogon();
@@ -67,6 +69,7 @@ private:
     std::shared_ptr<Driver> driverFor(const std::string& database) const;
 
     std::shared_ptr<Driver> driver_;
+    std::shared_ptr<Driver> connectedDriver_;
     std::unique_ptr<DriverConnection> connection_;
     std::optional<OracleError> logonWarning_;
     std::string auditSessionId_;

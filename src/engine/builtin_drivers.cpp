@@ -1,0 +1,17 @@
+#include "engine/builtin_drivers.h"
+
+#include "oracle/driver_registry.h"
+#include "oracle/drivers/sandbox/sandbox_driver.h"
+
+namespace tvx {
+
+void RegisterBuiltInDrivers()
+{
+    static const bool registered = [] {
+        oracle::DriverRegistry::instance().add(oracle::sandbox::makeSandboxDriver());
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace tvx

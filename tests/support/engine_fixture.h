@@ -1,0 +1,49 @@
+// A script engine logged on to the scripted test server, for engine and console-command tests.
+//
+//     TEST_F(EngineTest, ...) {
+//         server->on("SELECT 1 FROM dual").returns({{"1", DataKind::Number}}, {{"1"}});
+//         EXPECT_EQ(run("select 1 from dual;"), "SQL> select 1 from dual;\n...");
+//     }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/oracle_script.h"
+#include "oracle/drivers/fake/fake_server.h"
+#include "oracle/session.h"
+
+namespace tvx::testing {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_shared<oracle::fake::FakeServer>("FAKE");
+        session.setDriver(server);
+        session.LogonUsername = "SCOTT";
+        session.LogonPassword = "TIGER";
+        session.LogonDatabase = "FAKE";
+        session.logOn();
+        script.SetSession(&session);
+        script.MaxRowCount = 50000;
+        script.Timing = false;  // elapsed times differ from run to run
+    }
+
+    // Runs a script (lines separated by "\n") and returns the plain text it wrote.
+    std::string run(const std::string& text)
+    {
+        script.ClearOutput();
+        script.Lines.setText(text);
+        script.Run();
+        return script.Output.asPlainText();
+    }
+
+    std::shared_ptr<oracle::fake::FakeServer> server;
+    oracle::Session session;
+    TVxOracleScript script;
+};
+
+}  // namespace tvx::testing
