@@ -1,0 +1,257 @@
+// The run loop: echo, the host hook, stopping, history, nested scripts, spooling.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/oracle_script.h"
+#include "engine/text_encoding.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(TVxOracleScript& s, const std::string& text)
+{
+    s.ClearOutput();
+    s.Lines.setText(text);
+    s.Run();
+    return s.Output.asPlainText();
+}
+
+class TempDir {
+public:
+    TempDir() : path_(fs::temp_directory_path() / ("tvx-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
+    {
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name, const std::string& content = {}) const
+    {
+        fs::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << content;
+        return (path_ / name).string();
+    }
+    std::string path() const { return path_.string(); }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+TEST(RunLoop, EchoNumbersContinuationLinesUnderThePrompt)
+{
+    TVxOracleScript s;
+    EXPECT_EQ(run(s, "-- note\nprompt a\nprompt b"), "SQL> -- note\n  2> prompt a\nA\nSQL> prompt b\nB\n");
+    s.SetInvitation("SCOTT@DB>");
+    EXPECT_EQ(run(s, "prompt x"), "SCOTT@DB> prompt x\nX\n");
+    s.Lines.setText("rem one\n\nrem two");
+    s.Parse();
+    ASSERT_EQ(s.Commands.Count(), 2);
+    s.ClearOutput();
+    s.Run();
+    EXPECT_EQ(s.Output.asPlainText(), "SCOTT@DB> rem one\nSCOTT@DB> \n       2> rem two\n");
+    // The echo is maroon bold for the prompt, black bold for the line.
+    OutputFragment prompt = s.Output.fragment(0), line = s.Output.fragment(1);
+    EXPECT_EQ(prompt.color, clMaroon);
+    EXPECT_EQ(prompt.styles, fsBold);
+    EXPECT_FALSE(prompt.newParagraph);
+    EXPECT_EQ(line.color, clBlack);
+    EXPECT_TRUE(line.newParagraph);
+
+    s.Echo = false;
+    EXPECT_EQ(run(s, "prompt quiet"), "QUIET\n");
+}
+
+TEST(RunLoop, TimePromptPrefixesTheTimeOfDay)
+{
+    TVxOracleScript s;
+    s.TimePrompt = true;
+    std::string out = run(s, "rem a\nrem b");
+    ASSERT_GE(out.size(), 14u);
+    EXPECT_EQ(out[2], ':');
+    EXPECT_EQ(out.substr(8, 6), " SQL> ");
+}
+
+TEST(RunLoop, HostTakesCommandsOverAndIsToldAfterEach)
+{
+    TVxOracleScript s;
+    std::vector<int> after;
+    s.OnCommand = [](TVxOracleScript& e, bool& handled) { handled = e.CurrentCommand->Kind == 12; };
+    s.AfterCommand = [&](TVxOracleScript& e, bool&) { after.push_back(e.CurrentCommand->Kind); };
+    EXPECT_EQ(run(s, "prompt taken\nrem kept"), "SQL> prompt taken\nSQL> rem kept\n");
+    EXPECT_EQ(after, (std::vector<int>{12, 17}));
+    EXPECT_EQ(s.Commands[0].Status, csSucceeded);
+}
+
+TEST(RunLoop, StopLetsTheCurrentCommandFinish)
+{
+    TVxOracleScript s;
+    s.Echo = false;
+    s.AfterCommand = [](TVxOracleScript& e, bool&) {
+        if (e.CurrentCommand == &e.Commands[1]) e.Stopped = true;
+    };
+    EXPECT_EQ(run(s, "prompt 1\nprompt 2\nprompt 3\nprompt 4\nprompt 5"), "1\n2\n");
+    EXPECT_EQ(s.CurrentCommand, &s.Commands[2]);
+    // The next run starts afresh.
+    s.AfterCommand = nullptr;
+    EXPECT_EQ(run(s, "prompt again"), "AGAIN\n");
+}
+
+TEST(RunLoop, ConsoleErrorsAreRedAndTheRunGoesOn)
+{
+    TVxOracleScript s;
+    s.Echo = false;
+    std::string out = run(s, "@no_such_file\nprompt next");
+    EXPECT_EQ(out, "Файл NO_SUCH_FILE.sql не найден\nNEXT\n");
+    EXPECT_EQ(s.Output.fragment(0).color, clRed);
+    EXPECT_EQ(s.ErrorCount, 0);
+}
+
+TEST(RunLoop, HistoryKeepsWholeScriptsAndMovesThroughThem)
+{
+    TVxOracleScript s;
+    s.HistorySave = true;
+    run(s, "prompt one");
+    run(s, "prompt two\nprompt three");
+    run(s, "");
+    ASSERT_EQ(s.HistoryCount(), 3);
+    EXPECT_EQ(s.HistoryItem(1), "prompt two\r\nprompt three\r\n");
+    EXPECT_EQ(s.HistoryIndex, 2);
+    s.HistoryPrev();
+    EXPECT_EQ(s.HistoryIndex, 1);
+    EXPECT_EQ(s.Lines.toVector(), (std::vector<std::string>{"prompt two", "prompt three"}));
+    s.HistoryPrev();
+    s.HistoryPrev();  // at the first entry nothing happens
+    EXPECT_EQ(s.HistoryIndex, 0);
+    EXPECT_EQ(s.Lines.toVector(), (std::vector<std::string>{"prompt one"}));
+    s.HistoryNext();
+    s.HistoryNext();
+    s.HistoryNext();  // at the last entry nothing happens
+    EXPECT_EQ(s.HistoryIndex, 2);
+    EXPECT_TRUE(s.Lines.empty());
+}
+
+TEST(NestedScript, FindsTheFileIgnoringCaseBesideTheScriptThatNamesIt)
+{
+    TempDir dir;
+    dir.file("sub/inner.sql", "prompt inner\n@deeper\n");
+    dir.file("sub/Deeper.SQL", "prompt deeper\n");
+    dir.file("notes.txt", "prompt notes\n");
+    TVxOracleScript s;
+    s.Echo = false;
+    s.ScriptDirectory = dir.path();
+    // A child engine echoes whatever its parent does.
+    EXPECT_EQ(run(s, "@sub/inner\n@notes.txt\nprompt done"),
+              "SQL> prompt inner\nINNER\nSQL> @deeper\nSQL> prompt deeper\nDEEPER\nSQL> prompt notes\nNOTES\nDONE\n");
+}
+
+TEST(NestedScript, ChildGetsCopiesAndGivesNothingBack)
+{
+    TempDir dir;
+    dir.file("child.sql", "set echo off\nprompt child\n");
+    TVxOracleScript s;
+    s.ScriptDirectory = dir.path();
+    s.SetInvitation("X>");
+    s.Defines = {"A=1"};
+    std::string out = run(s, "@child\nprompt parent");
+    // The child echoes with the parent's prompt; its SET does not reach the parent.
+    EXPECT_NE(out.find("X> set echo off\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("X> prompt parent\nPARENT\n"), std::string::npos) << out;
+    EXPECT_TRUE(s.Echo);
+}
+
+TEST(NestedScript, ARecursiveChainStopsAtTheNestingLimit)
+{
+    TempDir dir;
+    dir.file("loop.sql", "prompt round\n@loop\n");
+    TVxOracleScript s;
+    s.Echo = false;
+    s.ScriptDirectory = dir.path();
+    std::string out = run(s, "@loop\nprompt survived");
+    EXPECT_NE(out.find("Превышена глубина вложенности скриптов (20)"), std::string::npos);
+    EXPECT_NE(out.find("SURVIVED"), std::string::npos);
+}
+
+TEST(NestedScript, Cp1251FileIsReadAsCyrillic)
+{
+    TempDir dir;
+    dir.file("ru.sql", std::string("prompt \xCF\xF0\xE8\xE2\xE5\xF2\n"));  // "Привет" in Windows-1251
+    TVxOracleScript s;
+    s.Echo = false;
+    s.ScriptDirectory = dir.path();
+    EXPECT_EQ(run(s, "@ru"), "SQL> prompt Привет\nПривет\n");
+}
+
+TEST(Spool, CopiesThePlainTextFromTheCommandAfterSpool)
+{
+    TempDir dir;
+    TVxOracleScript s;
+    const std::string file = dir.path() + "/OUT.TXT";
+    s.Lines.setText("spool " + dir.path() + "/out.txt");
+    // Spool names are upper-cased; use an upper-case folder name to keep the path valid.
+    TempDir upper;
+    fs::path spoolDir = fs::path(upper.path()) / "SPOOLDIR";
+    fs::create_directories(spoolDir);
+    std::string script = "spool " + (spoolDir / "result").string() + "\nprompt hello\nspool\nspool off\nprompt after";
+    // The spool path is upper-cased as a whole, so run from inside the folder with a relative name.
+    auto cwd = fs::current_path();
+    fs::current_path(spoolDir);
+    std::string out = run(s, "spool result\nprompt hello\nspool\nspool off\nprompt after");
+    fs::current_path(cwd);
+    EXPECT_EQ(out, "SQL> spool result\nSQL> prompt hello\nHELLO\nSQL> spool\nТекущий спулинг в RESULT.lst\nSQL> spool off\nSQL> prompt after\nAFTER\n");
+    std::ifstream in(spoolDir / "RESULT.lst", std::ios::binary);
+    std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(spooled, "SQL> prompt hello\r\nHELLO\r\nSQL> spool\r\nТекущий спулинг в RESULT.lst\r\nSQL> spool off\r\n");
+    (void)file;
+    (void)script;
+}
+
+TEST(Spool, AnUnwritableSpoolFileStopsSpoolingWithoutLosingOutput)
+{
+    TVxOracleScript s;
+    s.Echo = false;
+    std::string out = run(s, "spool /nonexistent-dir/x\nprompt kept\nprompt also");
+    EXPECT_FALSE(s.Spool);
+    EXPECT_NE(out.find("KEPT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Спулинг остановлен: "), std::string::npos) << out;
+    EXPECT_NE(out.find("ALSO\n"), std::string::npos) << out;
+}
+
+TEST(Spool, MessagesWithoutSpooling)
+{
+    TVxOracleScript s;
+    s.Echo = false;
+    EXPECT_EQ(run(s, "spool\nspool out"), "Нет текущего спулинга\nНет текущего спулинга\n");
+    s.Spool = true;
+    s.SpoolFile = "/tmp/none.lst";
+    std::string out = run(s, "spool out");
+    EXPECT_NE(out.find("Ошибка печати текста."), std::string::npos);
+    s.Spool = false;
+    bool printed = false;
+    s.PrintTextFile = [&](const std::string& path) { printed = path == "/tmp/none.lst"; };
+    s.Spool = true;
+    s.Output.clear();
+    s.Lines.setText("spool out");
+    s.Echo = false;
+    s.Run();
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(s.Spool);
+    std::remove("/tmp/none.lst");
+}
+
+TEST(Output, RtfOfARunIsExact)
+{
+    TVxOracleScript s;
+    run(s, "prompt {x}");
+    EXPECT_EQ(s.OutputAsRtf(),
+              std::string(kRtfHeader) +
+                  "\\b \\cf3 SQL> \\b0\\ul0\\cf0\\fs20\r\n"
+                  "\\b \\cf0 prompt \\{x\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"
+                  "\\{X\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"
+                  "}");
+}
+
+}  // namespace
+}  // namespace tvx
