@@ -1,6 +1,219 @@
-// Placeholder until the handlers land.
+// SET and SHOW: the engine's output and tracing options, and the server listings of SHOW.
+// The command text arrives normalized (upper-cased, single blanks), so every keyword comparison
+// is an exact one against fixed spellings.
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "commands/console_commands.h"
+#include "commands/str_to_int.h"
+#include "engine/vx_str_utils.h"
+
 namespace tvx {
-void ExecuteSet(TVxOracleScript&) { throw ScriptError("not built yet"); }
-void ExecuteShow(TVxOracleScript&) { throw ScriptError("not built yet"); }
+namespace {
+
+constexpr int kListingWidthCap = 4000;
+
+[[noreturn]] void UnknownOption(const std::string& word, const char* command)
+{
+    throw ScriptError("Неизвестная опция \"" + word + "\" команды " + command);
 }
+
+const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+// --- SET ------------------------------------------------------------------------------------
+
+enum class SetOption { ServerOutput, AutoTrace, Heading, Echo, Time, History, Timing, FeedBack, Wrap, CharWidth };
+
+struct SetWord {
+    const char* word;
+    SetOption option;
+};
+
+// Searched in this order; only these spellings are accepted.
+constexpr SetWord kSetWords[] = {
+    {"SERVEROUT", SetOption::ServerOutput}, {"SERVEROUTPUT", SetOption::ServerOutput},
+    {"AUTOT", SetOption::AutoTrace},        {"AUTOTRACE", SetOption::AutoTrace},
+    {"HEA", SetOption::Heading},            {"HEADING", SetOption::Heading},
+    {"ECHO", SetOption::Echo},
+    {"TI", SetOption::Time},                {"TIME", SetOption::Time},
+    {"HISTORY", SetOption::History},
+    {"TIMI", SetOption::Timing},            {"TIMING", SetOption::Timing},
+    {"FEED", SetOption::FeedBack},          {"FEEDBACK", SetOption::FeedBack},
+    {"WRA", SetOption::Wrap},               {"WRAP", SetOption::Wrap},
+    {"CHARWIDTH", SetOption::CharWidth},
+};
+
+// The plain ON/OFF options: the property, the full spelling used in messages, and whether a
+// confirmation line is written.
+struct SwitchOption {
+    SetOption option;
+    bool TVxOracleScript::*property;
+    const char* name;
+    bool confirm;
+};
+
+constexpr SwitchOption kSwitches[] = {
+    {SetOption::Heading, &TVxOracleScript::Heading, "HEADING", false},
+    {SetOption::Echo, &TVxOracleScript::Echo, "ECHO", true},
+    {SetOption::Time, &TVxOracleScript::TimePrompt, "TIME", true},
+    {SetOption::History, &TVxOracleScript::HistorySave, "HISTORY", true},
+    {SetOption::Timing, &TVxOracleScript::Timing, "TIMING", true},
+    {SetOption::FeedBack, &TVxOracleScript::FeedBack, "FEEDBACK", true},
+    {SetOption::Wrap, &TVxOracleScript::Wrap, "WRAP", true},
+};
+
+// "ON" or "OFF" into a Boolean, or the option's usage message.
+void SetSwitch(bool& property, const std::string& value, const char* name)
+{
+    if (value == "ON")
+        property = true;
+    else if (value == "OFF")
+        property = false;
+    else
+        throw ScriptError(std::string(name) + " должен быть установлен в ON или OFF");
+}
+
+void SetServerOutput(TVxOracleScript& script, const std::string& text)
+{
+    SetSwitch(script.ServerOutput, ExtractWord(3, text, " "), "SERVEROUTPUT");
+    if (ExtractWord(4, text, " ") == "SIZE") {
+        std::string size = ExtractWord(5, text, " ");
+        if (size.empty())
+            throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n ]");
+        std::optional<int32_t> n = StrToInt32(size);
+        if (!n)
+            throw ScriptError("'" + size + "' is not a valid integer value");
+        script.ServerOutputSize = *n;
+    }
+    script.WriteLine(std::string("SERVEROUTPUT ") + OnOff(script.ServerOutput), clNavy);
+}
+
+void AddTraceFlags(TVxOracleScript& script, TAutoTraceSet flags)
+{
+    script.SetAutoTrace(script.AutoTrace() | flags);
+}
+
+// STAT or STATISTICS, optionally followed by ALL.
+void AddStatistics(TVxOracleScript& script, const std::string& following)
+{
+    AddTraceFlags(script, atStatistics);
+    if (following == "ALL")
+        AddTraceFlags(script, atAllCommand);
+}
+
+bool IsStatWord(const std::string& w) { return w == "STAT" || w == "STATISTICS"; }
+
+void SetAutoTraceOption(TVxOracleScript& script, const std::string& text)
+{
+    const std::string mode = ExtractWord(3, text, " ");
+    if (mode != "OFF" && mode != "ON" && mode != "TRACE" && mode != "TRACEONLY")
+        throw ScriptError("AUTOTRACE должен быть установлен в ON или OFF");
+    if (mode == "OFF") {
+        script.SetAutoTrace(0);
+        return;
+    }
+    if (mode != "ON")
+        script.SetAutoTrace(atSuppress);
+
+    const std::string w4 = ExtractWord(4, text, " ");
+    const std::string w5 = ExtractWord(5, text, " ");
+    if (w4 == "EXP" || w4 == "EXPLAIN")
+        AddTraceFlags(script, atExplain);
+    else if (IsStatWord(w4))
+        AddStatistics(script, w5);
+    else if (w4.empty())
+        AddTraceFlags(script, atStatistics | atExplain);
+    else
+        UnknownOption(w4, "SET");
+
+    if (IsStatWord(w5))
+        AddStatistics(script, ExtractWord(6, text, " "));
+    else if (!w5.empty() && w5 != "ALL")
+        UnknownOption(w5, "SET");
+}
+
+void SetCharWidth(TVxOracleScript& script, const std::string& text)
+{
+    const std::string word = ExtractWord(3, text, " ");
+    std::optional<int32_t> n = StrToInt32(word);
+    if (!n)
+        throw ScriptError(word + " не является допустимым числом");
+    if (*n <= 0)
+        throw ScriptError("Значение CHARWIDTH должно быть больше 0");
+    script.CharWidth = *n;
+    script.WriteLine("CHARWIDTH " + std::to_string(*n), clNavy);
+}
+
+// --- SHOW -----------------------------------------------------------------------------------
+
+constexpr const char* kParametersQuery =
+    "  SELECT name \"Параметр\", DECODE(type, 1, 'boolean',\r\n"
+    "         2, 'string', 3, 'integer', 4, 'file',\r\n"
+    "        'unknown') \"Тип\", value \"Значение\"\r\n"
+    "    FROM v$parameter\r\n"
+    "   WHERE UPPER(name) LIKE :1\r\n"
+    "ORDER BY 1";
+
+constexpr const char* kSgaQuery =
+    "SELECT 'Total System Global Area' \"Название\", SUM(value) \"Значение\", 'байт' \"Ед.изм\"\r\n"
+    "  FROM v$sga\r\n"
+    " UNION ALL\r\n"
+    "SELECT name \"Название\", value \"Значение\",'байт'\"Ед.изм\"\r\n"
+    "  FROM v$sga";
+
+}  // namespace
+
+void ExecuteSet(TVxOracleScript& script)
+{
+    const std::string text = script.CurrentCommand->Text();
+    const std::string word = ExtractWord(2, text, " ");
+    const SetWord* found = nullptr;
+    for (const SetWord& w : kSetWords)
+        if (word == w.word) {
+            found = &w;
+            break;
+        }
+    if (!found)
+        UnknownOption(word, "SET");
+
+    switch (found->option) {
+    case SetOption::ServerOutput: SetServerOutput(script, text); return;
+    case SetOption::AutoTrace: SetAutoTraceOption(script, text); return;
+    case SetOption::CharWidth: SetCharWidth(script, text); return;
+    default: break;
+    }
+    for (const SwitchOption& s : kSwitches) {
+        if (s.option != found->option)
+            continue;
+        bool& property = script.*(s.property);
+        SetSwitch(property, ExtractWord(3, text, " "), s.name);
+        if (s.confirm)
+            script.WriteLine(std::string(s.name) + " " + OnOff(property), clNavy);
+        return;
+    }
+}
+
+void ExecuteShow(TVxOracleScript& script)
+{
+    const std::string text = script.CurrentCommand->Text();
+    const std::string word = ExtractWord(2, text, " ");
+    if (word == "ERRORS" || word == "ERR") {
+        // With an object type and name nothing is listed: only the user's whole list exists.
+        if (!ExtractWord(3, text, " ").empty())
+            return;
+        script.ColumnWidthCap = kListingWidthCap;
+        script.RunBoundQuery("SELECT * FROM all_errors", {});
+    } else if (word == "PARAMETERS") {
+        script.ColumnWidthCap = kListingWidthCap;
+        const std::string pattern = "%" + UpperAscii(ExtractWord(3, text, " ")) + "%";
+        script.RunBoundQuery(kParametersQuery, {oracle::Value::text(pattern)});
+    } else if (word == "SGA") {
+        script.ColumnWidthCap = kListingWidthCap;
+        script.RunBoundQuery(kSgaQuery, {});
+    } else {
+        UnknownOption(word, "SHOW");
+    }
+}
+
+}  // namespace tvx
