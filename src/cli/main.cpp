@@ -94,8 +94,15 @@ int main(int argc, char** argv)
 
     if (!streaming) {
         const tvx::OutputDocument& doc = host.Script().Output;
-        std::string bytes = options.format == Format::Rtf ? doc.asRtf() : doc.asHtml();
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        if (options.format == Format::Rtf) {
+            auto rtf = host.Script().OutputAsRtf();
+            char block[65536];
+            while (rtf->read(block, sizeof block) || rtf->gcount() > 0)
+                std::fwrite(block, 1, static_cast<size_t>(rtf->gcount()), out);
+        } else {
+            std::string html = doc.asHtml();
+            std::fwrite(html.data(), 1, html.size(), out);
+        }
     }
     std::fflush(out);
     if (out != stdout && std::fclose(out) != 0)

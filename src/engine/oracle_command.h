@@ -5,7 +5,7 @@
 
 #include <deque>
 #include <memory>
-#include <optional>
+#include <cstdint>
 #include <string>
 
 #include "engine/script_lines.h"
@@ -51,7 +51,7 @@ public:
     // What is executed or interpreted: the normalized text for a console command, the source
     // for a PL/SQL unit, the source without its final semicolon for SQL; or what SetText gave.
     std::string Text() const;
-    void SetText(std::string text) { textOverride_ = std::move(text); }
+    void SetText(std::string text) { textOverride_ = std::make_unique<std::string>(std::move(text)); }
 
     std::string OwnerPart() const;
     std::string NamePart() const;
@@ -62,11 +62,12 @@ private:
     // The normalized text with its final semicolon, rebuilt from the lines.
     std::string AccumulatedText() const;
 
+    // Kept small: a script of a million statements has a million of these.
     const TVxOracleCommands* owner_ = nullptr;
-    size_t firstSourceLine_ = 0;
-    size_t lastSourceLine_ = 0;  // inclusive
+    uint32_t firstSourceLine_ = 0;
+    uint32_t lastSourceLine_ = 0;  // inclusive
     bool startsInComment_ = false;
-    std::optional<std::string> textOverride_;
+    std::unique_ptr<std::string> textOverride_;
 };
 
 class TVxOracleCommands {

@@ -94,8 +94,8 @@ void TVxOracleScript::Parse()
         if (!n.empty()) {
             TVxOracleCommand& c = Commands.Add();
             c.Line = firstLine;
-            c.firstSourceLine_ = sourceFirst;
-            c.lastSourceLine_ = lastSourceLine;
+            c.firstSourceLine_ = static_cast<uint32_t>(sourceFirst);
+            c.lastSourceLine_ = static_cast<uint32_t>(lastSourceLine);
             c.startsInComment_ = sourceStartsInComment;
             if (kind == 0) {
                 SqlKind sk = SqlStatementKind(n, w1, w2);

@@ -105,7 +105,8 @@ public:
     // A line of its own in 10-point plain type.
     void WriteLine(std::string_view text, int color) { WriteOutput(text, color, true, 10, 0); }
     void ClearOutput() { Output.clear(); }
-    std::string OutputAsRtf() const { return Output.asRtf(); }
+    // The document as an RTF byte stream, positioned at its start; the caller owns it.
+    std::unique_ptr<std::istream> OutputAsRtf() const { return Output.rtfStream(); }
 
     int HistoryCount() const { return static_cast<int>(history_.size()); }
     const std::string& HistoryItem(int index) const { return history_[index]; }

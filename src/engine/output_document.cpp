@@ -161,21 +161,22 @@ void OutputDocument::write(std::string_view text, int color, bool newParagraph, 
     // The spool copy comes first: when it fails, the fragment is not added either.
     if (spoolFile != nullptr) AppendToFile(text, *spoolFile, newParagraph);
     if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("output fragment too long");
-    meta_.push_back(Meta{arena_.size(), static_cast<uint32_t>(text.size()), color, size,
-                         static_cast<uint8_t>(styles), newParagraph});
-    arena_.append(text);
+    ChunkedArena::Ref ref = arena_.position();
+    arena_.append(ref, 0, text);
+    meta_.push_back(Meta{ref, static_cast<uint32_t>(text.size()), color, size, static_cast<uint8_t>(styles),
+                         newParagraph});
 }
 
 void OutputDocument::clear() {
-    // Release the memory too: a long run may have left megabytes behind.
-    std::string().swap(arena_);
-    std::vector<Meta>().swap(meta_);
+    // The first block of the arena stays for reuse: a console that prints and clears each
+    // fragment must not allocate for each one.
+    arena_.clear();
+    meta_.clear();
 }
 
 OutputFragment OutputDocument::fragment(size_t index) const {
     const Meta& m = meta_.at(index);
-    return OutputFragment{std::string_view(arena_).substr(m.offset, m.length), m.color, m.newParagraph, m.size,
-                          m.styles};
+    return OutputFragment{textOf(m), m.color, m.newParagraph, m.size, m.styles};
 }
 
 void OutputDocument::append(const OutputDocument& other) {
@@ -184,13 +185,8 @@ void OutputDocument::append(const OutputDocument& other) {
         append(copy);
         return;
     }
-    const uint64_t base = arena_.size();
-    arena_.append(other.arena_);
-    meta_.reserve(meta_.size() + other.meta_.size());
-    for (Meta m : other.meta_) {
-        m.offset += base;
-        meta_.push_back(m);
-    }
+    for (const Meta& m : other.meta_)
+        write(other.textOf(m), m.color, m.newParagraph, m.size, m.styles);
 }
 
 void OutputDocument::appendRtf(std::string& out, size_t index) const {
@@ -206,7 +202,7 @@ void OutputDocument::appendRtf(std::string& out, size_t index) const {
         out += std::to_string(static_cast<long long>(m.size) * 2);
         out += ' ';
     }
-    AppendRtfBody(out, std::string_view(arena_).substr(m.offset, m.length));
+    AppendRtfBody(out, textOf(m));
     out += kFragmentEnd;
     if (m.newParagraph) out += "\\par";
 }
@@ -221,7 +217,7 @@ std::string OutputDocument::rtfFragment(size_t index) const {
 
 std::string OutputDocument::asRtf() const {
     std::string out;
-    out.reserve(kRtfHeader.size() + arena_.size() + arena_.size() / 8 + meta_.size() * 32 + 1);
+    out.reserve(kRtfHeader.size() + arena_.bytesReserved() + meta_.size() * 32 + 1);
     out += kRtfHeader;
     for (size_t i = 0; i < meta_.size(); ++i) {
         appendRtf(out, i);
@@ -233,9 +229,9 @@ std::string OutputDocument::asRtf() const {
 
 std::string OutputDocument::asPlainText() const {
     std::string out;
-    out.reserve(arena_.size() + meta_.size());
+    out.reserve(arena_.bytesReserved() + meta_.size());
     for (const Meta& m : meta_) {
-        AppendPlain(out, std::string_view(arena_).substr(m.offset, m.length));
+        AppendPlain(out, textOf(m));
         if (m.newParagraph) out += '\n';
     }
     return out;
@@ -243,7 +239,7 @@ std::string OutputDocument::asPlainText() const {
 
 std::string OutputDocument::asHtml() const {
     std::string out;
-    out.reserve(arena_.size() + arena_.size() / 4 + meta_.size() * 48 + 256);
+    out.reserve(arena_.bytesReserved() + meta_.size() * 48 + 256);
     out +=
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Tarvex</title>\n</head>\n<body>\n"
         "<pre style=\"font-family:'Courier New','Liberation Mono',monospace;font-size:10pt\">";
@@ -263,6 +259,63 @@ std::string OutputDocument::asHtml() const {
     out += "</pre>\n</body>\n</html>\n";
     return out;
 }
+
+namespace {
+
+// Builds the RTF bytes fragment by fragment as the reader asks for them.
+class RtfStreamBuf : public std::streambuf {
+public:
+    explicit RtfStreamBuf(const OutputDocument& doc) : doc_(doc) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        buffer_.clear();
+        while (buffer_.size() < 64 * 1024 && stage_ != Stage::Done) {
+            switch (stage_) {
+            case Stage::Header:
+                buffer_ += kRtfHeader;
+                stage_ = Stage::Fragments;
+                break;
+            case Stage::Fragments:
+                if (next_ < doc_.size()) {
+                    doc_.appendRtf(buffer_, next_++);
+                    buffer_ += "\r\n";
+                } else {
+                    stage_ = Stage::Closing;
+                }
+                break;
+            case Stage::Closing:
+                buffer_ += '}';
+                stage_ = Stage::Done;
+                break;
+            case Stage::Done: break;
+            }
+        }
+        if (buffer_.empty()) return traits_type::eof();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    enum class Stage { Header, Fragments, Closing, Done };
+    const OutputDocument& doc_;
+    Stage stage_ = Stage::Header;
+    size_t next_ = 0;
+    std::string buffer_;
+};
+
+class RtfStream : public std::istream {
+public:
+    explicit RtfStream(const OutputDocument& doc) : std::istream(nullptr), buf_(doc) { rdbuf(&buf_); }
+
+private:
+    RtfStreamBuf buf_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> OutputDocument::rtfStream() const { return std::make_unique<RtfStream>(*this); }
 
 void AppendToFile(std::string_view text, const std::string& path, bool lineEnd) {
     // Opened for each call and closed at once, so other programs may read the file meanwhile.

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/chunked_arena.h"
 
 namespace tvx {
 
@@ -48,8 +53,13 @@ public:
 
     // The RTF of one fragment (Windows-1251 bytes; characters it cannot hold as \uN?).
     std::string rtfFragment(size_t index) const;
+    // Appends the RTF of one fragment to `out`.
+    void appendRtf(std::string& out, size_t index) const;
     // The whole document: header, every fragment followed by CR LF, closing brace.
     std::string asRtf() const;
+    // The same bytes as a stream that builds them as they are read, so a long document is
+    // never held twice. The document must not change while the stream is read.
+    std::unique_ptr<std::istream> rtfStream() const;
     // The document as plain UTF-8 text with LF line ends.
     std::string asPlainText() const;
     // The document as a small HTML page with the same colours and styles.
@@ -57,17 +67,17 @@ public:
 
 private:
     struct Meta {
-        uint64_t offset;
+        ChunkedArena::Ref ref;
         uint32_t length;
         int32_t color;
         int32_t size;  // points; any value the caller gives
         uint8_t styles;
         bool newParagraph;
     };
-    void appendRtf(std::string& out, size_t index) const;
+    std::string_view textOf(const Meta& m) const { return arena_.view(m.ref, m.length); }
 
-    std::string arena_;
-    std::vector<Meta> meta_;
+    ChunkedArena arena_;
+    std::deque<Meta> meta_;  // a deque never copies what it holds as it grows
 };
 
 inline constexpr std::string_view kRtfHeader =

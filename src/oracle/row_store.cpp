@@ -15,23 +15,27 @@ void RowStore::reset(size_t columnCount)
 
 void RowStore::beginRow()
 {
-    rowStart_.push_back(arena_.size());
+    rowStart_.push_back(arena_.position());
 }
 
-void RowStore::addText(std::string_view text)
+uint32_t RowStore::rowLength() const
 {
-    uint64_t rel = arena_.size() + text.size() - rowStart_.back();
-    if (rel >= kNullBit)
+    size_t cellsInRow = cellEnd_.size() - (rowStart_.size() - 1) * columns_;
+    return cellsInRow == 0 ? 0 : (cellEnd_.back() & ~kNullBit);
+}
+
+void RowStore::addCell(std::string_view text, bool null)
+{
+    uint64_t length = rowLength();
+    if (length + text.size() >= kNullBit)
         throw std::length_error("row too large");
-    arena_.append(text);
-    cellEnd_.push_back(static_cast<uint32_t>(rel));
+    arena_.append(rowStart_.back(), length, text);
+    cellEnd_.push_back(static_cast<uint32_t>(length + text.size()) | (null ? kNullBit : 0));
 }
 
-void RowStore::addNull()
-{
-    uint64_t rel = arena_.size() - rowStart_.back();
-    cellEnd_.push_back(static_cast<uint32_t>(rel) | kNullBit);
-}
+void RowStore::addText(std::string_view text) { addCell(text, false); }
+
+void RowStore::addNull() { addCell({}, true); }
 
 void RowStore::addLob(std::shared_ptr<LobLocator> lob, std::string_view shownText)
 {
@@ -45,7 +49,7 @@ void RowStore::truncateRows(size_t rows)
 {
     if (rows >= rowCount())
         return;
-    arena_.resize(rowStart_[rows]);
+    arena_.truncate(rowStart_[rows]);
     rowStart_.resize(rows);
     cellEnd_.resize(rows * columns_);
     std::erase_if(lobs_, [rows](const auto& kv) { return (kv.first >> 16) >= rows; });
@@ -54,10 +58,11 @@ void RowStore::truncateRows(size_t rows)
 std::string_view RowStore::text(size_t row, size_t column) const
 {
     size_t i = row * columns_ + column;
-    uint64_t base = rowStart_[row];
-    uint64_t begin = column == 0 ? 0 : (cellEnd_[i - 1] & ~kNullBit);
-    uint64_t end = cellEnd_[i] & ~kNullBit;
-    return std::string_view(arena_).substr(base + begin, end - begin);
+    uint32_t begin = column == 0 ? 0 : (cellEnd_[i - 1] & ~kNullBit);
+    uint32_t end = cellEnd_[i] & ~kNullBit;
+    ChunkedArena::Ref start = rowStart_[row];
+    start.offset += begin;
+    return arena_.view(start, end - begin);
 }
 
 bool RowStore::isNull(size_t row, size_t column) const

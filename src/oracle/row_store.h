@@ -1,15 +1,18 @@
-// The rows of a result set, held compactly: the text of all cells of a row lies in one arena,
-// with one 32-bit end offset per cell, so a million rows cost no heap object per value.
+// The rows of a result set, held compactly: the text of all cells of a row lies together in a
+// block of a chunked arena, with one 32-bit end offset per cell, so a million rows cost no heap
+// object per value and growing never copies the rows already held.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
 #include "oracle/lob_locator.h"
+#include "util/chunked_arena.h"
 
 namespace tvx::oracle {
 
@@ -47,14 +50,15 @@ public:
     bool isNull(size_t row, size_t column) const;
     std::shared_ptr<LobLocator> lob(size_t row, size_t column) const;
 
-    size_t bytes() const { return arena_.capacity() + cellEnd_.capacity() * 4 + rowStart_.capacity() * 8; }
-
 private:
     static constexpr uint32_t kNullBit = 0x80000000u;
+    uint32_t rowLength() const;
+    void addCell(std::string_view text, bool null);
+
     size_t columns_ = 0;
-    std::string arena_;
-    std::vector<uint64_t> rowStart_;
-    std::vector<uint32_t> cellEnd_;  // relative to the row's start; high bit marks null
+    ChunkedArena arena_;
+    std::deque<ChunkedArena::Ref> rowStart_;
+    std::deque<uint32_t> cellEnd_;  // relative to the row's start; high bit marks null
     std::unordered_map<uint64_t, std::shared_ptr<LobLocator>> lobs_;
 };
 

@@ -245,7 +245,9 @@ TEST(Output, RtfOfARunIsExact)
 {
     TVxOracleScript s;
     run(s, "prompt {x}");
-    EXPECT_EQ(s.OutputAsRtf(),
+    auto stream = s.OutputAsRtf();
+    std::string rtf((std::istreambuf_iterator<char>(*stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rtf,
               std::string(kRtfHeader) +
                   "\\b \\cf3 SQL> \\b0\\ul0\\cf0\\fs20\r\n"
                   "\\b \\cf0 prompt \\{x\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"

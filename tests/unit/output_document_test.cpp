@@ -188,3 +188,39 @@ TEST_F(SpoolTest, UnwritablePathThrowsAndAddsNothing) {
 }
 
 }  // namespace
+
+namespace tvx {
+namespace {
+
+TEST(OutputDocumentStream, StreamGivesTheSameBytesAsTheWholeDocument)
+{
+    OutputDocument doc;
+    for (int i = 0; i < 20000; ++i)
+        doc.write("строка {" + std::to_string(i) + "}", i % 2 ? clNavy : clRed, i % 3 != 0, i % 7 ? 10 : 4, i % 5 ? 0 : fsBold);
+    auto stream = doc.rtfStream();
+    std::string streamed((std::istreambuf_iterator<char>(*stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(streamed, doc.asRtf());
+    EXPECT_GT(streamed.size(), 256u * 1024u);  // more than a few read buffers
+
+    OutputDocument empty;
+    auto e = empty.rtfStream();
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(*e)), std::istreambuf_iterator<char>()),
+              std::string(kRtfHeader) + "}");
+}
+
+TEST(OutputDocumentStream, ClearKeepsWorkingAfterManyFragments)
+{
+    OutputDocument doc;
+    std::string big(3 << 20, 'x');  // larger than one arena block
+    doc.write(big, clBlack, true, 10, 0);
+    doc.write("after", clBlack, true, 10, 0);
+    EXPECT_EQ(doc.fragment(0).text, big);
+    EXPECT_EQ(doc.fragment(1).text, "after");
+    doc.clear();
+    EXPECT_TRUE(doc.empty());
+    doc.write("again", clBlack, false, 10, 0);
+    EXPECT_EQ(doc.asPlainText(), "again");
+}
+
+}  // namespace
+}  // namespace tvx

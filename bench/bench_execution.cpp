@@ -1,0 +1,71 @@
+// A query of a million rows of six columns from the scripted server, through statement
+// execution, row printing and the RTF document.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench_support.h"
+#include "engine/oracle_script.h"
+#include "oracle/drivers/fake/fake_server.h"
+
+namespace {
+
+using tvx::oracle::DataKind;
+
+void BM_SelectMillionRowsToRtf(benchmark::State& state)
+{
+    const size_t rows = static_cast<size_t>(state.range(0));
+    auto server = std::make_shared<tvx::oracle::fake::FakeServer>("FAKE");
+    server->setCallLogging(false);
+    server->on("select * from big")
+        .generate({{"ID", DataKind::Number},
+                   {"NAME", DataKind::String},
+                   {"CITY", DataKind::String},
+                   {"AMOUNT", DataKind::Number},
+                   {"CREATED", DataKind::Date},
+                   {"NOTE", DataKind::String}},
+                  rows, [](size_t row, tvx::oracle::RowStore& out) {
+                      static const char* cities[] = {"Москва", "Berlin", "Lisboa", "Осло"};
+                      out.addText(std::to_string(row + 1));
+                      out.addText("name_" + std::to_string(row % 9973));
+                      out.addText(cities[row % 4]);
+                      out.addText(std::to_string((row * 37) % 100000) + ".5");
+                      out.addText("12.12.26");
+                      if (row % 5 == 0) out.addNull(); else out.addText("note");
+                  });
+    tvx::oracle::Session session;
+    session.setDriver(server);
+    session.LogonUsername = "U";
+    session.LogonPassword = "P";
+    session.LogonDatabase = "FAKE";
+    session.logOn();
+
+    size_t rtfBytes = 0, textBytes = 0;
+    for (auto _ : state) {
+        tvx::TVxOracleScript script;
+        script.SetSession(&session);
+        script.MaxRowCount = static_cast<int>(rows);
+        script.Timing = false;
+        script.Lines.setText("select * from big;");
+        script.Run();
+        auto rtf = script.OutputAsRtf();
+        static char block[65536];
+        rtfBytes = 0;
+        while (rtf->read(block, sizeof block) || rtf->gcount() > 0)
+            rtfBytes += static_cast<size_t>(rtf->gcount());
+        textBytes = 0;
+        for (size_t i = 0; i < script.Output.size(); ++i)
+            textBytes += script.Output.fragment(i).text.size() + (script.Output.fragment(i).newParagraph ? 1 : 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
+    state.counters["text_MB"] = static_cast<double>(textBytes) / (1024.0 * 1024.0);
+    state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = tvx::bench::PeakResidentMb();
+}
+
+BENCHMARK(BM_SelectMillionRowsToRtf)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
