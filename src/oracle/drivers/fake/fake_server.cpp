@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "oracle/driver_registry.h"
 #include "oracle/drivers/fake/fake_state.h"
 
 namespace tvx::oracle::fake {
@@ -373,6 +374,16 @@ int FakeServer::openSessions() const
         if (auto session = weak.lock(); session && session->open)
             ++n;
     return n;
+}
+
+ScopedRegistration::ScopedRegistration(std::shared_ptr<Driver> driver) : driver_(std::move(driver))
+{
+    DriverRegistry::instance().add(driver_);
+}
+
+ScopedRegistration::~ScopedRegistration()
+{
+    DriverRegistry::instance().remove(driver_);
 }
 
 }  // namespace tvx::oracle::fake

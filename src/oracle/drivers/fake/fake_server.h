@@ -25,6 +25,11 @@
 // DBMS_OUTPUT, as on the server. Each session has its own audit session id (100 + its number)
 // unless setAuditSessionId fixes one for all.
 //
+// Breaks. A rule's delay() makes a statement wait (delayPerFetch() its fetches); breakExecution
+// on that session, from another thread, ends the wait at once with ORA-01013. A break while no
+// call runs is ignored, as a late one is on the server, so a test first waits with
+// waitUntilDelaying() until the call is inside its delay, then breaks.
+//
 // Threads. calls(), breakExecution and waitUntilDelaying may be used from any thread while a call
 // runs. Set rules up while no statement that could match them runs. The LOB content of a table
 // is shared by every session without a lock: do not write a LOB on one thread while another reads it.
@@ -135,6 +140,19 @@ private:
     LogonResult logIn(const LogonRequest& request, const std::string* newPassword);
 
     std::shared_ptr<detail::ServerState> state_;
+};
+
+// Puts a driver into the process-wide driver registry for as long as this object lives, so code
+// that finds its driver by database name (a Session without setDriver) reaches the server.
+class ScopedRegistration {
+public:
+    explicit ScopedRegistration(std::shared_ptr<Driver> driver);
+    ~ScopedRegistration();
+    ScopedRegistration(const ScopedRegistration&) = delete;
+    ScopedRegistration& operator=(const ScopedRegistration&) = delete;
+
+private:
+    std::shared_ptr<Driver> driver_;
 };
 
 }  // namespace tvx::oracle::fake
