@@ -26,8 +26,9 @@
 namespace tvx::oracle::fake {
 
 // A result column. displayWidth 0 takes a width from the kind: Number 10, Date 8, String the
-// longest value (10 when no value is longer than nothing), every other kind 10. oracleType 0
-// takes the type code from the kind (String 1, Number 2, Date 12, Raw 23, Clob 112, Blob 113).
+// length in characters of its longest value (10 when it has no non-empty value; always 10 for
+// generated rows), every other kind 10. oracleType 0 takes the type code from the kind
+// (String 1, Number 2, Date 12, Raw 23, Clob 112, Blob 113).
 struct FakeColumn {
     std::string name;
     DataKind kind = DataKind::String;
@@ -105,7 +106,8 @@ public:
     // offset: the parse error offset in characters of the statement text, -1 for none.
     FakeRule& fails(int code, std::string message, int offset = -1);
     FakeRule& fails(OracleError error);
-    // The query's fetches deliver `rows` rows and then fail with this error.
+    // The query's fetches deliver `rows` rows (all, when it has fewer) and the next fetch then
+    // fails with this error; the cursor is closed.
     FakeRule& failsAfterRows(size_t rows, int code, std::string message);
     // Writes an OUT value into the bind variable `name` (case-insensitive, colon optional),
     // converted to the variable's declared type as the server would. Fails the statement with
