@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -163,7 +164,8 @@ void OutputDocument::write(std::string_view text, int color, bool newParagraph, 
     if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("output fragment too long");
     ChunkedArena::Ref ref = arena_.position();
     arena_.append(ref, 0, text);
-    meta_.push_back(Meta{ref, static_cast<uint32_t>(text.size()), color, size, static_cast<uint8_t>(styles),
+    const int16_t points = static_cast<int16_t>(std::clamp(size, 1, 1638));  // RTF's largest font size
+    meta_.push_back(Meta{ref, static_cast<uint32_t>(text.size()), color, points, static_cast<uint8_t>(styles),
                          newParagraph});
 }
 

@@ -70,7 +70,7 @@ private:
         ChunkedArena::Ref ref;
         uint32_t length;
         int32_t color;
-        int32_t size;  // points; any value the caller gives
+        int16_t size;  // points, kept small: a long run holds a million of these
         uint8_t styles;
         bool newParagraph;
     };
