@@ -1,0 +1,870 @@
+#include "oracle/drivers/sandbox/sandbox_connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+#include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/sandbox_errors.h"
+#include "oracle/drivers/sandbox/sandbox_lob.h"
+#include "oracle/drivers/sandbox/sandbox_store.h"
+#include "oracle/drivers/sandbox/sql_functions.h"
+
+namespace tvx::oracle::sandbox {
+
+namespace {
+
+const std::vector<bool>& p_textColumns(const Cursor& c)
+{
+    static const std::vector<bool> none;
+    return c.owner ? c.owner->translation.textColumns : none;
+}
+
+constexpr size_t kCacheCapacity = 128;
+
+enum ColumnFlag : unsigned char { cfDate = 1, cfMaybeDate = 2, cfClob = 4, cfBlob = 8, cfTimestamp = 16 };
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string normaliseUser(const std::string& name)
+{
+    std::string n = trimmed(name);
+    if (n.size() >= 2 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
+    return upperAscii(n);
+}
+
+bool validUserName(const std::string& n)
+{
+    if (n.empty() || n.size() > 30) return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'))
+            return false;
+    return !(n[0] >= '0' && n[0] <= '9');
+}
+
+int progressHandler(void* p)
+{
+    auto* ctx = static_cast<SessionContext*>(p);
+    return ctx->cancelRequested.load(std::memory_order_relaxed) && ctx->interruptible ? 1 : 0;
+}
+
+struct DbCloser {
+    sqlite3* db;
+    ~DbCloser()
+    {
+        if (db) sqlite3_close_v2(db);
+    }
+};
+
+}  // namespace
+
+std::string sandboxBanner()
+{
+    return std::string("Tarvex Sandbox Database Release 11.2.0.1.0 - SQLite ") + sqlite3_libversion();
+}
+
+PreparedSql::~PreparedSql()
+{
+    if (stmt) sqlite3_finalize(stmt);
+}
+
+SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin)
+    : store_(std::move(store)), db_(db), admin_(admin)
+{
+    ctx_.user = std::move(user);
+    ctx_.store = store_.get();
+    ctx_.db = db_;
+    stats_ = store_->registerSession(ctx_.user);
+    ctx_.stats = stats_.get();
+    registerSqlFunctions(db_, &ctx_);
+    sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
+}
+
+SandboxConnection::~SandboxConnection()
+{
+    try {
+        logOff();
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<SandboxStore> store, const LogonRequest& request,
+                                                            const std::string* newPassword)
+{
+    std::string user = normaliseUser(request.username);
+    if (!validUserName(user)) throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
+    if (!store->inMemory()) {
+        std::error_code ec;
+        std::filesystem::create_directories(store->directory(), ec);
+        if (ec)
+            throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
+                                              store->directory() + " (" + ec.message() + ")");
+    }
+    std::string location = store->catalogLocation();
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(location.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    DbCloser guard{raw};
+    if (rc != SQLITE_OK)
+        throw OracleError::ora(27040, "file create error, unable to create file " + location + " (" +
+                                          (raw ? sqlite3_errmsg(raw) : "out of memory") + ")");
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_limit(raw, SQLITE_LIMIT_SQL_LENGTH, 100 * 1000 * 1000);
+    store->keepAlive(location);
+
+    rc = sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+        throw OracleError::ora(1122, "database file " + location + " failed verification check (not a sandbox database)");
+    if (rc != SQLITE_OK) throw sqliteError(raw, rc, ErrorContext{});
+    if (!store->inMemory()) {
+        rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) throw sqliteError(raw, rc, ErrorContext{});
+    }
+    sqlite3_exec(raw, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+
+    bool admin = false;
+    std::string status;
+    {
+        // the first logon creates the sandbox with its user
+        execOrThrow(raw, "BEGIN IMMEDIATE");
+        try {
+            createCatalog(raw);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT count(*) FROM sbx_users", -1, &st, nullptr);
+            long long users = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            if (users == 0) {
+                sqlite3_prepare_v2(raw,
+                                   "INSERT INTO sbx_users(username, password_hash, account_status, is_admin, user_id, created) "
+                                   "VALUES (?1, ?2, 'OPEN', 1, 1, datetime('now','localtime'))",
+                                   -1, &st, nullptr);
+                std::string hash = hashPassword(request.password);
+                sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+                rc = sqlite3_step(st);
+                sqlite3_finalize(st);
+                if (rc != SQLITE_DONE) throw sqliteError(raw, rc, ErrorContext{});
+            }
+            execOrThrow(raw, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT password_hash, account_status, is_admin FROM sbx_users WHERE username = ?1", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+        bool found = sqlite3_step(st) == SQLITE_ROW;
+        std::string hash = found ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+        status = found ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
+        admin = found && sqlite3_column_int(st, 2) != 0;
+        sqlite3_finalize(st);
+        if (!found || !verifyPassword(hash, request.password))
+            throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
+    }
+    if (status.find("LOCKED") != std::string::npos) throw OracleError::ora(kOraAccountLocked, "the account is locked");
+    if (request.mode != ConnectMode::Normal && !admin) throw OracleError::ora(1031, "insufficient privileges");
+    if (status.find("EXPIRED") != std::string::npos) {
+        if (!newPassword) throw OracleError::ora(kOraPasswordExpired, "the password has expired");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "UPDATE sbx_users SET password_hash = ?2, account_status = 'OPEN' WHERE username = ?1", -1, &st,
+                           nullptr);
+        std::string hash = hashPassword(*newPassword);
+        sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) throw sqliteError(raw, rc, ErrorContext{});
+    }
+    guard.db = nullptr;
+    std::unique_ptr<SandboxConnection> c(new SandboxConnection(store, raw, user, admin));
+    c->syncSchemas();
+    return c;
+}
+
+void SandboxConnection::attachSchema(const std::string& user)
+{
+    std::string location = store_->schemaLocation(user);
+    store_->keepAlive(location);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, location.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        if (user == ctx_.user) throw sqliteError(db_, rc, ErrorContext{});
+        return;  // another user's schema that cannot be opened stays invisible
+    }
+    if (!store_->inMemory()) {
+        std::string pragma = "PRAGMA \"" + user + "\".journal_mode=WAL";
+        sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    schemas_.push_back(user);
+}
+
+void SandboxConnection::syncSchemas()
+{
+    int generation = store_->generation.load();
+    if (generation == generation_ || !sqlite3_get_autocommit(db_)) return;
+    std::vector<std::string> users;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT username FROM main.sbx_users ORDER BY username = ?1 DESC, user_id", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, ctx_.user.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) users.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (auto it = schemas_.begin(); it != schemas_.end();) {
+        if (std::find(users.begin(), users.end(), *it) == users.end()) {
+            std::string sql = "DETACH DATABASE \"" + *it + "\"";
+            sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+            it = schemas_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const std::string& u : users)
+        if (std::find(schemas_.begin(), schemas_.end(), u) == schemas_.end() && schemas_.size() < 10) attachSchema(u);
+    createSessionObjects(db_, schemas_);
+    generation_ = generation;
+}
+
+std::string SandboxConnection::versionBanner() { return sandboxBanner(); }
+
+std::string SandboxConnection::auditSessionId() { return std::to_string(stats_->auditSid); }
+
+void SandboxConnection::breakExecution() { ctx_.cancelRequested.store(true); }
+
+void SandboxConnection::checkCancel()
+{
+    if (ctx_.cancelRequested.load()) throw cancelledError();
+}
+
+void SandboxConnection::logOff()
+{
+    if (!db_) return;
+    lru_.clear();
+    cache_.clear();
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    store_->unregisterSession(stats_->sid);
+}
+
+void SandboxConnection::exec(const std::string& sql)
+{
+    stats_->value[stRecursiveCalls]++;
+    execOrThrow(db_, sql);
+}
+
+void SandboxConnection::beginIfNeeded()
+{
+    if (sqlite3_get_autocommit(db_)) exec("BEGIN");
+}
+
+void SandboxConnection::commitWork(bool counted)
+{
+    if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+    if (!sqlite3_get_autocommit(db_)) {
+        int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
+    }
+    if (counted) stats_->value[stUserCommits]++;
+}
+
+void SandboxConnection::rollbackWork(bool counted)
+{
+    if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (counted) stats_->value[stUserRollbacks]++;
+}
+
+void SandboxConnection::commit() { commitWork(); }
+void SandboxConnection::rollback() { rollbackWork(); }
+
+void SandboxConnection::statementSavepoint() { exec("SAVEPOINT sbx_statement"); }
+void SandboxConnection::releaseSavepoint() { exec("RELEASE sbx_statement"); }
+void SandboxConnection::rollbackSavepoint()
+{
+    if (sqlite3_get_autocommit(db_)) return;  // SQLite already undid the whole transaction
+    sqlite3_exec(db_, "ROLLBACK TO sbx_statement; RELEASE sbx_statement", nullptr, nullptr, nullptr);
+}
+
+void SandboxConnection::enableDbmsOutput(int bufferSize)
+{
+    dbmsOutputEnabled_ = true;
+    dbmsOutputLimit_ = bufferSize <= 0 ? 1000000 : static_cast<size_t>(bufferSize);
+}
+
+bool SandboxConnection::getDbmsOutputLine(std::string& line)
+{
+    if (dbmsOutput_.empty()) return false;
+    line = std::move(dbmsOutput_.front());
+    dbmsOutput_.pop_front();
+    dbmsOutputBytes_ -= std::min(dbmsOutputBytes_, line.size());
+    return true;
+}
+
+void SandboxConnection::putLine(const std::string& line)
+{
+    if (!dbmsOutputEnabled_) return;
+    if (dbmsOutputBytes_ + line.size() > dbmsOutputLimit_)
+        throw OracleError::ora(20000, "ORU-10027: buffer overflow, limit of " + std::to_string(dbmsOutputLimit_) + " bytes");
+    dbmsOutputBytes_ += line.size();
+    dbmsOutput_.push_back(line);
+}
+
+std::shared_ptr<LobLocator> SandboxConnection::createLob(LobKind kind) { return makeTemporaryLob(kind); }
+
+std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
+{
+    auto hit = cache_.find(sql);
+    if (hit != cache_.end()) {
+        lru_.splice(lru_.begin(), lru_, hit->second);
+        std::shared_ptr<PreparedSql> p = *hit->second;
+        if (!p->inUse && (p->stmt || (p->kind.action != Action::Query && p->kind.action != Action::Dml))) return p;
+        if (p->inUse && p->stmt) {
+            // a second cursor on the same text gets its own statement
+            auto copy = std::make_shared<PreparedSql>();
+            copy->text = p->text;
+            copy->tokens = p->tokens;
+            copy->kind = p->kind;
+            copy->translation = p->translation;
+            int rc = sqlite3_prepare_v3(db_, copy->translation.sql.c_str(), static_cast<int>(copy->translation.sql.size()), 0,
+                                        &copy->stmt, nullptr);
+            if (rc != SQLITE_OK) throw errorFor(rc, *copy);
+            return copy;
+        }
+    }
+    stats_->value[stParseCount]++;
+    auto p = std::make_shared<PreparedSql>();
+    p->text = sql;
+    p->tokens = tokenize(sql);
+    const std::vector<Token>& toks = p->tokens.tokens;
+    p->kind = classifyStatement(toks);
+    Action a = p->kind.action;
+    if (a == Action::Query || a == Action::Dml || a == Action::Ddl) {
+        if (p->tokens.unterminated >= 0)
+            throw OracleError::ora(toks.size() > 1 && sql[static_cast<size_t>(p->tokens.unterminated)] == '"' ? 1740 : 1756,
+                                   sql[static_cast<size_t>(p->tokens.unterminated)] == '"'
+                                       ? "missing double quote in identifier"
+                                       : "quoted string not properly terminated",
+                                   charOffset(sql, static_cast<size_t>(p->tokens.unterminated)));
+        for (const Token& t : toks)
+            if (t.sym(";") || t.sym("\\"))
+                throw OracleError::ora(911, "invalid character", charOffset(sql, t.begin));
+        size_t first = 0, last = toks.size() - 1;  // without the End token
+        TranslateOptions opt;
+        opt.currentUser = ctx_.user;
+        opt.labelColumns = a == Action::Query;
+        std::string prefix;
+        if (a == Action::Ddl && p->kind.orReplace) {
+            first = p->kind.nameToken - 1;  // from VIEW on
+            prefix = "CREATE ";
+        }
+        if (a == Action::Ddl && toks[0].is("CREATE")) opt.qualifyToken = p->kind.nameToken;
+        try {
+            p->translation = translateSql(sql, toks, first, last, opt);
+        } catch (const TranslationError& e) {
+            throw OracleError::ora(e.code, e.message, charOffset(sql, e.offset));
+        }
+        if (!prefix.empty()) {
+            p->translation.sql.insert(0, prefix);
+            for (auto& m : p->translation.marks) m.out += prefix.size();
+            std::string& s = p->translation.sql;
+            for (const char* tail : {" WITH READ ONLY", " WITH CHECK OPTION"})
+                if (s.size() > std::strlen(tail) && s.compare(s.size() - std::strlen(tail), std::strlen(tail), tail) == 0)
+                    s.resize(s.size() - std::strlen(tail));
+        }
+        if (a != Action::Ddl) {
+            const std::string& t = p->translation.sql;
+            const char* tail = nullptr;
+            int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            if (rc != SQLITE_OK) throw errorFor(rc, *p);
+            if (!p->stmt) throw OracleError::ora(900, "invalid SQL statement", 0);
+        }
+    }
+    lru_.push_front(p);
+    cache_[sql] = lru_.begin();
+    while (lru_.size() > kCacheCapacity) {
+        cache_.erase(lru_.back()->text);
+        lru_.pop_back();
+    }
+    return p;
+}
+
+OracleError SandboxConnection::errorFor(int rc, const PreparedSql& p)
+{
+    ErrorContext ec;
+    ec.text = &p.text;
+    ec.tokens = &p.tokens.tokens;
+    ec.translation = &p.translation;
+    ec.functionCode = p.kind.functionCode;
+    ec.owner = ctx_.user;
+    return sqliteError(db_, rc, ec);
+}
+
+void SandboxConnection::bindParameters(sqlite3_stmt* stmt, std::vector<BindVariable>& binds, const PreparedSql& p)
+{
+    int n = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char* pname = sqlite3_bind_parameter_name(stmt, i);
+        std::string name = pname ? upperAscii(pname + 1) : std::to_string(i);
+        BindVariable* b = nullptr;
+        for (auto& v : binds)
+            if (upperAscii(v.name) == name) { b = &v; break; }
+        if (!b) {
+            int offset = 0;
+            for (const Token& t : p.tokens.tokens)
+                if (t.kind == TokenKind::Bind && t.text == name) { offset = charOffset(p.text, t.begin); break; }
+            throw OracleError::ora(1008, "not all variables bound", offset);
+        }
+        if (b->lob) {
+            if (!b->lob->isInitialized()) sqlite3_bind_null(stmt, i);
+            else {
+                std::string data = b->lob->read();
+                if (b->lob->kind() == LobKind::Blob) sqlite3_bind_blob64(stmt, i, data.data(), data.size(), SQLITE_TRANSIENT);
+                else sqlite3_bind_text64(stmt, i, data.data(), data.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            continue;
+        }
+        const Value& v = b->value;
+        switch (v.kind()) {
+        case Value::Kind::Empty:
+        case Value::Kind::Null: sqlite3_bind_null(stmt, i); break;
+        case Value::Kind::Integer: sqlite3_bind_int64(stmt, i, v.asInteger()); break;
+        case Value::Kind::Float: sqlite3_bind_double(stmt, i, v.asFloat()); break;
+        case Value::Kind::Date:
+        case Value::Kind::Text: {
+            std::string t = v.asText();
+            if (t.empty()) { sqlite3_bind_null(stmt, i); break; }
+            if (b->type == otInteger || b->type == otFloat) {
+                if (auto num = toNumber(t)) {
+                    if (*num == static_cast<double>(static_cast<long long>(*num))) sqlite3_bind_int64(stmt, i, static_cast<long long>(*num));
+                    else sqlite3_bind_double(stmt, i, *num);
+                    break;
+                }
+            }
+            sqlite3_bind_text64(stmt, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+        stats_->value[stBytesReceived] += static_cast<long long>(v.asText().size());
+    }
+}
+
+void SandboxConnection::collectDbStats()
+{
+    int cur = 0, hi = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_MISS, &cur, &hi, 0);
+    if (cur >= lastCacheMiss_) stats_->value[stPhysicalReads] += cur - lastCacheMiss_;
+    lastCacheMiss_ = cur;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &cur, &hi, 0);
+    if (cur >= lastCacheWrite_) {
+        stats_->value[stDbBlockGets] += cur - lastCacheWrite_;
+        stats_->value[stRedoSize] += static_cast<long long>(cur - lastCacheWrite_) * 4096;
+    }
+    lastCacheWrite_ = cur;
+}
+
+StatementResult SandboxConnection::execute(const std::string& sql, std::vector<BindVariable>& binds, Cursor& cursor)
+{
+    if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+    closeCursor(cursor);
+    ctx_.cancelRequested.store(false);
+    stats_->value[stExecuteCount]++;
+    stats_->value[stRoundTrips]++;
+    stats_->value[stBytesReceived] += static_cast<long long>(sql.size());
+    syncSchemas();
+    std::shared_ptr<PreparedSql> p = prepare(sql);
+    StatementResult r;
+    switch (p->kind.action) {
+    case Action::Query: r = runQuery(*p, p, binds, cursor); break;
+    case Action::Dml: r = runDml(*p, binds); break;
+    case Action::Ddl: r = runDdl(*p, binds); break;
+    case Action::Invalid: throw OracleError::ora(900, "invalid SQL statement", 0);
+    case Action::Unsupported:
+        throw OracleError::ora(3001, "unimplemented feature: this statement is not supported by the sandbox database", 0);
+    default: r = runSpecial(*p, binds, cursor); break;
+    }
+    collectDbStats();
+    return r;
+}
+
+StatementResult SandboxConnection::runQuery(PreparedSql& p, std::shared_ptr<PreparedSql> owner, std::vector<BindVariable>& binds,
+                                            Cursor& cursor)
+{
+    if (p.translation.dynamicTables) refreshDynamicTables(db_, p.translation.dynamicTables, ctx_, sandboxBanner());
+    if (p.translation.dynamicTables & dynXplan) refreshXplan(p.translation);
+    sqlite3_stmt* st = p.stmt;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    bindParameters(st, binds, p);
+    p.inUse = true;
+    cursor.stmt = st;
+    cursor.owner = std::move(owner);
+    ctx_.interruptible = true;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) cursor.pendingRow = true;
+    else if (rc == SQLITE_DONE) cursor.done = true;
+    else {
+        OracleError e = errorFor(rc, p);
+        closeCursor(cursor);
+        throw e;
+    }
+    describeColumns(cursor);
+    if (rc == SQLITE_ROW) stats_->value[stConsistentGets]++;
+    StatementResult r;
+    r.functionCode = 4;
+    r.isQuery = true;
+    r.columns = cursor.columns;
+    return r;
+}
+
+void SandboxConnection::describeColumns(Cursor& c)
+{
+    int n = sqlite3_column_count(c.stmt);
+    c.columns.clear();
+    c.columnFlags.assign(static_cast<size_t>(n), 0);
+    c.lobTable.assign(static_cast<size_t>(n), "");
+    c.lobColumn.assign(static_cast<size_t>(n), "");
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo ci;
+        const char* name = sqlite3_column_name(c.stmt, i);
+        ci.name = name ? name : "";
+        const char* decl = sqlite3_column_decltype(c.stmt, i);
+        std::string d = decl ? upperAscii(decl) : "";
+        size_t paren = d.find('(');
+        std::string base = d.substr(0, paren);
+        while (!base.empty() && base.back() == ' ') base.pop_back();
+        int a = paren == std::string::npos ? 0 : std::atoi(d.c_str() + paren + 1);
+        int b = d.find(',') == std::string::npos ? 0 : std::atoi(d.c_str() + d.find(',') + 1);
+        unsigned char& flags = c.columnFlags[static_cast<size_t>(i)];
+        bool surelyText = static_cast<size_t>(i) < p_textColumns(c).size() && p_textColumns(c)[static_cast<size_t>(i)];
+        if (base.empty() && surelyText) {
+            ci.kind = DataKind::String;
+            ci.oracleType = 1;
+            ci.displayWidth = 30;
+        } else if (base.empty()) {
+            int type = c.pendingRow ? sqlite3_column_type(c.stmt, i) : SQLITE_NULL;
+            if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                ci.kind = DataKind::Number;
+                ci.oracleType = 2;
+                ci.displayWidth = 10;
+                ci.size = 22;
+            } else {
+                const unsigned char* t = type == SQLITE_TEXT ? sqlite3_column_text(c.stmt, i) : nullptr;
+                std::string_view tv = t ? std::string_view(reinterpret_cast<const char*>(t)) : std::string_view();
+                flags |= cfMaybeDate;
+                if (looksLikeIsoDate(tv)) {
+                    ci.kind = DataKind::Date;
+                    ci.oracleType = 12;
+                    ci.displayWidth = 9;
+                } else {
+                    ci.kind = DataKind::String;
+                    ci.oracleType = 1;
+                    int len = charOffset(tv, tv.size());
+                    ci.displayWidth = std::max(1, std::min(len, 4000));
+                    ci.size = ci.displayWidth;
+                }
+            }
+        } else if (base == "CLOB" || base == "NCLOB" || base == "BLOB") {
+            bool blob = base == "BLOB";
+            ci.kind = blob ? DataKind::Blob : DataKind::Clob;
+            ci.oracleType = blob ? 113 : 112;
+            ci.displayWidth = 10;
+            ci.size = 4000;
+            flags |= blob ? cfBlob : cfClob;
+            const char* dbn = sqlite3_column_database_name(c.stmt, i);
+            const char* tbl = sqlite3_column_table_name(c.stmt, i);
+            const char* col = sqlite3_column_origin_name(c.stmt, i);
+            if (dbn && tbl && col) {
+                c.lobTable[static_cast<size_t>(i)] = std::string("\"") + dbn + "\".\"" + tbl + "\"";
+                c.lobColumn[static_cast<size_t>(i)] = std::string("\"") + col + "\"";
+            }
+        } else if (base == "DATE") {
+            ci.kind = DataKind::Date;
+            ci.oracleType = 12;
+            ci.displayWidth = 9;
+            ci.size = 7;
+            flags |= cfDate;
+        } else if (base.rfind("TIMESTAMP", 0) == 0) {
+            ci.kind = DataKind::Date;
+            ci.oracleType = 187;
+            ci.displayWidth = 28;
+            ci.size = 11;
+            flags |= cfDate | cfTimestamp;
+        } else if (base == "NUMBER" || base == "INTEGER" || base == "INT" || base == "NUMERIC" || base == "FLOAT" ||
+                   base == "DECIMAL" || base == "REAL" || base == "SMALLINT" || base == "DOUBLE") {
+            ci.kind = DataKind::Number;
+            ci.oracleType = 2;
+            ci.precision = a;
+            ci.scale = b;
+            ci.size = 22;
+            ci.displayWidth = a > 0 ? std::max(a, 1) : 10;
+        } else if (base == "RAW" || base == "LONG RAW") {
+            ci.kind = DataKind::Raw;
+            ci.oracleType = 23;
+            ci.size = a;
+            ci.displayWidth = a > 0 ? a * 2 : 10;
+        } else {
+            ci.kind = DataKind::String;
+            ci.oracleType = base.find("CHAR") != std::string::npos && base.find("VAR") == std::string::npos ? 96 : 1;
+            ci.size = a > 0 ? a : 4000;
+            ci.displayWidth = ci.size;
+        }
+        c.columns.push_back(std::move(ci));
+    }
+}
+
+std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, unsigned char flags)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return formatNumber(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: return "(BLOB)";
+    default: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 26 && v[4] == '-') {
+            if (auto d = parseIsoDate(v)) {
+                try {
+                    return formatDate(*d, v.size() > 19 && (flags & cfTimestamp) ? ctx_.nlsTimestampFormat : ctx_.nlsDateFormat);
+                } catch (const FormatError&) {
+                }
+            }
+        }
+        return std::string(v);
+    }
+    }
+}
+
+size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
+{
+    if (!c.stmt || (c.done && !c.pendingRow)) return 0;
+    stats_->value[stRoundTrips]++;
+    sqlite3_stmt* st = c.stmt;
+    const int n = static_cast<int>(c.columns.size());
+    const int visible = c.rowidColumn >= 0 ? c.rowidColumn : n;
+    size_t count = 0;
+    long long bytes = 0;
+    char buf[32];
+    ctx_.interruptible = true;
+    while (count < maxRows) {
+        if (!c.pendingRow) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) {
+                c.done = true;
+                break;
+            }
+            if (rc != SQLITE_ROW) {
+                OracleError e = errorFor(rc, *c.owner);
+                c.done = true;
+                sqlite3_reset(st);
+                throw e;
+            }
+            stats_->value[stConsistentGets]++;
+        }
+        c.pendingRow = false;
+        rows.beginRow();
+        for (int i = 0; i < visible; ++i) {
+            unsigned char flags = c.columnFlags[static_cast<size_t>(i)];
+            if (flags & (cfClob | cfBlob)) {
+                int type = sqlite3_column_type(st, i);
+                if (type == SQLITE_NULL) {
+                    rows.addNull();
+                    continue;
+                }
+                std::string content(reinterpret_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(st, i)
+                                                                                        : sqlite3_column_text(st, i)),
+                                    static_cast<size_t>(sqlite3_column_bytes(st, i)));
+                LobTarget target;
+                if (c.rowidColumn >= 0 && !c.lobTable[static_cast<size_t>(i)].empty()) {
+                    target.db = db_;
+                    target.table = c.lobTable[static_cast<size_t>(i)];
+                    target.column = c.lobColumn[static_cast<size_t>(i)];
+                    target.rowid = sqlite3_column_int64(st, c.rowidColumn);
+                }
+                bool blob = flags & cfBlob;
+                auto lob = makeColumnLob(blob ? LobKind::Blob : LobKind::Clob, content, target);
+                bytes += static_cast<long long>(content.size());
+                rows.addLob(std::move(lob), blob ? std::string_view("(BLOB)") : std::string_view(content));
+                continue;
+            }
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL: rows.addNull(); break;
+            case SQLITE_INTEGER: {
+                auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, i));
+                rows.addText(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+                bytes += res.ptr - buf;
+                break;
+            }
+            case SQLITE_TEXT: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                size_t len = static_cast<size_t>(sqlite3_column_bytes(st, i));
+                if ((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 26 && t[4] == '-') {
+                    std::string s = valueText(st, i, flags);
+                    rows.addText(s);
+                    bytes += static_cast<long long>(s.size());
+                } else {
+                    rows.addText(std::string_view(t, len));
+                    bytes += static_cast<long long>(len);
+                }
+                break;
+            }
+            default: {
+                std::string s = valueText(st, i, flags);
+                rows.addText(s);
+                bytes += static_cast<long long>(s.size());
+                break;
+            }
+            }
+        }
+        ++count;
+    }
+    stats_->value[stBytesSent] += bytes;
+    if (c.done) {
+        stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
+        stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        sqlite3_reset(st);
+    }
+    return count;
+}
+
+void SandboxConnection::closeCursor(Cursor& c)
+{
+    if (c.stmt) {
+        if (!c.done) {
+            stats_->value[stSortsMemory] += sqlite3_stmt_status(c.stmt, SQLITE_STMTSTATUS_SORT, 1);
+            stats_->value[stConsistentGets] += sqlite3_stmt_status(c.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        }
+        sqlite3_reset(c.stmt);
+        if (c.owner && c.owner->stmt != c.stmt) sqlite3_finalize(c.stmt);  // a rowid variant of the query
+    }
+    if (c.owner) c.owner->inUse = false;
+    c = Cursor{};
+}
+
+StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariable>& binds)
+{
+    sqlite3_stmt* st = p.stmt;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    bindParameters(st, binds, p);
+    beginIfNeeded();
+    statementSavepoint();
+    ctx_.interruptible = false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        OracleError e = errorFor(rc, p);
+        sqlite3_reset(st);
+        rollbackSavepoint();
+        throw e;
+    }
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    r.rowsProcessed = sqlite3_changes64(db_);
+    stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
+    stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    sqlite3_reset(st);
+    releaseSavepoint();
+    return r;
+}
+
+StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariable>& binds)
+{
+    commitWork(false);
+    const std::vector<Token>& t = p.tokens.tokens;
+    exec("BEGIN");
+    try {
+        if (p.kind.orReplace && p.kind.objectType == "VIEW") {
+            size_t i = p.kind.nameToken;
+            std::string name = t[i].kind == TokenKind::QuotedName ? "\"" + t[i].text + "\"" : t[i].text;
+            if (t[i + 1].sym(".") && i + 2 < t.size()) name += "." + (t[i + 2].kind == TokenKind::QuotedName ? "\"" + t[i + 2].text + "\"" : t[i + 2].text);
+            exec("DROP VIEW IF EXISTS " + name);
+        }
+        sqlite3_stmt* st = nullptr;
+        const std::string& sql = p.translation.sql;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            OracleError e = errorFor(rc, p);
+            sqlite3_finalize(st);
+            throw e;
+        }
+        bindParameters(st, binds, p);
+        ctx_.interruptible = true;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            OracleError e = errorFor(rc, p);
+            sqlite3_finalize(st);
+            throw e;
+        }
+        sqlite3_finalize(st);
+        if (t.size() > 2 && t[0].is("DROP") && p.kind.objectType == "TABLE") {
+            size_t i = p.kind.nameToken;
+            std::string owner = ctx_.user, name = t[i].text;
+            if (t[i + 1].sym(".")) { owner = t[i].text; name = t[i + 2].text; }
+            sqlite3_stmt* del = nullptr;
+            sqlite3_prepare_v2(db_, "DELETE FROM main.sbx_comments WHERE owner = ?1 AND table_name = ?2", -1, &del, nullptr);
+            sqlite3_bind_text(del, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(del, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(del);
+            sqlite3_finalize(del);
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    return r;
+}
+
+StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor&)
+{
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    switch (p.kind.action) {
+    case Action::Commit: commitWork(); return r;
+    case Action::Rollback: rollbackWork(); return r;
+    case Action::RollbackTo: return savepoint(p, true);
+    case Action::Savepoint: return savepoint(p, false);
+    case Action::AlterSession: return alterSession(p);
+    case Action::CreateUser: return createUser(p);
+    case Action::AlterUser: return alterUser(p);
+    case Action::DropUser: return dropUser(p);
+    case Action::CreateSequence: return createSequence(p, false);
+    case Action::AlterSequence: return createSequence(p, true);
+    case Action::DropSequence: return dropSequence(p);
+    case Action::Comment: return comment(p);
+    case Action::Grant: return grantOrRevoke(p, true);
+    case Action::Revoke: return grantOrRevoke(p, false);
+    case Action::Truncate: return truncate(p);
+    case Action::Explain: return explainPlan(p, binds);
+    case Action::PlsqlBlock:
+    case Action::Call: return runBlock(p, binds);
+    case Action::CreateUnit: return createUnit(p);
+    case Action::DropUnit: return dropUnit(p);
+    case Action::Noop: return r;
+    default: throw OracleError::ora(900, "invalid SQL statement", 0);
+    }
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,149 @@
+// A session of the sandbox database: one SQLite connection with the catalog as its main
+// database and each user's schema attached under the user's name.
+#pragma once
+
+#include <deque>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "oracle/driver.h"
+#include "oracle/drivers/sandbox/session_context.h"
+#include "oracle/drivers/sandbox/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql_translator.h"
+#include "oracle/drivers/sandbox/statement_kind.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tvx::oracle::sandbox {
+
+class SandboxStore;
+
+// A statement text as the sandbox understands it, translated once and kept prepared.
+struct PreparedSql {
+    std::string text;
+    TokenList tokens;
+    StatementKind kind;
+    Translation translation;
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+    ~PreparedSql();
+};
+
+// The result of running one statement that opened a cursor.
+struct Cursor {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<PreparedSql> owner;  // keeps a cached statement alive while the cursor is open
+    bool pendingRow = false;
+    bool done = false;
+    std::vector<ColumnInfo> columns;
+    std::vector<unsigned char> columnFlags;  // per column: date, maybe-date, lob
+    int rowidColumn = -1;                    // hidden rowid for LOB write-through
+    std::vector<std::string> lobTable;       // per column: "SCHEMA"."TABLE" of a LOB column
+    std::vector<std::string> lobColumn;
+};
+
+class SandboxConnection : public DriverConnection {
+public:
+    // Logs on (creating the sandbox on its first logon). Throws OracleError.
+    static std::unique_ptr<SandboxConnection> logOn(std::shared_ptr<SandboxStore> store, const LogonRequest& request,
+                                                    const std::string* newPassword);
+    ~SandboxConnection() override;
+
+    std::unique_ptr<DriverStatement> newStatement() override;
+    void commit() override;
+    void rollback() override;
+    void breakExecution() override;
+    void logOff() override;
+    std::string versionBanner() override;
+    std::string auditSessionId() override;
+    void changePassword(const std::string& user, const std::string& oldPassword, const std::string& newPassword) override;
+    std::shared_ptr<LobLocator> createLob(LobKind kind) override;
+    void enableDbmsOutput(int bufferSize) override;
+    bool getDbmsOutputLine(std::string& line) override;
+
+    // Runs one statement. A query leaves its cursor in `cursor`.
+    StatementResult execute(const std::string& sql, std::vector<BindVariable>& binds, Cursor& cursor);
+    size_t fetch(Cursor& cursor, RowStore& rows, size_t maxRows);
+    void closeCursor(Cursor& cursor);
+
+    // Used by the PL/SQL interpreter.
+    sqlite3* db() const { return db_; }
+    SessionContext& context() { return ctx_; }
+    const std::string& user() const { return ctx_.user; }
+    bool isAdmin() const { return admin_; }
+    void putLine(const std::string& line);
+    void checkCancel();
+
+    // Statement bookkeeping shared by all paths.
+    void beginIfNeeded();
+    void commitWork(bool counted = true);
+    void rollbackWork(bool counted = true);
+    void exec(const std::string& sql);  // a recursive statement of the sandbox itself
+    std::shared_ptr<PreparedSql> prepare(const std::string& sql);
+    void bindParameters(sqlite3_stmt* stmt, std::vector<BindVariable>& binds, const PreparedSql& p);
+    OracleError errorFor(int rc, const PreparedSql& p);
+    void syncSchemas();
+    std::vector<std::string> schemaNames() const { return schemas_; }
+    std::string valueText(sqlite3_stmt* stmt, int column, unsigned char flags);
+
+private:
+    SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin);
+
+    StatementResult runQuery(PreparedSql& p, std::shared_ptr<PreparedSql> owner, std::vector<BindVariable>& binds, Cursor& cursor);
+    StatementResult runDml(PreparedSql& p, std::vector<BindVariable>& binds);
+    StatementResult runDdl(PreparedSql& p, std::vector<BindVariable>& binds);
+    StatementResult runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
+    void describeColumns(Cursor& cursor);
+    void statementSavepoint();
+    void releaseSavepoint();
+    void rollbackSavepoint();
+    void attachSchema(const std::string& user);
+    void collectDbStats();
+
+    // the statements of admin_statements.cpp
+    StatementResult createUser(PreparedSql& p);
+    StatementResult alterUser(PreparedSql& p);
+    StatementResult dropUser(PreparedSql& p);
+    StatementResult createSequence(PreparedSql& p, bool alter);
+    StatementResult dropSequence(PreparedSql& p);
+    StatementResult comment(PreparedSql& p);
+    StatementResult grantOrRevoke(PreparedSql& p, bool grant);
+    StatementResult truncate(PreparedSql& p);
+    StatementResult alterSession(PreparedSql& p);
+    StatementResult savepoint(PreparedSql& p, bool rollbackTo);
+    // plsql_units.cpp and explain_plan.cpp
+    StatementResult createUnit(PreparedSql& p);
+    StatementResult dropUnit(PreparedSql& p);
+    StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
+    StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
+    void refreshXplan(const Translation& t);
+
+    std::shared_ptr<SandboxStore> store_;
+    sqlite3* db_ = nullptr;
+    SessionContext ctx_;
+    std::shared_ptr<SessionStats> stats_;
+    bool admin_ = false;
+    int generation_ = -1;
+    std::vector<std::string> schemas_;
+    int lastCacheMiss_ = 0, lastCacheWrite_ = 0;
+
+    // translated statements by their text, most recently used first
+    std::list<std::shared_ptr<PreparedSql>> lru_;
+    std::unordered_map<std::string, std::list<std::shared_ptr<PreparedSql>>::iterator> cache_;
+
+    bool dbmsOutputEnabled_ = false;
+    size_t dbmsOutputLimit_ = 20000;
+    size_t dbmsOutputBytes_ = 0;
+    std::deque<std::string> dbmsOutput_;
+
+    friend class PlsqlInterpreter;
+};
+
+std::string sandboxBanner();
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,110 @@
+#include "oracle/drivers/sandbox/sandbox_driver.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/sandbox_store.h"
+#include "oracle/drivers/sandbox/sql_lexer.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+class SandboxStatement : public DriverStatement {
+public:
+    explicit SandboxStatement(SandboxConnection& c) : connection_(c) {}
+    ~SandboxStatement() override { close(); }
+
+    StatementResult execute(const std::string& sql, std::vector<BindVariable>& binds) override
+    {
+        return connection_.execute(sql, binds, cursor_);
+    }
+    size_t fetch(RowStore& rows, size_t maxRows) override { return connection_.fetch(cursor_, rows, maxRows); }
+    void close() override
+    {
+        if (connection_.db()) connection_.closeCursor(cursor_);
+    }
+
+private:
+    SandboxConnection& connection_;
+    Cursor cursor_;
+};
+
+class SandboxDriver : public Driver {
+public:
+    SandboxDriver()
+    {
+        static std::atomic<int> counter{0};
+        tag_ = std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter++);
+    }
+
+    std::string name() const override { return "sandbox"; }
+    bool serves(const std::string& database) const override { return !sandboxName(database).empty(); }
+
+    LogonResult logOn(const LogonRequest& request) override { return open(request, nullptr); }
+    LogonResult logOnChangingPassword(const LogonRequest& request, const std::string& newPassword) override
+    {
+        return open(request, &newPassword);
+    }
+    std::vector<std::string> serviceNames() const override { return {"SANDBOX", "SANDBOX:MEMORY"}; }
+
+private:
+    LogonResult open(const LogonRequest& request, const std::string* newPassword)
+    {
+        std::string name = sandboxName(request.database);
+        if (name.empty())
+            throw OracleError::ora(12154, "TNS:could not resolve the connect identifier specified");
+        std::shared_ptr<SandboxStore> store;
+        if (name == "MEMORY") {
+            std::lock_guard lock(mutex_);
+            auto& s = memory_[name];
+            if (!s) s = std::make_shared<SandboxStore>(name, "", tag_);
+            store = s;
+        } else {
+            store = SandboxStore::forFile(name);
+        }
+        LogonResult r;
+        r.connection = SandboxConnection::logOn(store, request, newPassword);
+        return r;
+    }
+
+    std::string tag_;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<SandboxStore>> memory_;
+};
+
+bool validSandboxName(const std::string& n)
+{
+    if (n.empty() || n.size() > 64) return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$')) return false;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DriverStatement> SandboxConnection::newStatement()
+{
+    if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+    return std::make_unique<SandboxStatement>(*this);
+}
+
+std::string sandboxName(const std::string& database)
+{
+    std::string d = upperAscii(database);
+    size_t b = d.find_first_not_of(" \t"), e = d.find_last_not_of(" \t");
+    if (b == std::string::npos) return {};
+    d = d.substr(b, e - b + 1);
+    if (d == "SANDBOX") return "DEFAULT";
+    if (d.rfind("SANDBOX:", 0) != 0) return {};
+    std::string n = d.substr(8);
+    return validSandboxName(n) ? n : std::string();
+}
+
+std::shared_ptr<Driver> makeSandboxDriver()
+{
+    return std::make_shared<SandboxDriver>();
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,94 @@
+// One sandbox as the process sees it: where its files are, the sessions logged on to it (their
+// statistics are read by other sessions through v$sesstat) and its sequence counters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tvx::oracle::sandbox {
+
+// The statistics of a session, by index into statisticNames().
+enum Statistic {
+    stRecursiveCalls,
+    stDbBlockGets,
+    stConsistentGets,
+    stPhysicalReads,
+    stRedoSize,
+    stBytesSent,
+    stBytesReceived,
+    stRoundTrips,
+    stSortsMemory,
+    stSortsDisk,
+    stUserCommits,
+    stUserRollbacks,
+    stExecuteCount,
+    stParseCount,
+    kStatisticCount
+};
+
+struct StatisticName {
+    int number;  // statistic#
+    const char* name;
+};
+const StatisticName* statisticNames();
+
+struct SessionStats {
+    int sid = 0;
+    long long auditSid = 0;
+    std::string username;
+    std::atomic<long long> value[kStatisticCount] = {};
+};
+
+// The folder of sandbox files: TARVEX_SANDBOX_DIR, else $XDG_DATA_HOME/tarvex/sandbox, else
+// ~/.local/share/tarvex/sandbox.
+std::string sandboxDirectory();
+
+class SandboxStore {
+public:
+    // `memoryTag` non-empty: an in-memory sandbox, unique to that tag.
+    SandboxStore(std::string name, std::string directory, std::string memoryTag);
+    ~SandboxStore();
+
+    const std::string& name() const { return name_; }
+    bool inMemory() const { return !memoryTag_.empty(); }
+    std::string catalogLocation() const;
+    std::string schemaLocation(const std::string& user) const;
+    const std::string& directory() const { return directory_; }
+
+    // Memory sandboxes vanish with their last connection: the store keeps one open per file.
+    void keepAlive(const std::string& location);
+
+    // Changes whenever users (schemas) come or go, so sessions re-attach.
+    std::atomic<int> generation{0};
+
+    std::shared_ptr<SessionStats> registerSession(const std::string& user);
+    void unregisterSession(int sid);
+    std::vector<std::shared_ptr<SessionStats>> sessions();
+
+    // Sequence values are not transactional: they are handed out here, across sessions.
+    std::mutex sequenceMutex;
+    std::map<std::string, long long> sequenceLast;  // "OWNER.NAME" -> last value handed out
+
+    // The store for a database name, shared by all connections of this process.
+    static std::shared_ptr<SandboxStore> forFile(const std::string& name);
+
+private:
+    std::string name_;
+    std::string directory_;
+    std::string memoryTag_;
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<SessionStats>> sessions_;
+    int nextSid_ = 10;
+    std::vector<sqlite3*> keepers_;
+    std::set<std::string> kept_;
+};
+
+}  // namespace tvx::oracle::sandbox

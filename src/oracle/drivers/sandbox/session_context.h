@@ -1,0 +1,28 @@
+// The per-session state that SQL functions and dictionary tables read.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "oracle/drivers/sandbox/sandbox_store.h"
+
+struct sqlite3;
+
+namespace tvx::oracle::sandbox {
+
+struct SessionContext {
+    std::string user;
+    std::string nlsDateFormat = "DD.MM.RR";
+    std::string nlsTimestampFormat = "DD.MM.RR HH24:MI:SSXFF";
+    std::map<std::string, std::string> sessionParameters;  // ALTER SESSION SET name = value (lower-case names)
+    std::string clientInfo;
+    std::map<std::string, long long> sequenceCurrent;       // CURRVAL per "OWNER.NAME"
+    SessionStats* stats = nullptr;
+    SandboxStore* store = nullptr;
+    sqlite3* db = nullptr;
+    std::atomic<bool> cancelRequested{false};
+    bool interruptible = false;  // whether a break may interrupt SQLite (not inside a DML of an open transaction)
+};
+
+}  // namespace tvx::oracle::sandbox
