@@ -1,16 +1,159 @@
-// Stored PL/SQL units and anonymous blocks.
+// Stored PL/SQL units: their source goes to dba_source line by line, the interpreter's parser
+// "compiles" it, and the errors go to all_errors.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 
 namespace tvx::oracle::sandbox {
+namespace {
 
-StatementResult SandboxConnection::createUnit(PreparedSql&) { throw OracleError::ora(3001, "unimplemented feature: PL/SQL"); }
-StatementResult SandboxConnection::dropUnit(PreparedSql&) { throw OracleError::ora(3001, "unimplemented feature: PL/SQL"); }
-StatementResult SandboxConnection::runBlock(PreparedSql&, std::vector<BindVariable>&)
+void bindText(sqlite3_stmt* st, int i, const std::string& s) { sqlite3_bind_text(st, i, s.c_str(), -1, SQLITE_TRANSIENT); }
+
+void runStmt(sqlite3* db, const char* sql, std::initializer_list<std::string> texts)
 {
-    throw OracleError::ora(3001, "unimplemented feature: PL/SQL");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw sqliteError(db, SQLITE_ERROR, ErrorContext{});
+    int i = 1;
+    for (const auto& t : texts) bindText(st, i++, t);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw sqliteError(db, rc, ErrorContext{});
+}
+
+}  // namespace
+
+StatementResult SandboxConnection::createUnit(PreparedSql& p)
+{
+    const auto& t = p.tokens.tokens;
+    size_t typeToken = p.kind.nameToken - 1;
+    if (p.kind.objectType.find(' ') != std::string::npos) --typeToken;  // PACKAGE BODY, TYPE BODY
+    size_t nameAt = p.kind.nameToken;
+    std::string owner = ctx_.user, name = t[nameAt].text;
+    if (t[nameAt + 1].sym(".")) {
+        owner = t[nameAt].text;
+        name = t[nameAt + 2].text;
+    }
+    if (owner != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
+    std::string source = p.text.substr(t[typeToken].begin);
+    while (!source.empty() && (source.back() == '\n' || source.back() == '\r' || source.back() == ' ')) source.pop_back();
+    if (!source.empty() && source.back() == '/') source.pop_back();
+    commitWork(false);
+    std::string type = p.kind.objectType;
+    auto errors = checkUnitSource(type == "PACKAGE BODY" ? "PACKAGE" : type, source);
+    exec("BEGIN");
+    try {
+        if (!p.kind.orReplace) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3", -1,
+                               &st, nullptr);
+            bindText(st, 1, owner);
+            bindText(st, 2, name);
+            bindText(st, 3, type);
+            bool exists = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+            if (exists) throw OracleError::ora(955, "name is already used by an existing object", charOffset(p.text, t[nameAt].begin));
+        }
+        runStmt(db_, "DELETE FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = ?3", {owner, name, type});
+        runStmt(db_, "DELETE FROM main.sbx_errors WHERE owner = ?1 AND name = ?2 AND type = ?3", {owner, name, type});
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "INSERT INTO main.sbx_source VALUES (?1, ?2, ?3, ?4, ?5)", -1, &st, nullptr);
+        size_t start = 0;
+        int line = 1;
+        while (start <= source.size()) {
+            size_t nl = source.find('\n', start);
+            std::string text = source.substr(start, nl == std::string::npos ? std::string::npos : nl - start + 1);
+            bindText(st, 1, owner);
+            bindText(st, 2, name);
+            bindText(st, 3, type);
+            sqlite3_bind_int(st, 4, line++);
+            bindText(st, 5, text);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        sqlite3_finalize(st);
+        runStmt(db_,
+                "INSERT OR REPLACE INTO main.sbx_objects VALUES (?1, ?2, ?3, ?4, datetime('now','localtime'), "
+                "datetime('now','localtime'))",
+                {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
+        int seq = 1;
+        for (const auto& e : errors) {
+            sqlite3_prepare_v2(db_, "INSERT INTO main.sbx_errors VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', 103)", -1, &st, nullptr);
+            bindText(st, 1, owner);
+            bindText(st, 2, name);
+            bindText(st, 3, type);
+            sqlite3_bind_int(st, 4, seq++);
+            sqlite3_bind_int(st, 5, e.line);
+            sqlite3_bind_int(st, 6, e.position);
+            bindText(st, 7, e.text);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    if (!errors.empty()) r.warningFlags = kWarningCompilationErrors;
+    return r;
+}
+
+StatementResult SandboxConnection::dropUnit(PreparedSql& p)
+{
+    const auto& t = p.tokens.tokens;
+    size_t nameAt = p.kind.nameToken;
+    std::string owner = ctx_.user, name = t[nameAt].text;
+    if (t[nameAt + 1].sym(".")) {
+        owner = t[nameAt].text;
+        name = t[nameAt + 2].text;
+    }
+    commitWork(false);
+    std::string type = p.kind.objectType;
+    exec("BEGIN");
+    try {
+        // dropping a package drops its body too
+        const char* match = type == "PACKAGE" || type == "TYPE" ? "(type = ?3 OR type = ?3 || ' BODY')" : "type = ?3";
+        std::string sources = std::string("DELETE FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND ") + match;
+        std::string errs = std::string("DELETE FROM main.sbx_errors WHERE owner = ?1 AND name = ?2 AND ") + match;
+        std::string objs = std::string("DELETE FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND ") +
+                           (type == "PACKAGE" || type == "TYPE" ? "(object_type = ?3 OR object_type = ?3 || ' BODY')" : "object_type = ?3");
+        runStmt(db_, objs.c_str(), {owner, name, type});
+        bool existed = sqlite3_changes(db_) > 0;
+        runStmt(db_, sources.c_str(), {owner, name, type});
+        runStmt(db_, errs.c_str(), {owner, name, type});
+        if (!existed)
+            throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    return r;
+}
+
+StatementResult SandboxConnection::runBlock(PreparedSql& p, std::vector<BindVariable>& binds)
+{
+    // a failing block undoes its own changes, like any statement
+    beginIfNeeded();
+    exec("SAVEPOINT sbx_block");
+    try {
+        runPlsqlBlock(*this, p.text, binds);
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK TO sbx_block; RELEASE sbx_block", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "RELEASE sbx_block", nullptr, nullptr, nullptr);
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    r.rowsProcessed = 1;
+    return r;
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -483,7 +483,11 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     closeCursor(cursor);
-    ctx_.cancelRequested.store(false);
+    if (executeDepth_ == 0) ctx_.cancelRequested.store(false);
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{++executeDepth_};
     stats_->value[stExecuteCount]++;
     stats_->value[stRoundTrips]++;
     stats_->value[stBytesReceived] += static_cast<long long>(sql.size());

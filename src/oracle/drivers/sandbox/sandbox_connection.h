@@ -130,6 +130,7 @@ private:
     bool admin_ = false;
     int generation_ = -1;
     std::vector<std::string> schemas_;
+    int executeDepth_ = 0;  // statements run from inside PL/SQL nest
     int lastCacheMiss_ = 0, lastCacheWrite_ = 0;
 
     // translated statements by their text, most recently used first
