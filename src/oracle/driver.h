@@ -46,6 +46,8 @@ struct StatementResult {
 
 constexpr int kWarningCompilationErrors = 32;
 
+// A statement may outlive its connection (a statement object kept across a reconnect): its
+// destructor must then still be safe, releasing whatever of the connection it holds.
 class DriverStatement {
 public:
     virtual ~DriverStatement() = default;

@@ -161,8 +161,11 @@ void Query::execute()
     result_ = StatementResult{};
     rows_.reset(0);
     DriverConnection& connection = session_->connection();
-    if (!statement_)
+    if (!statement_ || statementStale()) {
+        statement_.reset();
         statement_ = connection.newStatement();
+        statementGeneration_ = session_->connectionGeneration();
+    }
     try {
         result_ = statement_->execute(sql_, variables_);
         active_ = true;
@@ -198,9 +201,16 @@ void Query::fetchAll()
     first();
 }
 
+bool Query::statementStale() const
+{
+    return !session_ || statementGeneration_ != session_->connectionGeneration();
+}
+
 void Query::close()
 {
-    if (statement_)
+    if (statement_ && statementStale())
+        statement_.reset();  // its connection is gone; the driver releases what is left
+    else if (statement_)
         statement_->close();
     active_ = false;
 }

@@ -92,6 +92,8 @@ private:
     std::string sql_;
     std::vector<BindVariable> variables_;
     std::unique_ptr<DriverStatement> statement_;
+    uint64_t statementGeneration_ = 0;  // the session's connection the statement belongs to
+    bool statementStale() const;
     StatementResult result_;
     RowStore rows_;
     size_t current_ = 0;

@@ -52,6 +52,7 @@ void Session::finishLogon(LogonResult result)
     {
         std::lock_guard lock(connectionMutex_);
         connection_ = std::move(result.connection);
+        ++generation_;
     }
     logonWarning_ = std::move(result.warning);
     auditSessionId_.clear();
@@ -89,6 +90,7 @@ void Session::logOff()
     {
         std::lock_guard lock(connectionMutex_);
         old = std::move(connection_);
+        if (old) ++generation_;
     }
     logonWarning_.reset();
     auditSessionId_.clear();

@@ -2,6 +2,8 @@
 // program makes on a session as a whole.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,10 @@ public:
     void enableDbmsOutput(int bufferSize);
     bool getDbmsOutputLine(std::string& line);
 
+    // Changes whenever a connection is opened or closed, so statement objects can tell that the
+    // statement they hold belongs to a connection that is gone.
+    uint64_t connectionGeneration() const { return generation_.load(); }
+
     // The open connection; throws ORA-03114 (not connected) when there is none.
     DriverConnection& connection();
     // A driver chosen explicitly, instead of looking the database name up in the registry.
@@ -73,6 +79,7 @@ private:
     std::unique_ptr<DriverConnection> connection_;
     std::optional<OracleError> logonWarning_;
     std::string auditSessionId_;
+    std::atomic<uint64_t> generation_{0};
     mutable std::mutex connectionMutex_;  // guards connection_ against breakExecution from another thread
 };
 

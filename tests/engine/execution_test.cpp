@@ -85,6 +85,35 @@ TEST_F(Execution, WrapSplitsLongValuesIntoLinesOfTheColumnWidth)
                   "\n\n");
 }
 
+TEST_F(Execution, UnusualResults)
+{
+    script.Echo = false;
+    script.FeedBack = false;
+    // Only NULLs: each column is as wide as its heading.
+    server->on("select a, bb from n").returns({{"A", DataKind::String}, {"BB", DataKind::Number}},
+                                              {{std::nullopt, std::nullopt}});
+    EXPECT_EQ(run("select a, bb from n;"), "\nA BB\n- --\n    \n\n\n");
+    // No columns at all.
+    server->on("select from nothing").returns({}, {});
+    EXPECT_EQ(run("select from nothing;"), "\n\n\n\n\n");
+    // A 100,000-character value is cut at the column cap.
+    server->on("select v from big").returns({{"V", DataKind::String}}, {{std::string(100000, 'v')}});
+    script.CharWidth = 1000;
+    std::string out = run("select v from big;");
+    EXPECT_NE(out.find("\n" + std::string(1000, 'v') + "\n"), std::string::npos);
+    EXPECT_EQ(out.find(std::string(1001, 'v')), std::string::npos);
+}
+
+TEST_F(Execution, AFailureThatIsNoServerErrorStillEndsTheStatementWithAMessage)
+{
+    server->on("select broken").returns({{"X", DataKind::String}}, {}).action([](const std::string&, auto&) {
+        throw std::runtime_error("driver fault");
+    });
+    script.Echo = false;
+    EXPECT_EQ(run("select broken;\nprompt next"), "\nОшибка выполнения: driver fault\n\nNEXT\n");
+    EXPECT_EQ(script.Commands[0].Status, csFailed);
+}
+
 TEST_F(Execution, CompletionMessagesFollowTheFunctionCode)
 {
     struct Case {

@@ -1,0 +1,20 @@
+// Runs tarvex-cli as a child process and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tvx::testing {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `args`, feeding `input` on standard input, in `directory` (when not
+// empty), with the extra environment variables given as NAME=value.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
+                 const std::string& directory = {}, const std::vector<std::string>& env = {});
+
+}  // namespace tvx::testing

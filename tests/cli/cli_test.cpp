@@ -1,0 +1,130 @@
+// tarvex-cli from the outside: arguments, input, formats and exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli_runner.h"
+
+namespace tvx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("tvx-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& content)
+    {
+        std::ofstream(dir / name, std::ios::binary) << content;
+        return (dir / name).string();
+    }
+    std::vector<std::string> env() const { return {"TARVEX_SANDBOX_DIR=" + (dir / "sandbox").string()}; }
+    fs::path dir;
+};
+
+TEST_F(Cli, HelpAndBadArguments)
+{
+    CliResult help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tarvex-cli"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "tarvex-cli: unknown option '--bogus' (see --help)\n"},
+        {{"--format", "pdf"}, "tarvex-cli: unknown format 'pdf' (text, rtf or html)\n"},
+        {{"--max-rows", "ten"}, "tarvex-cli: --max-rows expects a whole number of at least -1, not 'ten'\n"},
+        {{"-o"}, "tarvex-cli: -o needs a value\n"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(r.out.empty());
+    }
+    CliResult missing = RunCli({(dir / "missing.sql").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("missing.sql"), std::string::npos);
+    EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1);  // one line
+}
+
+TEST_F(Cli, RunsScriptsFromFilesAndStandardInput)
+{
+    std::string a = file("a.sql", "prompt one\n");
+    std::string b = file("b.sql", "set echo off\nprompt two\n");
+    CliResult r = RunCli({a, "@" + b});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "SQL> prompt one\nONE\nSQL> set echo off\nECHO OFF\nTWO\n");
+
+    CliResult in = RunCli({}, "prompt from_stdin\n");
+    EXPECT_EQ(in.status, 0);
+    EXPECT_EQ(in.out, "SQL> prompt from_stdin\nFROM_STDIN\n");
+}
+
+TEST_F(Cli, FormatsAndOutputFile)
+{
+    std::string s = file("s.sql", "prompt {rtf}\n");
+    CliResult rtf = RunCli({"--format", "rtf", s});
+    EXPECT_EQ(rtf.out.rfind("{\\rtf\\ansi {\\colortbl", 0), 0u);
+    EXPECT_NE(rtf.out.find("\\{RTF\\}"), std::string::npos);
+    EXPECT_EQ(rtf.out.back(), '}');
+
+    CliResult html = RunCli({"--format", "html", s});
+    EXPECT_NE(html.out.find("<pre"), std::string::npos);
+    EXPECT_NE(html.out.find("{RTF}"), std::string::npos);
+
+    fs::path out = dir / "out.txt";
+    CliResult r = RunCli({"-o", out.string(), s});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "SQL> prompt {rtf}\n{RTF}\n");
+}
+
+TEST_F(Cli, ExitStatusReflectsFailedStatements)
+{
+    std::string s = file("s.sql", "select 1 from dual;\nprompt still_runs\n");
+    CliResult r = RunCli({s});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ORA-03114: not connected to ORACLE"), std::string::npos);
+    EXPECT_NE(r.out.find("STILL_RUNS"), std::string::npos);
+}
+
+TEST_F(Cli, ALogonNoDriverServesSaysSo)
+{
+    std::string s = file("s.sql", "prompt after\n");
+    CliResult r = RunCli({"scott/tiger@ORCL", s});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ORA-12154"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no driver serves database \"ORCL\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("AFTER"), std::string::npos);
+}
+
+TEST_F(Cli, BadInputDoesNotStopTheRun)
+{
+    std::string binary = file("bin.sql", std::string("prompt a\0b\n", 11));
+    std::string longLine = file("long.sql", "prompt " + std::string(10 << 20, 'x') + "\nprompt after_long\n");
+    std::string main = file("main.sql",
+                            "@bin\n"
+                            "@" + longLine + "\n"
+                            "select 'unterminated from dual;\n"
+                            "/* never closed\n"
+                            "prompt hidden\n");
+    CliResult r = RunCli({main}, {}, dir.string());
+    EXPECT_EQ(r.status, 1);  // the unterminated statement is sent and fails: not connected
+    EXPECT_NE(r.out.find("не является текстовым"), std::string::npos) << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find("AFTER_LONG"), std::string::npos);
+    EXPECT_EQ(r.out.find("HIDDEN\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvx::testing
