@@ -1,0 +1,163 @@
+// Logon paths, users and their errors, sandbox files and bad input.
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "sandbox_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+int logonError(Driver& d, const LogonRequest& r)
+{
+    try {
+        d.logOn(r);
+    } catch (const OracleError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+TEST(SandboxNames, ServedNames)
+{
+    struct Case {
+        const char* database;
+        const char* name;
+    };
+    const Case cases[] = {{"SANDBOX", "DEFAULT"}, {"sandbox", "DEFAULT"}, {"Sandbox:test", "TEST"}, {"SANDBOX:MEMORY", "MEMORY"},
+                          {"ORCL", ""},       {"SANDBOX:", ""},       {"SANDBOX:a/b", ""}};
+    auto d = makeSandboxDriver();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        EXPECT_EQ(sandboxName(c.database), c.name);
+        EXPECT_EQ(d->serves(c.database), *c.name != 0);
+    }
+}
+
+class LogonTest : public SandboxTest {};
+
+TEST_F(LogonTest, UsersAndLogonErrors)
+{
+    EXPECT_EQ(connection->versionBanner().find("Release 11.2.0.1.0") != std::string::npos, true);
+    EXPECT_EQ(logonError(*driver, request("scott", "wrong")), kOraInvalidLogon);
+    EXPECT_EQ(logonError(*driver, request("nobody", "tiger")), kOraInvalidLogon);
+    EXPECT_EQ(logonError(*driver, request("SCOTT", "TIGER")), 0);  // passwords ignore letter case
+    EXPECT_EQ(run("CREATE USER hr IDENTIFIED BY hrpw").result.functionCode, 19);
+    EXPECT_EQ(logonError(*driver, request("hr", "hrpw")), 0);
+    EXPECT_EQ(logonError(*driver, request("hr", "hrpw", "SANDBOX:MEMORY", ConnectMode::SysDba)), 1031);
+    EXPECT_EQ(logonError(*driver, request("scott", "tiger", "SANDBOX:MEMORY", ConnectMode::SysDba)), 0);
+    EXPECT_EQ(run("ALTER USER hr ACCOUNT LOCK").result.functionCode, 53);
+    EXPECT_EQ(logonError(*driver, request("hr", "hrpw")), kOraAccountLocked);
+    run("ALTER USER hr ACCOUNT UNLOCK");
+    run("ALTER USER hr PASSWORD EXPIRE");
+    EXPECT_EQ(logonError(*driver, request("hr", "hrpw")), kOraPasswordExpired);
+    auto changed = driver->logOnChangingPassword(request("hr", "hrpw"), "newpw");
+    ASSERT_TRUE(changed.connection);
+    EXPECT_EQ(logonError(*driver, request("hr", "newpw")), 0);
+    EXPECT_EQ(error("CREATE USER hr IDENTIFIED BY x").code(), 1920);
+    auto hr = driver->logOn(request("hr", "newpw")).connection;
+    try {
+        run("CREATE USER other IDENTIFIED BY x", {}, hr.get());
+        ADD_FAILURE() << "a user who did not create the sandbox created a user";
+    } catch (const OracleError& e) {
+        EXPECT_EQ(e.code(), 1031);
+    }
+}
+
+TEST_F(LogonTest, SchemasAreSeparate)
+{
+    run("CREATE USER hr IDENTIFIED BY hr");
+    auto hr = driver->logOn(request("hr", "hr")).connection;
+    run("CREATE TABLE t (x NUMBER)");
+    run("INSERT INTO t VALUES (1)");
+    run("COMMIT");
+    run("CREATE TABLE t (y VARCHAR2(5))", {}, hr.get());
+    run("INSERT INTO t VALUES ('hr')", {}, hr.get());
+    run("COMMIT", {}, hr.get());
+    EXPECT_EQ(value("SELECT x FROM t"), "1");
+    EXPECT_EQ(value("SELECT y FROM hr.t"), "hr");
+    EXPECT_EQ(run("SELECT * FROM scott.t", {}, hr.get()).rows[0][0], "1");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM dba_tab_columns WHERE table_name = 'T'"), "2");
+    EXPECT_EQ(value("SELECT owner FROM dba_tab_columns WHERE column_name = 'Y'"), "HR");
+    hr.reset();
+    EXPECT_EQ(error("DROP USER hr").code(), 1922);
+    EXPECT_EQ(run("DROP USER hr CASCADE").result.functionCode, 11);
+    EXPECT_EQ(logonError(*driver, request("hr", "hr")), kOraInvalidLogon);
+}
+
+TEST_F(LogonTest, ChangePassword)
+{
+    connection->changePassword("SCOTT", "tiger", "lion");
+    EXPECT_EQ(logonError(*driver, request("scott", "tiger")), kOraInvalidLogon);
+    EXPECT_EQ(logonError(*driver, request("scott", "lion")), 0);
+    try {
+        connection->changePassword("SCOTT", "bad", "x");
+        ADD_FAILURE();
+    } catch (const OracleError& e) {
+        EXPECT_EQ(e.code(), 28008);
+    }
+}
+
+class FileSandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        usePasswordHashMinimumCost();
+        dir = std::filesystem::temp_directory_path() / ("tarvex-sandbox-test-" + std::to_string(::getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        setenv("TARVEX_SANDBOX_DIR", dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TARVEX_SANDBOX_DIR");
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(FileSandboxTest, DataSurvivesLogons)
+{
+    auto d = makeSandboxDriver();
+    {
+        auto c = d->logOn(request("scott", "tiger", "SANDBOX")).connection;
+        std::vector<BindVariable> none;
+        c->newStatement()->execute("CREATE TABLE t (x NUMBER)", none);
+        c->newStatement()->execute("INSERT INTO t VALUES (7)", none);
+        c->commit();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "DEFAULT.db"));
+    auto c = d->logOn(request("scott", "tiger", "sandbox")).connection;
+    std::vector<BindVariable> none;
+    auto st = c->newStatement();
+    st->execute("SELECT x FROM t", none);
+    RowStore rs;
+    rs.reset(1);
+    st->fetch(rs, 10);
+    ASSERT_EQ(rs.rowCount(), 1u);
+    EXPECT_EQ(rs.text(0, 0), "7");
+}
+
+TEST_F(FileSandboxTest, CorruptFileIsRefused)
+{
+    std::ofstream(dir / "BROKEN.db") << std::string(8192, 'x');
+    auto d = makeSandboxDriver();
+    EXPECT_EQ(logonError(*d, request("scott", "tiger", "SANDBOX:BROKEN")), 1122);
+    std::ifstream in(dir / "BROKEN.db");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string(8192, 'x'));
+}
+
+TEST_F(FileSandboxTest, ReadOnlyFolderGivesAnOracleError)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto d = makeSandboxDriver();
+    EXPECT_NE(logonError(*d, request("scott", "tiger", "SANDBOX:RO")), 0);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
