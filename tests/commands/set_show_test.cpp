@@ -15,6 +15,19 @@ namespace {
 using oracle::DataKind;
 using testing::EngineTest;
 
+// The last line written: a plain 10-point paragraph in the given colour.
+void ExpectLastLine(const TVxOracleScript& script, int color)
+{
+    ASSERT_FALSE(script.Output.empty());
+    const OutputFragment f = script.Output.fragment(script.Output.size() - 1);
+    EXPECT_EQ(f.color, color) << f.text;
+    EXPECT_EQ(f.size, 10);
+    EXPECT_EQ(f.styles, 0u);
+    EXPECT_TRUE(f.newParagraph);
+}
+
+bool IsUsageError(const std::string& output) { return output.find("ON или OFF") != std::string::npos; }
+
 // --- ON/OFF options ---------------------------------------------------------------------------
 
 struct SwitchCase {
@@ -39,6 +52,8 @@ TEST_P(SetSwitchTest, SetsThePropertyAndConfirms)
         out.erase(0, echo.size());
     EXPECT_EQ(out, c.output) << c.command;
     EXPECT_EQ(script.*(c.property), c.after) << c.command;
+    if (*c.output)
+        ExpectLastLine(script, IsUsageError(c.output) ? clRed : clNavy);
 }
 
 using S = TVxOracleScript;
@@ -131,6 +146,8 @@ TEST_P(SetServerOutputTest, SwitchAndSize)
     EXPECT_EQ(run(c.command), c.output) << c.command;
     EXPECT_EQ(script.ServerOutput, c.on) << c.command;
     EXPECT_EQ(script.ServerOutputSize, c.size) << c.command;
+    const std::string confirmation = std::string("SERVEROUTPUT ") + (c.on ? "ON\n" : "OFF\n");
+    ExpectLastLine(script, c.output == confirmation ? clNavy : clRed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,6 +189,7 @@ TEST_P(SetCharWidthTest, WidthAndMessage)
     script.Echo = false;
     EXPECT_EQ(run(c.command), c.output) << c.command;
     EXPECT_EQ(script.CharWidth, c.width) << c.command;
+    ExpectLastLine(script, c.width == 1000 ? clRed : clNavy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
