@@ -1,7 +1,264 @@
-// Placeholder until the handlers land.
+// CONNECT, DISCONNECT and PASSWORD: the commands that act on the engine's session itself.
+// Whatever needs a window (the logon and change-password dialogs) is left to the host through
+// OnLogon and OnChangePassword.
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "commands/console_commands.h"
+#include "engine/vx_str_utils.h"
+#include "oracle/connect_string.h"
+
 namespace tvx {
-void ExecuteConnect(TVxOracleScript&) { throw ScriptError("not built yet"); }
-void ExecuteDisconnect(TVxOracleScript&) { throw ScriptError("not built yet"); }
-void ExecutePassword(TVxOracleScript&) { throw ScriptError("not built yet"); }
+namespace {
+
+constexpr size_t kJoin = std::string::npos;  // the blank that joins two normalized lines
+
+// The normalized text of a command's source, made as the parser makes it (comments removed,
+// runs of spaces collapsed, lines trimmed and joined by one blank, a-z upper-cased), with the
+// source byte each of its bytes came from.
+struct MappedText {
+    std::string text;
+    std::vector<size_t> from;
+};
+
+MappedText NormalizeMapped(const std::string& source)
+{
+    MappedText n;
+    bool inBlock = false;
+    size_t begin = 0;
+    while (begin < source.size()) {
+        size_t end = source.find("\r\n", begin);
+        if (end == std::string::npos)
+            end = source.size();
+
+        std::vector<size_t> kept;
+        bool inQuote = false;
+        for (size_t i = begin; i < end;) {
+            if (inBlock) {
+                size_t close = source.find("*/", i);
+                if (close == std::string::npos || close >= end)
+                    break;
+                inBlock = false;
+                i = close + 2;
+                continue;
+            }
+            const char c = source[i];
+            const char next = i + 1 < end ? source[i + 1] : '\0';
+            if (c == '\'') {
+                inQuote = !inQuote;
+                kept.push_back(i++);
+            } else if (!inQuote && c == '-' && next == '-') {
+                break;
+            } else if (!inQuote && c == '/' && next == '*') {
+                inBlock = true;
+                i += 2;
+            } else {
+                kept.push_back(i++);
+            }
+        }
+
+        std::vector<size_t> line;
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (!(k > 0 && source[kept[k]] == ' ' && source[kept[k - 1]] == ' '))
+                line.push_back(kept[k]);
+        auto blank = [&](size_t at) { return static_cast<unsigned char>(source[at]) <= 32; };
+        size_t first = 0, last = line.size();
+        while (first < last && blank(line[first])) ++first;
+        while (last > first && blank(line[last - 1])) --last;
+
+        if (!n.text.empty()) {
+            n.text += ' ';
+            n.from.push_back(kJoin);
+        }
+        for (size_t k = first; k < last; ++k) {
+            char c = source[line[k]];
+            n.text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            n.from.push_back(line[k]);
+        }
+        begin = end + 2;
+    }
+    return n;
 }
+
+// Where the password lies in a connect string, split as splitConnectString splits it: the
+// byte range [first, second), or nothing when there is no password.
+std::optional<std::pair<size_t, size_t>> PasswordSpan(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t') c = ' ';
+    size_t offset = 0;
+    size_t as = UpperAscii(s).find(" AS ");
+    if (as != std::string::npos) {
+        s.resize(as);
+        while (offset < s.size() && static_cast<unsigned char>(s[offset]) <= 32) ++offset;
+    }
+    enum { User, Password, Database } part = User;
+    bool quoted = false;
+    std::optional<std::pair<size_t, size_t>> span;
+    for (size_t i = offset; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '/' && part == User) {
+            part = Password;
+            continue;
+        } else if (!quoted && c == '@' && part != Database) {
+            part = Database;
+            continue;
+        }
+        if (part == Password) {
+            if (!span) span.emplace(i, i);
+            span->second = i + 1;
+        }
+    }
+    return span;
+}
+
+// The CONNECT command as the user typed it, with its password replaced by asterisks, so that
+// it reaches neither the output nor the spool file.
+std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::ConnectString& parts)
+{
+    const std::string source = command.SourceText();
+    const std::string text = command.Text();
+    const MappedText mapped = NormalizeMapped(source);
+    const size_t blank = text.find(' ');
+    if (blank != std::string::npos && mapped.text.compare(0, text.size(), text) == 0) {
+        const size_t start = blank + 1;
+        if (auto span = PasswordSpan(text.substr(start))) {
+            const size_t b = start + span->first, e = start + span->second;
+            if (text.compare(b, e - b, parts.password) == 0 && mapped.from[b] != kJoin && mapped.from[e - 1] != kJoin &&
+                mapped.from[b] <= mapped.from[e - 1]) {
+                std::string masked = source;
+                masked.replace(mapped.from[b], mapped.from[e - 1] - mapped.from[b] + 1, "*****");
+                return masked;
+            }
+        }
+    }
+    // Not found where it should be: show the parts instead of risking the password.
+    std::string shown = "CONNECT " + parts.username + "/*****@" + parts.database;
+    if (!parts.modeText.empty())
+        shown += " AS " + parts.modeText;
+    return shown;
+}
+
+oracle::Session& EngineSession(TVxOracleScript& script)
+{
+    oracle::Session* session = script.Session();
+    if (!session)
+        throw ScriptError("Сессия не задана");
+    return *session;
+}
+
+// --- PASSWORD -------------------------------------------------------------------------------
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An Oracle identifier: a letter followed by letters, digits, "_", "$" and "#", or a quoted one.
+bool IsIdentifier(const std::string& name)
+{
+    if (name.size() >= 3 && name.front() == '"' && name.back() == '"') {
+        for (size_t i = 1; i + 1 < name.size(); ++i)
+            if (name[i] == '"' || static_cast<unsigned char>(name[i]) < 32)
+                return false;
+        return true;
+    }
+    if (name.empty() || !IsAsciiLetter(name[0]))
+        return false;
+    for (char c : name)
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_' && c != '$' && c != '#')
+            return false;
+    return true;
+}
+
+// ALTER USER ... IDENTIFIED BY ..., built so that neither part can change the statement.
+std::string AlterUserStatement(const std::string& user, const std::string& password)
+{
+    if (user.empty())
+        throw ScriptError("Не указано имя пользователя");
+    if (!IsIdentifier(user))
+        throw ScriptError("Недопустимое имя пользователя: " + user);
+    if (password.find('"') != std::string::npos)
+        throw ScriptError("Пароль не может содержать символ \"");
+    return "ALTER USER " + user + " IDENTIFIED BY \"" + password + "\"";
+}
+
+void ChangePassword(TVxOracleScript& script, std::string& user)
+{
+    std::string oldPassword, password;
+    bool handled = false;
+    script.OnChangePassword(script, user, oldPassword, password, handled);
+    if (handled) {
+        script.WriteLine("Пароль не изменён.", clNavy);
+        return;
+    }
+    if (!oldPassword.empty()) {
+        try {
+            script.ConnectedSession().changePassword(user, oldPassword, password);
+        } catch (const oracle::OracleError&) {
+            script.WriteLine("Ошибка изменения пароля пользователя " + user, clRed);
+            throw;  // the server's reason follows
+        }
+    } else {
+        const std::string sql = AlterUserStatement(user, password);
+        oracle::Query& q = script.StatementQuery();
+        q.close();
+        q.deleteVariables();
+        q.setSQL(sql);
+        q.execute();
+        q.close();
+    }
+    script.WriteLine("Пароль изменён.", clNavy);
+}
+
+}  // namespace
+
+void ExecuteConnect(TVxOracleScript& script)
+{
+    const TVxOracleCommand& command = *script.CurrentCommand;
+    const std::string text = command.Text();
+    const size_t blank = text.find(' ');
+    const oracle::ConnectString parts =
+        oracle::splitConnectString(blank == std::string::npos ? std::string() : text.substr(blank + 1));
+
+    oracle::Session& session = EngineSession(script);
+    session.LogonUsername = parts.username;
+    session.LogonPassword = parts.password;
+    session.LogonDatabase = parts.database;
+    session.ConnectAs = parts.mode;
+
+    if (!parts.username.empty() && !parts.password.empty() && !parts.database.empty()) {
+        script.WriteOutput(script.Invitation() + " ", clMaroon, false, 10, fsBold);
+        script.WriteOutput(TrimRight(MaskedConnectSource(command, parts)), clBlack, true, 10, fsBold);
+        script.WriteSpacer();
+        try {
+            session.logOn();
+        } catch (const oracle::OracleError& e) {
+            script.WriteLine(TrimRight(e.message()), clRed);
+        }
+    } else if (script.OnLogon) {
+        script.OnLogon(session);
+    }
+}
+
+void ExecuteDisconnect(TVxOracleScript& script)
+{
+    EngineSession(script).logOff();
+    script.WriteLine("Отключение", clNavy);
+}
+
+void ExecutePassword(TVxOracleScript& script)
+{
+    std::string user = ExtractWord(2, script.CurrentCommand->Text(), " ");
+    if (!script.OnChangePassword)
+        return;
+    try {
+        ChangePassword(script, user);
+    } catch (const std::exception& e) {
+        script.WriteLine(TrimRight(e.what()), clRed);
+        script.WriteLine("Пароль пользователя не изменён.", clNavy);
+    }
+}
+
+}  // namespace tvx

@@ -1,0 +1,75 @@
+#include "commands/command_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/oracle_script.h"
+#include "engine/script_file.h"
+#include "engine/text_encoding.h"
+#include "engine/vx_str_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace tvx {
+namespace {
+
+// The entry of `dir` named `name` ignoring the case of a-z (an exact match wins); empty when none.
+std::string FindEntry(const fs::path& dir, const std::string& name)
+{
+    std::error_code ec;
+    if (fs::exists(dir / name, ec))
+        return name;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string candidate = it->path().filename().string();
+        if (EqualsIgnoreCase(candidate, name))
+            return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ResolveFileToWrite(const std::string& name)
+{
+    fs::path given(name);
+    fs::path current = given.is_absolute() ? given.root_path() : fs::path();
+    bool found = true;
+    for (const auto& part : given.relative_path()) {
+        std::string s = part.string();
+        if (found && !s.empty() && s != "." && s != "..") {
+            std::string entry = FindEntry(current.empty() ? fs::path(".") : current, s);
+            if (!entry.empty())
+                s = entry;
+            else
+                found = false;  // what follows cannot exist either
+        }
+        current /= s;
+    }
+    return current.string();
+}
+
+std::string ReadFileToLoad(const std::string& name, bool text)
+{
+    std::string path = FindPathIgnoringCase(name);
+    if (path.empty())
+        throw ScriptError("Файл " + name + " не найден");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ScriptError("Не удалось открыть файл " + path + ": " + std::strerror(errno));
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        throw ScriptError("Ошибка чтения файла " + path);
+    std::string data = buffer.str();
+    if (!text)
+        return data;
+    if (data.rfind("\xEF\xBB\xBF", 0) == 0)
+        data.erase(0, 3);
+    return IsValidUtf8(data) ? data : Cp1251ToUtf8(data);
+}
+
+}  // namespace tvx
