@@ -196,7 +196,7 @@ TEST_F(Execution, CompilationErrorsAreListedFromTheDictionary)
     // An unqualified name binds a null owner.
     server->on("create procedure q is\r\nbegin x; end;").completes(24).warning(32);
     run("create procedure q is\nbegin x; end;\n/");
-    const auto& b2 = server->calls("execute").back().binds;
+    const auto b2 = server->calls("execute").back().binds;
     EXPECT_TRUE(b2[0].value.isNull());
     EXPECT_EQ(b2[1].value.asText(), "Q");
 }
