@@ -38,6 +38,19 @@ protected:
         return calls_.back();
     }
 
+    // The fragments written after the echo: "<colour> <size> text", one per fragment.
+    std::vector<std::string> shown()
+    {
+        std::vector<std::string> out;
+        for (size_t i = 2; i < script.Output.size(); ++i) {
+            const OutputFragment f = script.Output.fragment(i);
+            const char* colour = f.color == clNavy ? "navy" : f.color == clDefault ? "default" : f.color == clRed ? "red" : "black";
+            out.push_back(std::string(colour) + " " + std::to_string(f.size) + (f.newParagraph ? " | " : " ") +
+                          std::string(f.text));
+        }
+        return out;
+    }
+
     std::vector<oracle::fake::Call> calls_;
 };
 
@@ -139,6 +152,17 @@ TEST_F(BindLobTest, ClobVariableIsBoundByItsLocatorAndNotCopiedBack)
     EXPECT_EQ(script.FindVariable("C")->Value, Value::text("typed"));
     EXPECT_EQ(command("print c"), "\nПеременная:  C\nЗначение: \nfrom the server\n");
     EXPECT_EQ(command("print"), "\nПеременная:  C\nЗначение:    \nfrom the server\n");
+}
+
+TEST_F(BindLobTest, ListingAndValuesAreNavyAndAClobTextKeepsTheDefaultColour)
+{
+    server->on("begin fill(:c); end;").completes(47).outLob("C", "text");
+    run("variable c clob\nbegin fill(:c); end;\n/");
+    run("variable");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"black 4 \r\n", "navy 10 | Переменная:  C", "navy 10 | Тип:         CLOB"}));
+    run("print c");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"black 4 \r\n", "navy 10 | Переменная:  C", "navy 10 | Значение: ",
+                                                 "default 10 | text"}));
 }
 
 // --- PRINT ----------------------------------------------------------------------------------

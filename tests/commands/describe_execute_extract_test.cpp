@@ -171,6 +171,14 @@ TEST_F(DictionaryTest, ExtractWritesEachUnitWithItsHeaderToTheOutput)
               "\n");
     EXPECT_EQ(server->executedSql(), std::vector<std::string>{kExtractSql});
     EXPECT_EQ(lastBinds(), (Binds{"1=<null>", "2=SCOTT", "3=PKG"}));
+
+    // Source lines keep the default colour; the closing line is navy.
+    const OutputFragment header = script.Output.fragment(3);
+    EXPECT_EQ(header.text, "CREATE OR REPLACE PACKAGE SCOTT.pkg is");
+    EXPECT_EQ(header.color, clDefault);
+    const OutputFragment done = script.Output.fragment(script.Output.size() - 2);
+    EXPECT_EQ(done.text, "Вывод завершен");
+    EXPECT_EQ(done.color, clNavy);
 }
 
 struct ExtractCase {

@@ -22,7 +22,25 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& part)
     return UpperAscii(text).find(UpperAscii(part)) != std::string::npos;
 }
 
-class SessionCommandTest : public EngineTest {};
+class SessionCommandTest : public EngineTest {
+protected:
+    // Every fragment written: "<colour> <size>[ bold] text", with " |" when it ends a paragraph.
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < script.Output.size(); ++i) {
+            const OutputFragment f = script.Output.fragment(i);
+            const char* colour = f.color == clNavy     ? "navy"
+                                 : f.color == clMaroon ? "maroon"
+                                 : f.color == clRed    ? "red"
+                                 : f.color == clBlack  ? "black"
+                                                       : "other";
+            out.push_back(std::string(colour) + " " + std::to_string(f.size) + ((f.styles & fsBold) ? " bold" : "") +
+                          (f.newParagraph ? " | " : " ") + std::string(f.text));
+        }
+        return out;
+    }
+};
 
 // --- CONNECT --------------------------------------------------------------------------------
 
@@ -105,6 +123,15 @@ TEST_F(SessionCommandTest, FailedConnectWritesTheServerMessageAndTheRunGoesOn)
     EXPECT_EQ(session.LogonPassword, "WRONG");
 }
 
+TEST_F(SessionCommandTest, ConnectEchoAndErrorLinesHaveTheirColours)
+{
+    server->failNextLogon(OracleError::ora(1017, "invalid username/password; logon denied"));
+    run("connect scott/wrong@fake");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"maroon 10 bold SQL> ", "black 10 bold | connect scott/*****@fake",
+                                                 "black 4 \r\n",
+                                                 "red 10 | ORA-01017: invalid username/password; logon denied"}));
+}
+
 struct IncompleteCase {
     const char* script;
     const char* user;
@@ -162,6 +189,8 @@ TEST_F(SessionCommandTest, DisconnectLogsOffAndKeepsTheLogonParts)
     EXPECT_EQ(server->calls("logoff").size(), 1u);
     EXPECT_EQ(session.LogonUsername, "SCOTT");
 
+    EXPECT_EQ(shown().back(), "navy 10 | Отключение");
+
     const std::string out = run("select 1 from dual;");
     EXPECT_NE(out.find("ORA-03114"), std::string::npos) << out;
 }
@@ -210,6 +239,7 @@ TEST_F(PasswordTest, NewPasswordAloneIsSetByAlterUserWithTheCaseAsTyped)
     answer("", "New Pw1");
     server->on("ALTER USER SCOTT IDENTIFIED BY \"New Pw1\"").completes(43);
     EXPECT_EQ(run("password scott"), "SQL> password scott\nПароль изменён.\n");
+    EXPECT_EQ(shown().back(), "navy 10 | Пароль изменён.");
     EXPECT_EQ(askedFor, "SCOTT");
     EXPECT_EQ(server->executedSql().back(), "ALTER USER SCOTT IDENTIFIED BY \"New Pw1\"");
 }
@@ -251,6 +281,10 @@ TEST_F(PasswordTest, ServerRejectingAlterUser)
     server->on("ALTER USER NOBODY IDENTIFIED BY \"x\"").fails(1918, "user 'NOBODY' does not exist");
     EXPECT_EQ(run("password nobody"),
               "SQL> password nobody\nORA-01918: user 'NOBODY' does not exist\nПароль пользователя не изменён.\n");
+    const auto lines = shown();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "red 10 | ORA-01918: user 'NOBODY' does not exist");
+    EXPECT_EQ(lines[3], "navy 10 | Пароль пользователя не изменён.");
 }
 
 TEST_F(PasswordTest, HandlerErrorIsReported)
