@@ -154,6 +154,23 @@ TEST_F(ErrorsTest, ClobColumnsAndTemporaryLobs)
     auto lob = rs.lob(0, 0);
     ASSERT_TRUE(lob);
     EXPECT_EQ(lob->length(), 11u);
+    st->close();
+
+    // writing a selected LOB changes its row, inside the transaction
+    run("COMMIT");
+    st->execute("SELECT body FROM docs WHERE id = 1", none);
+    rs.reset(1);
+    st->fetch(rs, 10);
+    auto cell = rs.lob(0, 0);
+    ASSERT_TRUE(cell);
+    cell->seek(0);
+    cell->write("HEY");
+    EXPECT_EQ(value("SELECT body FROM docs WHERE id = 1"), "HEYlo world");
+    cell->seek(5);
+    cell->truncate();
+    EXPECT_EQ(value("SELECT body FROM docs WHERE id = 1"), "HEYlo");
+    run("ROLLBACK");
+    EXPECT_EQ(value("SELECT body FROM docs WHERE id = 1"), "hello world");
 
     auto temp = connection->createLob(LobKind::Clob);
     EXPECT_FALSE(temp->isInitialized());

@@ -530,11 +530,69 @@ StatementResult SandboxConnection::runQuery(PreparedSql& p, std::shared_ptr<Prep
     }
     describeColumns(cursor);
     if (rc == SQLITE_ROW) stats_->value[stConsistentGets]++;
+    bool lobColumns = false;
+    for (const std::string& t : cursor.lobTable) lobColumns |= !t.empty();
+    if (lobColumns) addRowid(p, binds, cursor);
     StatementResult r;
     r.functionCode = 4;
     r.isQuery = true;
     r.columns = cursor.columns;
     return r;
+}
+
+// A query of LOB columns from one table also selects the rowid, so that writing a LOB changes
+// its row. Queries that cannot carry it keep read-only LOBs.
+void SandboxConnection::addRowid(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].sym("(")) ++depth;
+        else if (t[i].sym(")")) --depth;
+        else if (depth == 0) {
+            if (t[i].is("UNION") || t[i].is("INTERSECT") || t[i].is("MINUS") || t[i].is("EXCEPT") || t[i].is("GROUP") ||
+                t[i].is("DISTINCT") || t[i].is("UNIQUE"))
+                return;
+            if (t[i].is("FROM") && from == 0) from = i;
+            else if (from && (t[i].sym(",") || t[i].is("JOIN"))) return;
+        }
+    }
+    if (from == 0) return;
+    size_t out = std::string::npos;
+    for (const OffsetMark& m : p.translation.marks)
+        if (m.in == t[from].begin) { out = m.out; break; }
+    if (out == std::string::npos) return;
+    std::string sql = p.translation.sql.substr(0, out) + ", _ROWID_ " + p.translation.sql.substr(out);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return;
+    }
+    try {
+        bindParameters(st, binds, p);
+    } catch (const OracleError&) {
+        sqlite3_finalize(st);
+        return;
+    }
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_reset(cursor.stmt);
+    cursor.stmt = st;
+    cursor.pendingRow = rc == SQLITE_ROW;
+    cursor.done = rc == SQLITE_DONE;
+    std::vector<ColumnInfo> columns = cursor.columns;
+    std::vector<unsigned char> flags = cursor.columnFlags;
+    describeColumns(cursor);
+    cursor.columns = std::move(columns);
+    flags.push_back(0);
+    cursor.columnFlags = std::move(flags);
+    cursor.lobTable.resize(cursor.columns.size());
+    cursor.lobColumn.resize(cursor.columns.size());
+    cursor.rowidColumn = static_cast<int>(cursor.columns.size());
 }
 
 void SandboxConnection::describeColumns(Cursor& c)
@@ -701,6 +759,7 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
                     target.table = c.lobTable[static_cast<size_t>(i)];
                     target.column = c.lobColumn[static_cast<size_t>(i)];
                     target.rowid = sqlite3_column_int64(st, c.rowidColumn);
+                    target.beforeWrite = [this] { beginIfNeeded(); };
                 }
                 bool blob = flags & cfBlob;
                 auto lob = makeColumnLob(blob ? LobKind::Blob : LobKind::Clob, content, target);

@@ -99,6 +99,7 @@ private:
     StatementResult runDdl(PreparedSql& p, std::vector<BindVariable>& binds);
     StatementResult runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
     void describeColumns(Cursor& cursor);
+    void addRowid(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
     void statementSavepoint();
     void releaseSavepoint();
     void rollbackSavepoint();
