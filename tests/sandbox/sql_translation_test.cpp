@@ -83,6 +83,16 @@ const Case kCases[] = {
     {"SELECT TO_CHAR(LAST_DAY(DATE '2021-02-10'), 'DD') FROM dual", "28"},
     {"SELECT CASE WHEN sal > 1000 THEN 'high' ELSE 'low' END FROM emp WHERE empno = 7369", "low"},
     {"SELECT q'[it's]' FROM dual", "it's"},
+    {"SELECT 1 + 2 * 3 - 4 / 2 FROM dual", "5"},
+    {"SELECT -2 + 3 FROM dual", "1"},
+    {"SELECT (1 + 2) * 3 FROM dual", "9"},
+    {"SELECT sal + 100 FROM emp WHERE empno = 7499", "1700.5"},
+    {"SELECT sal - comm FROM emp WHERE empno = 7499", "1300.5"},
+    {"SELECT TO_CHAR(hiredate + 1, 'DD.MM.YYYY') FROM emp WHERE empno = 7369", "18.12.1980"},
+    {"SELECT TO_CHAR(hiredate - 17, 'DD.MM.YYYY') FROM emp WHERE empno = 7369", "30.11.1980"},
+    {"SELECT hiredate - TO_DATE('10.12.1980', 'DD.MM.YYYY') FROM emp WHERE empno = 7369", "7"},
+    {"SELECT TO_CHAR(DATE '2020-02-28' + 1, 'YYYY-MM-DD') FROM dual", "2020-02-29"},
+    {"SELECT COUNT(*) FROM dual WHERE SYSDATE - 1 < SYSDATE", "1"},
 };
 
 TEST_F(TranslationTest, DisplaysOracleResults)
@@ -202,6 +212,7 @@ TEST_F(TranslationTest, UnsupportedFormsFailClearly)
         "SELECT ename FROM emp WHERE ROWNUM < 3 ORDER BY ename",
         "SELECT COUNT(*) FROM emp WHERE ROWNUM < 3",
         "SELECT LEVEL FROM dual",
+        "SELECT 'abc' + 1 FROM dual",
     };
     for (const char* sql : statements) {
         SCOPED_TRACE(sql);

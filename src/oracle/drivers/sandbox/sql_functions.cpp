@@ -480,6 +480,43 @@ void fnLastDay(sqlite3_context* c, int, sqlite3_value** a)
     resultText(c, isoDate(l));
 }
 
+bool isNumeric(sqlite3_value* v)
+{
+    int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+// a + b and a - b with Oracle's date arithmetic and number conversion.
+void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    DateTime x, y;
+    bool dx = dateArg(a[0], x), dy = dateArg(a[1], y);
+    if (dx && dy) {
+        if (!minus) return resultError(c, 975, "date + date not allowed");
+        return resultNumber(c, toDayNumber(x) - toDayNumber(y));
+    }
+    if (dx || dy) {
+        if (dy && minus) return resultError(c, 932, "inconsistent datatypes: expected NUMBER got DATE");
+        double n;
+        if (!numberArg(c, a[dx ? 1 : 0], n)) return;
+        return resultText(c, isoDate(fromDayNumber(toDayNumber(dx ? x : y) + (minus ? -n : n))));
+    }
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 p = sqlite3_value_int64(a[0]), q = sqlite3_value_int64(a[1]), r;
+        bool overflow = minus ? __builtin_sub_overflow(p, q, &r) : __builtin_add_overflow(p, q, &r);
+        if (!overflow) return sqlite3_result_int64(c, r);
+    }
+    double p, q;
+    if (!numberArg(c, a[0], p) || !numberArg(c, a[1], q)) return;
+    double r = minus ? p - q : p + q;
+    if (!isNumeric(a[0]) || !isNumeric(a[1])) return resultNumber(c, r);
+    sqlite3_result_double(c, r);
+}
+
+void fnPlus(sqlite3_context* c, int, sqlite3_value** a) { arithmetic(c, a, false); }
+void fnMinus(sqlite3_context* c, int, sqlite3_value** a) { arithmetic(c, a, true); }
+
 void fnDateAdd(sqlite3_context* c, int, sqlite3_value** a)
 {
     DateTime d;
@@ -679,7 +716,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},    {"INITCAP", 1, fnInitcap, true},
         {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace2, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
         {"LAST_DAY", 1, fnLastDay, true},  {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
-        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
+        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
         {"SBX_TYPE_NAME", 1, fnTypeName, true}, {"SBX_TYPE_LENGTH", 1, fnTypeLength, true},
         {"SBX_TYPE_PRECISION", 1, fnTypePrecision, true}, {"SBX_TYPE_SCALE", 1, fnTypeScale, true},
         {"SBX_GO", 0, fnGo, false},        {"SBX_NEXTVAL", 2, fnNextval, false}, {"SBX_CURRVAL", 2, fnCurrval, false},

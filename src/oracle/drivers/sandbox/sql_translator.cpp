@@ -104,6 +104,7 @@ public:
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
+        rewriteArithmetic();
         rewriteConcat();
         addCancelCheck();
         return emit();
@@ -581,6 +582,55 @@ private:
         while (isSym(k + 1, ".") && k + 2 < toks_.size()) k += 2;
         if (toks_[k].kind == TokenKind::Word && isSym(k + 1, "(")) return closeParen(k + 1) + 1;
         return k + 1;
+    }
+
+    bool endsOperand(size_t i) const
+    {
+        const WTok& t = toks_[i];
+        switch (t.kind) {
+        case TokenKind::Number:
+        case TokenKind::String:
+        case TokenKind::QuotedName:
+        case TokenKind::Bind: return true;
+        case TokenKind::Word: {
+            static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE", "THEN", "ELSE",
+                                                           "WHEN",    "AND",    "OR",     "NOT",   "IN",   "IS",
+                                                           "BETWEEN", "LIKE",   "BY",     "VALUES", "SET", "LIMIT",
+                                                           "CASE",    "HAVING", "ON",     "AS",    "DISTINCT", "ALL"};
+            return !keywords.count(t.key);
+        }
+        case TokenKind::Symbol: return t.key == ")";
+        default: return false;
+        }
+    }
+
+    // Binary + and - become calls that know dates: SYSDATE + 1 is tomorrow, date - date a
+    // number of days. The operands extend over * and /, which bind tighter.
+    void rewriteArithmetic()
+    {
+        for (size_t i = 1; i < toks_.size(); ++i) {
+            if (!(isSym(i, "+") || isSym(i, "-")) || !endsOperand(i - 1)) continue;
+            size_t start = operandStart(i - 1);
+            while (start >= 2 && (isSym(start - 1, "*") || isSym(start - 1, "/")) && endsOperand(start - 2))
+                start = operandStart(start - 2);
+            if (start >= 1 && (isSym(start - 1, "-") || isSym(start - 1, "+")) && (start == 1 || !endsOperand(start - 2)))
+                --start;
+            size_t end = std::min(operandEnd(i + 1), toks_.size());
+            while (end + 1 < toks_.size() && (isSym(end, "*") || isSym(end, "/"))) end = std::min(operandEnd(end + 1), toks_.size());
+            if (end <= i + 1) continue;
+            const char* fn = isSym(i, "+") ? "SBX_PLUS" : "SBX_MINUS";
+            size_t o = toks_[start].origin;
+            std::vector<WTok> repl;
+            repl.push_back(make(TokenKind::Word, fn, fn, o, o));
+            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
+            for (size_t j = start; j < i; ++j) repl.push_back(toks_[j]);
+            repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[i].origin, toks_[i].originEnd));
+            for (size_t j = i + 1; j < end; ++j) repl.push_back(toks_[j]);
+            size_t oe = toks_[end - 1].originEnd;
+            repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
+            replace(start, end, std::move(repl));
+            i = start;
+        }
     }
 
     void rewriteConcat()
