@@ -137,6 +137,19 @@ TEST_F(ErrorsTest, BreakStopsADmlAndKeepsTheTransaction)
     EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "3");
 }
 
+TEST_F(ErrorsTest, LargeStatementsAndValues)
+{
+    std::string big(1000000, 'x');
+    EXPECT_EQ(value("SELECT LENGTH('" + big + "') FROM dual"), "1000000");
+    run("CREATE TABLE blobs (v CLOB)");
+    std::string large(20 * 1000 * 1000, 'y');
+    run("INSERT INTO blobs VALUES (:v)", {bind("V", Value::text(large))});
+    EXPECT_EQ(value("SELECT LENGTH(v) FROM blobs"), "20000000");
+    std::string manyUnions = "SELECT 0 FROM dual";
+    for (int i = 1; i < 400; ++i) manyUnions += " UNION ALL SELECT " + std::to_string(i) + " FROM dual";
+    EXPECT_EQ(rows(manyUnions).size(), 400u);
+}
+
 TEST_F(ErrorsTest, ClobColumnsAndTemporaryLobs)
 {
     run("CREATE TABLE docs (id NUMBER, body CLOB)");

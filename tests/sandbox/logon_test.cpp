@@ -3,6 +3,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "sandbox_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -141,6 +143,36 @@ TEST_F(FileSandboxTest, DataSurvivesLogons)
     EXPECT_EQ(rs.text(0, 0), "7");
 }
 
+TEST_F(FileSandboxTest, LockedSandboxGivesResourceBusy)
+{
+    setenv("TARVEX_SANDBOX_BUSY_TIMEOUT", "100", 1);
+    auto d = makeSandboxDriver();
+    auto c = d->logOn(request("scott", "tiger", "SANDBOX:LOCKS")).connection;
+    std::vector<BindVariable> none;
+    auto st = c->newStatement();
+    st->execute("CREATE TABLE t (x NUMBER)", none);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "LOCKS.SCOTT.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        st->execute("INSERT INTO t VALUES (2)", none);
+        ADD_FAILURE() << "no error while another program writes";
+    } catch (const OracleError& e) {
+        EXPECT_EQ(e.code(), 54);
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    c->rollback();
+    st->execute("INSERT INTO t VALUES (3)", none);
+    c->commit();
+    st->execute("SELECT COUNT(*) FROM t", none);
+    RowStore rs;
+    rs.reset(1);
+    st->fetch(rs, 10);
+    EXPECT_EQ(rs.text(0, 0), "2");
+    unsetenv("TARVEX_SANDBOX_BUSY_TIMEOUT");
+}
+
 TEST_F(FileSandboxTest, CorruptFileIsRefused)
 {
     std::ofstream(dir / "BROKEN.db") << std::string(8192, 'x');
@@ -151,12 +183,13 @@ TEST_F(FileSandboxTest, CorruptFileIsRefused)
     EXPECT_EQ(content, std::string(8192, 'x'));
 }
 
-TEST_F(FileSandboxTest, ReadOnlyFolderGivesAnOracleError)
+TEST_F(FileSandboxTest, UnusableFolderGivesAnOracleError)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // a folder that cannot be created (a file is in the way); permissions would not stop root
+    std::ofstream(dir / "plain-file") << "x";
+    setenv("TARVEX_SANDBOX_DIR", (dir / "plain-file" / "sub").c_str(), 1);
     auto d = makeSandboxDriver();
-    EXPECT_NE(logonError(*d, request("scott", "tiger", "SANDBOX:RO")), 0);
+    EXPECT_EQ(logonError(*d, request("scott", "tiger", "SANDBOX:ELSEWHERE")), 27040);
 }
 
 }  // namespace

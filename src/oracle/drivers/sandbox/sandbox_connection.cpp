@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -121,7 +122,9 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
         throw OracleError::ora(27040, "file create error, unable to create file " + location + " (" +
                                           (raw ? sqlite3_errmsg(raw) : "out of memory") + ")");
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 5000);
+    // another program using the sandbox is waited for this long (milliseconds)
+    const char* busy = std::getenv("TARVEX_SANDBOX_BUSY_TIMEOUT");
+    sqlite3_busy_timeout(raw, busy && *busy ? std::atoi(busy) : 5000);
     sqlite3_limit(raw, SQLITE_LIMIT_SQL_LENGTH, 100 * 1000 * 1000);
     store->keepAlive(location);
 
