@@ -40,6 +40,19 @@ TEST_F(DictionaryTest, DescribeQueryListsColumns)
     EXPECT_EQ(q.rows.size(), 3u);
 }
 
+TEST_F(DictionaryTest, ExtractQueryReadsStoredSource)
+{
+    run("CREATE OR REPLACE PACKAGE pkg IS\n  PROCEDURE p;\nEND pkg;");
+    run("CREATE OR REPLACE PACKAGE BODY pkg IS\n  PROCEDURE p IS BEGIN NULL; END;\nEND pkg;");
+    const char* extract = "SELECT   line, text, owner, type    FROM dba_source   WHERE type LIKE NVL (:1, '%') AND         "
+                          "owner LIKE NVL (:2, '%') AND name = :3 ORDER BY 1";
+    Rows body = rows(extract, {bind("1", Value::text("PACKAGE BODY")), bind("2", Value::null()), bind("3", Value::text("PKG"))});
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_EQ(body[0], (std::vector<std::string>{"1", "PACKAGE BODY pkg IS\n", "SCOTT", "PACKAGE BODY"}));
+    Rows both = rows(extract, {bind("1", Value::null()), bind("2", Value::text("SCOTT")), bind("3", Value::text("PKG"))});
+    EXPECT_EQ(both.size(), 6u);
+}
+
 TEST_F(DictionaryTest, ShowParametersAndSga)
 {
     const char* parameters = "  SELECT name \"Параметр\", DECODE(type, 1, 'boolean',\r\n"

@@ -87,6 +87,23 @@ TEST_F(LogonTest, SchemasAreSeparate)
     EXPECT_EQ(logonError(*driver, request("hr", "hr")), kOraInvalidLogon);
 }
 
+TEST_F(LogonTest, StatementsOutliveTheirConnection)
+{
+    auto st = connection->newStatement();
+    std::vector<BindVariable> none;
+    st->execute("SELECT 1 FROM dual", none);
+    connection->logOff();
+    try {
+        st->execute("SELECT 1 FROM dual", none);
+        ADD_FAILURE();
+    } catch (const OracleError& e) {
+        EXPECT_EQ(e.code(), kOraNotConnected);
+    }
+    connection.reset();
+    st->close();
+    st.reset();
+}
+
 TEST_F(LogonTest, ChangePassword)
 {
     connection->changePassword("SCOTT", "tiger", "lion");

@@ -71,6 +71,9 @@ public:
     size_t fetch(Cursor& cursor, RowStore& rows, size_t maxRows);
     void closeCursor(Cursor& cursor);
 
+    // Statements may outlive their connection; they check this first.
+    std::weak_ptr<bool> aliveToken() const { return alive_; }
+
     // Used by the PL/SQL interpreter.
     sqlite3* db() const { return db_; }
     SessionContext& context() { return ctx_; }
@@ -125,6 +128,7 @@ private:
     void refreshXplan(const Translation& t);
 
     std::shared_ptr<SandboxStore> store_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sqlite3* db_ = nullptr;
     SessionContext ctx_;
     std::shared_ptr<SessionStats> stats_;

@@ -1,5 +1,7 @@
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -13,21 +15,39 @@ namespace {
 
 class SandboxStatement : public DriverStatement {
 public:
-    explicit SandboxStatement(SandboxConnection& c) : connection_(c) {}
+    explicit SandboxStatement(SandboxConnection& c) : connection_(c), alive_(c.aliveToken()) {}
     ~SandboxStatement() override { close(); }
 
     StatementResult execute(const std::string& sql, std::vector<BindVariable>& binds) override
     {
-        return connection_.execute(sql, binds, cursor_);
+        return connection().execute(sql, binds, cursor_);
     }
-    size_t fetch(RowStore& rows, size_t maxRows) override { return connection_.fetch(cursor_, rows, maxRows); }
+    size_t fetch(RowStore& rows, size_t maxRows) override { return connection().fetch(cursor_, rows, maxRows); }
     void close() override
     {
-        if (connection_.db()) connection_.closeCursor(cursor_);
+        if (!alive_.expired() && connection_.db()) connection_.closeCursor(cursor_);
+        else drop();
     }
 
 private:
+    SandboxConnection& connection()
+    {
+        if (alive_.expired() || !connection_.db()) {
+            drop();
+            throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+        }
+        return connection_;
+    }
+
+    // The connection is gone: its statements are finalised here (SQLite closes the handle then).
+    void drop()
+    {
+        if (cursor_.stmt && cursor_.owner && cursor_.stmt != cursor_.owner->stmt) sqlite3_finalize(cursor_.stmt);
+        cursor_ = Cursor{};
+    }
+
     SandboxConnection& connection_;
+    std::weak_ptr<bool> alive_;
     Cursor cursor_;
 };
 
