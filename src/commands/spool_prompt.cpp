@@ -1,5 +1,6 @@
 #include "commands/console_commands.h"
 
+#include "commands/command_files.h"
 #include "engine/vx_str_utils.h"
 
 namespace tvx {
@@ -23,7 +24,8 @@ void ExecuteSpool(TVxOracleScript& script)
         size_t slash = word2.find_last_of("/\\");
         size_t dot = word2.rfind('.');
         bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        script.SpoolFile = hasExtension ? word2 : word2 + ".lst";
+        // The name arrives upper-cased; folders and an existing file are found ignoring case.
+        script.SpoolFile = ResolveFileToWrite(hasExtension ? word2 : word2 + ".lst");
     } else if (script.Spool) {
         script.WriteLine("Текущий спулинг в " + script.SpoolFile, clNavy);
     } else {

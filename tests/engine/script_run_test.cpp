@@ -188,24 +188,22 @@ TEST(Spool, CopiesThePlainTextFromTheCommandAfterSpool)
 {
     TempDir dir;
     TVxOracleScript s;
-    const std::string file = dir.path() + "/OUT.TXT";
-    s.Lines.setText("spool " + dir.path() + "/out.txt");
-    // Spool names are upper-cased; use an upper-case folder name to keep the path valid.
-    TempDir upper;
-    fs::path spoolDir = fs::path(upper.path()) / "SPOOLDIR";
-    fs::create_directories(spoolDir);
-    std::string script = "spool " + (spoolDir / "result").string() + "\nprompt hello\nspool\nspool off\nprompt after";
-    // The spool path is upper-cased as a whole, so run from inside the folder with a relative name.
-    auto cwd = fs::current_path();
-    fs::current_path(spoolDir);
-    std::string out = run(s, "spool result\nprompt hello\nspool\nspool off\nprompt after");
-    fs::current_path(cwd);
-    EXPECT_EQ(out, "SQL> spool result\nSQL> prompt hello\nHELLO\nSQL> spool\nТекущий спулинг в RESULT.lst\nSQL> spool off\nSQL> prompt after\nAFTER\n");
-    std::ifstream in(spoolDir / "RESULT.lst", std::ios::binary);
+    // The name reaches the command upper-cased: folders are found ignoring case, a new file
+    // keeps the upper-case name and gets ".lst".
+    std::string out = run(s, "spool " + dir.path() + "/result\nprompt hello\nspool\nspool off\nprompt after");
+    const std::string spoolFile = dir.path() + "/RESULT.lst";
+    EXPECT_EQ(out, "SQL> spool " + dir.path() + "/result\nSQL> prompt hello\nHELLO\nSQL> spool\nТекущий спулинг в " +
+                       spoolFile + "\nSQL> spool off\nSQL> prompt after\nAFTER\n");
+    std::ifstream in(spoolFile, std::ios::binary);
     std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(spooled, "SQL> prompt hello\r\nHELLO\r\nSQL> spool\r\nТекущий спулинг в RESULT.lst\r\nSQL> spool off\r\n");
-    (void)file;
-    (void)script;
+    EXPECT_EQ(spooled, "SQL> prompt hello\r\nHELLO\r\nSQL> spool\r\nТекущий спулинг в " + spoolFile +
+                           "\r\nSQL> spool off\r\n");
+
+    // A second run appends.
+    run(s, "spool " + dir.path() + "/result.lst\nprompt again\nspool off");
+    std::ifstream again(spoolFile, std::ios::binary);
+    std::string both((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(both.substr(spooled.size()), "SQL> prompt again\r\nAGAIN\r\nSQL> spool off\r\n");
 }
 
 TEST(Spool, AnUnwritableSpoolFileStopsSpoolingWithoutLosingOutput)
