@@ -87,8 +87,10 @@ TEST_F(ErrorsTest, FunctionCodesAndRowCounts)
 
 TEST_F(ErrorsTest, TransactionsAsOracle)
 {
+    auto other = driver->logOn(request("scott", "tiger")).connection;
     run("INSERT INTO emp VALUES (2, 'B')");
     EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "2");
+    EXPECT_EQ(run("SELECT COUNT(*) FROM emp", {}, other.get()).rows[0][0], "1");  // not committed yet
     run("ROLLBACK");
     EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "1");
 

@@ -298,7 +298,7 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
     std::string detach = "DETACH DATABASE \"" + user + "\"";
     sqlite3_exec(db_, detach.c_str(), nullptr, nullptr, nullptr);
     std::erase(schemas_, user);
-    if (!store_->inMemory()) {
+    {
         std::error_code ec;
         std::string file = store_->schemaLocation(user);
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);

@@ -106,7 +106,7 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
 {
     std::string user = normaliseUser(request.username);
     if (!validUserName(user)) throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
-    if (!store->inMemory()) {
+    {
         std::error_code ec;
         std::filesystem::create_directories(store->directory(), ec);
         if (ec)
@@ -126,16 +126,14 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
     const char* busy = std::getenv("TARVEX_SANDBOX_BUSY_TIMEOUT");
     sqlite3_busy_timeout(raw, busy && *busy ? std::atoi(busy) : 5000);
     sqlite3_limit(raw, SQLITE_LIMIT_SQL_LENGTH, 100 * 1000 * 1000);
-    store->keepAlive(location);
 
     rc = sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
         throw OracleError::ora(1122, "database file " + location + " failed verification check (not a sandbox database)");
     if (rc != SQLITE_OK) throw sqliteError(raw, rc, ErrorContext{});
-    if (!store->inMemory()) {
-        rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) throw sqliteError(raw, rc, ErrorContext{});
-    }
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) throw sqliteError(raw, rc, ErrorContext{});
+    if (store->inMemory()) sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
 
     bool admin = false;
@@ -201,7 +199,6 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
 void SandboxConnection::attachSchema(const std::string& user)
 {
     std::string location = store_->schemaLocation(user);
-    store_->keepAlive(location);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, location.c_str(), -1, SQLITE_TRANSIENT);
@@ -212,8 +209,10 @@ void SandboxConnection::attachSchema(const std::string& user)
         if (user == ctx_.user) throw sqliteError(db_, rc, ErrorContext{});
         return;  // another user's schema that cannot be opened stays invisible
     }
-    if (!store_->inMemory()) {
-        std::string pragma = "PRAGMA \"" + user + "\".journal_mode=WAL";
+    std::string pragma = "PRAGMA \"" + user + "\".journal_mode=WAL";
+    sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
+    if (store_->inMemory()) {
+        pragma = "PRAGMA \"" + user + "\".synchronous=OFF";
         sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
     }
     schemas_.push_back(user);

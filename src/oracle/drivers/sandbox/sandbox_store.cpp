@@ -1,30 +1,12 @@
 #include "oracle/drivers/sandbox/sandbox_store.h"
 
-#include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 
 namespace tvx::oracle::sandbox {
-namespace {
-
-std::string uriEscape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '#' || c == '?' || c == '%') {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 const StatisticName* statisticNames()
 {
     static const StatisticName names[kStatisticCount] = {
@@ -58,36 +40,33 @@ SandboxStore::SandboxStore(std::string name, std::string directory, std::string 
     : name_(std::move(name)), directory_(std::move(directory)), memoryTag_(std::move(memoryTag))
 {
     nextSid_ = 10 + static_cast<int>(std::time(nullptr) % 50);
+    if (inMemory()) {
+        // Files in shared memory behave like real files (WAL: readers do not wait for writers)
+        // and vanish with the store.
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                                  : std::filesystem::temp_directory_path(ec);
+        directory_ = (base / ("tarvex-sandbox-" + std::to_string(::getpid()) + "-" + memoryTag_)).string();
+        std::filesystem::create_directories(directory_, ec);
+    }
 }
 
 SandboxStore::~SandboxStore()
 {
-    for (sqlite3* db : keepers_) sqlite3_close_v2(db);
+    if (inMemory()) {
+        std::error_code ec;
+        std::filesystem::remove_all(directory_, ec);
+    }
 }
 
 std::string SandboxStore::catalogLocation() const
 {
-    if (inMemory()) return "file:/tarvex-" + memoryTag_ + "-" + uriEscape(name_) + "?vfs=memdb";
     return directory_ + "/" + name_ + ".db";
 }
 
 std::string SandboxStore::schemaLocation(const std::string& user) const
 {
-    if (inMemory()) return "file:/tarvex-" + memoryTag_ + "-" + uriEscape(name_) + "." + uriEscape(user) + "?vfs=memdb";
     return directory_ + "/" + name_ + "." + user + ".db";
-}
-
-void SandboxStore::keepAlive(const std::string& location)
-{
-    if (!inMemory()) return;
-    std::lock_guard lock(mutex_);
-    if (!kept_.insert(location).second) return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK)
-        keepers_.push_back(db);
-    else
-        sqlite3_close_v2(db);
 }
 
 std::shared_ptr<SessionStats> SandboxStore::registerSession(const std::string& user)

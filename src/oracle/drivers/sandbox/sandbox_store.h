@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 namespace tvx::oracle::sandbox {
 
 // The statistics of a session, by index into statisticNames().
@@ -53,7 +51,8 @@ std::string sandboxDirectory();
 
 class SandboxStore {
 public:
-    // `memoryTag` non-empty: an in-memory sandbox, unique to that tag.
+    // `memoryTag` non-empty: an in-memory sandbox, unique to that tag, kept in shared memory
+    // (/dev/shm) files that are removed with the store.
     SandboxStore(std::string name, std::string directory, std::string memoryTag);
     ~SandboxStore();
 
@@ -62,9 +61,6 @@ public:
     std::string catalogLocation() const;
     std::string schemaLocation(const std::string& user) const;
     const std::string& directory() const { return directory_; }
-
-    // Memory sandboxes vanish with their last connection: the store keeps one open per file.
-    void keepAlive(const std::string& location);
 
     // Changes whenever users (schemas) come or go, so sessions re-attach.
     std::atomic<int> generation{0};
@@ -87,8 +83,6 @@ private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<SessionStats>> sessions_;
     int nextSid_ = 10;
-    std::vector<sqlite3*> keepers_;
-    std::set<std::string> kept_;
 };
 
 }  // namespace tvx::oracle::sandbox
