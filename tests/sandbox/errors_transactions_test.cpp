@@ -63,6 +63,11 @@ TEST_F(ErrorsTest, FunctionCodesAndRowCounts)
         {"DELETE t", 9, 1},
         {"CREATE INDEX t_x ON t (x)", 20, 0},
         {"ALTER TABLE t ADD y VARCHAR2(5)", 26, 0},
+        {"ALTER TABLE t ADD (z NUMBER(3))", 26, 0},
+        {"CREATE TABLE s (id NUMBER CONSTRAINT s_pk PRIMARY KEY USING INDEX TABLESPACE users, v VARCHAR2(10 CHAR)) "
+         "TABLESPACE users PCTFREE 10 STORAGE (INITIAL 64K NEXT 1M) NOLOGGING",
+         1, 0},
+        {"DROP TABLE s", 8, 0},
         {"CREATE VIEW v AS SELECT x FROM t", 10, 0},
         {"DROP VIEW v", 7, 0},
         {"DROP INDEX t_x", 21, 0},

@@ -101,6 +101,7 @@ public:
         if (options_.labelColumns && !toks_.empty() && (toks_[0].key == "SELECT" || toks_[0].key == "WITH"))
             labelSelectList();
         rewriteNames();
+        rewriteTableClauses();
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
@@ -399,6 +400,59 @@ private:
             if (t.kind == TokenKind::Number && i > 0 && isSym(i - 1, "(") && (isWord(i + 1, "CHAR") || isWord(i + 1, "BYTE")) &&
                 isSym(i + 2, ")")) {
                 toks_.erase(toks_.begin() + static_cast<long>(i + 1));
+            }
+        }
+    }
+
+    // Storage clauses of CREATE TABLE mean nothing to SQLite; ALTER TABLE ADD (c type) loses
+    // its parentheses.
+    void rewriteTableClauses()
+    {
+        bool create = isWord(0, "CREATE");
+        bool alter = isWord(0, "ALTER") && isWord(1, "TABLE");
+        if (alter) {
+            for (size_t i = 2; i < toks_.size(); ++i) {
+                if (isWord(i, "MODIFY") || (isWord(i, "RENAME") && isWord(i + 1, "CONSTRAINT")))
+                    fail(3001, "unimplemented feature: ALTER TABLE ... " + toks_[i].key + " is not supported by the sandbox database", i);
+                if (isWord(i, "ADD") && isSym(i + 1, "(")) {
+                    size_t close = closeParen(i + 1);
+                    for (size_t k = i + 2; k < close; ++k)
+                        if (isSym(k, ",") && k > i + 2)
+                            fail(3001, "unimplemented feature: the sandbox database adds one column per ALTER TABLE", k);
+                    if (close < toks_.size()) toks_.erase(toks_.begin() + static_cast<long>(close));
+                    toks_.erase(toks_.begin() + static_cast<long>(i + 1));
+                }
+            }
+            return;
+        }
+        if (!create) return;
+        for (size_t i = 1; i < 4 && i < toks_.size(); ++i)
+            if (isWord(i, "GLOBAL") || isWord(i, "TEMPORARY"))
+                fail(3001, "unimplemented feature: global temporary tables are not supported by the sandbox database", i);
+        int depth = 0;
+        for (size_t i = 0; i < toks_.size(); ++i) {
+            if (isSym(i, "(")) { ++depth; continue; }
+            if (isSym(i, ")")) { --depth; continue; }
+            size_t drop = 0;
+            if (isWord(i, "TABLESPACE") || isWord(i, "PCTFREE") || isWord(i, "PCTUSED") || isWord(i, "INITRANS") ||
+                isWord(i, "MAXTRANS"))
+                drop = 2;
+            else if (isWord(i, "STORAGE") && isSym(i + 1, "("))
+                drop = closeParen(i + 1) + 1 - i;
+            else if (depth == 0 && (isWord(i, "LOGGING") || isWord(i, "NOLOGGING") || isWord(i, "COMPRESS") ||
+                                    isWord(i, "NOCOMPRESS") || isWord(i, "MONITORING") || isWord(i, "NOMONITORING")))
+                drop = 1;
+            else if (isWord(i, "USING") && isWord(i + 1, "INDEX"))
+                drop = 2;
+            else if (isWord(i, "ENABLE") || (isWord(i, "NOVALIDATE")))
+                drop = 1;
+            else if (depth == 0 && isWord(i, "SEGMENT") && isWord(i + 1, "CREATION"))
+                drop = 3;
+            else if (depth == 0 && isWord(i, "ORGANIZATION") && isWord(i + 1, "HEAP"))
+                drop = 2;
+            if (drop) {
+                toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
+                --i;
             }
         }
     }
