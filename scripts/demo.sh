@@ -8,4 +8,7 @@ bash "$here/scripts/build.sh" release tarvex-cli >/dev/null
 sandbox=$(mktemp -d)
 trap 'rm -rf "$sandbox"' EXIT
 cd "$here/examples"
-TARVEX_SANDBOX_DIR="$sandbox" "$here/build/release/src/tarvex-cli" "$@" demo/demo@SANDBOX:DEMO demo.sql
+status=0
+TARVEX_SANDBOX_DIR="$sandbox" "$here/build/release/src/tarvex-cli" "$@" demo/demo@SANDBOX:DEMO demo.sql || status=$?
+# The demo fails one statement on purpose, to show an error report; 1 is therefore expected.
+if [ "$status" -gt 1 ]; then exit "$status"; fi

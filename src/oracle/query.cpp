@@ -2,6 +2,9 @@
 
 #include "oracle/session.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace tvx::oracle {
 namespace {
 
@@ -21,6 +24,35 @@ bool isNameChar(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
            c == '#' || c >= 0x80;
+}
+
+bool isNumber(const std::string& text)
+{
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0';
+}
+
+// An OUT value takes the type its variable was declared with, as the client library converts it:
+// an integer variable holds a whole number (a NUMBER with a fraction is rounded).
+Value convertToBindType(const Value& value, int type)
+{
+    if (value.isNull())
+        return value;
+    switch (type) {
+    case otInteger:
+        if (value.kind() == Value::Kind::Float || (value.kind() == Value::Kind::Text && isNumber(value.asText())))
+            return Value::integer(static_cast<int64_t>(std::llround(value.asFloat())));
+        return value;
+    case otFloat:
+        return value.kind() == Value::Kind::Text || value.kind() == Value::Kind::Integer ? Value::floating(value.asFloat())
+                                                                                        : value;
+    case otString:
+        return value.kind() == Value::Kind::Integer || value.kind() == Value::Kind::Float ? Value::text(value.asText())
+                                                                                          : value;
+    default:
+        return value;
+    }
 }
 
 }  // namespace
@@ -168,6 +200,8 @@ void Query::execute()
     }
     try {
         result_ = statement_->execute(sql_, variables_);
+        for (BindVariable& v : variables_)
+            v.value = convertToBindType(v.value, v.type);
         active_ = true;
         if (result_.isQuery)
             fetchAll();
