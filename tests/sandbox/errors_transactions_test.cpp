@@ -30,6 +30,8 @@ TEST_F(ErrorsTest, CodesAndOffsets)
         {"SELECT nvl(bogus, 1) FROM emp", 904, 11},
         {"SELECT ename FROM emp WHERE\n  zzz = 1", 904, 30},
         {"INSERT INTO emp VALUES (1, 'B')", 1, 0},
+        {"insert into nosuch values (1)", 942, 12},
+        {"INSERT INTO emp (empno, bogus) VALUES (5, 1)", 904, 24},
         {"INSERT INTO emp (empno) VALUES (2)", 1400, 0},
         {"CREATE TABLE emp (x NUMBER)", 955, 13},
         {"SELECT TO_NUMBER('abc') FROM dual", 1722, 0},

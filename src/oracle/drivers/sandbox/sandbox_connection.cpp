@@ -259,6 +259,8 @@ void SandboxConnection::logOff()
     if (!db_) return;
     lru_.clear();
     cache_.clear();
+    for (sqlite3_stmt* st : {beginStmt_, savepointStmt_, releaseStmt_}) sqlite3_finalize(st);
+    beginStmt_ = savepointStmt_ = releaseStmt_ = nullptr;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -271,9 +273,20 @@ void SandboxConnection::exec(const std::string& sql)
     execOrThrow(db_, sql);
 }
 
+// The statement bookkeeping runs for every statement: kept prepared.
+void SandboxConnection::execPrepared(sqlite3_stmt*& slot, const char* sql)
+{
+    stats_->value[stRecursiveCalls]++;
+    if (!slot && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK)
+        throw sqliteError(db_, sqlite3_errcode(db_), ErrorContext{});
+    int rc = sqlite3_step(slot);
+    sqlite3_reset(slot);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw sqliteError(db_, rc, ErrorContext{});
+}
+
 void SandboxConnection::beginIfNeeded()
 {
-    if (sqlite3_get_autocommit(db_)) exec("BEGIN");
+    if (sqlite3_get_autocommit(db_)) execPrepared(beginStmt_, "BEGIN");
 }
 
 void SandboxConnection::commitWork(bool counted)
@@ -296,8 +309,8 @@ void SandboxConnection::rollbackWork(bool counted)
 void SandboxConnection::commit() { commitWork(); }
 void SandboxConnection::rollback() { rollbackWork(); }
 
-void SandboxConnection::statementSavepoint() { exec("SAVEPOINT sbx_statement"); }
-void SandboxConnection::releaseSavepoint() { exec("RELEASE sbx_statement"); }
+void SandboxConnection::statementSavepoint() { execPrepared(savepointStmt_, "SAVEPOINT sbx_statement"); }
+void SandboxConnection::releaseSavepoint() { execPrepared(releaseStmt_, "RELEASE sbx_statement"); }
 void SandboxConnection::rollbackSavepoint()
 {
     if (sqlite3_get_autocommit(db_)) return;  // SQLite already undid the whole transaction
@@ -830,7 +843,9 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     sqlite3_clear_bindings(st);
     bindParameters(st, binds, p);
     beginIfNeeded();
-    statementSavepoint();
+    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed.
+    bool savepoint = !p.translation.identity;
+    if (savepoint) statementSavepoint();
     ctx_.interruptible = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -838,7 +853,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     if (rc != SQLITE_DONE) {
         OracleError e = errorFor(rc, p);
         sqlite3_reset(st);
-        rollbackSavepoint();
+        if (savepoint) rollbackSavepoint();
         throw e;
     }
     StatementResult r;
@@ -847,7 +862,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
-    releaseSavepoint();
+    if (savepoint) releaseSavepoint();
     return r;
 }
 

@@ -87,6 +87,7 @@ public:
     void commitWork(bool counted = true);
     void rollbackWork(bool counted = true);
     void exec(const std::string& sql);  // a recursive statement of the sandbox itself
+    void execPrepared(sqlite3_stmt*& slot, const char* sql);
     std::shared_ptr<PreparedSql> prepare(const std::string& sql);
     void bindParameters(sqlite3_stmt* stmt, std::vector<BindVariable>& binds, const PreparedSql& p);
     OracleError errorFor(int rc, const PreparedSql& p);
@@ -135,6 +136,9 @@ private:
     bool admin_ = false;
     int generation_ = -1;
     std::vector<std::string> schemas_;
+    sqlite3_stmt* beginStmt_ = nullptr;
+    sqlite3_stmt* savepointStmt_ = nullptr;
+    sqlite3_stmt* releaseStmt_ = nullptr;
     int executeDepth_ = 0;  // statements run from inside PL/SQL nest
     int lastCacheMiss_ = 0, lastCacheWrite_ = 0;
 

@@ -782,6 +782,7 @@ private:
 
 size_t Translation::originalOffset(size_t outOffset) const
 {
+    if (identity) return outOffset;
     if (marks.empty()) return 0;
     auto it = std::upper_bound(marks.begin(), marks.end(), outOffset,
                                [](size_t v, const OffsetMark& m) { return v < m.out; });
@@ -797,9 +798,47 @@ std::string dynamicViewName(const std::string& name)
     return dynamicNames().count(n) ? n : std::string();
 }
 
+namespace {
+
+// Whether an INSERT ... VALUES statement can run exactly as written: nothing in it needs a
+// rewrite. Most statements of a long loading script are such, so this check must be cheap.
+bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last)
+{
+    if (first != 0 || last - first < 2 || !tokens[0].is("INSERT")) return false;
+    static const std::set<std::string> words = {
+        "DUAL",   "SYSDATE", "SYSTIMESTAMP", "USER",  "UID",   "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP",
+        "ROWNUM", "NEXTVAL", "CURRVAL",      "MINUS", "DATE",  "TIMESTAMP",    "TABLE",          "SYS",
+        "PUBLIC", "LEVEL",   "CONNECT",      "START", "PRIOR", "SELECT",       "WITH",           "FOR",
+        "CHAR",   "BYTE",    "PIVOT",        "UNPIVOT", "MODEL"};
+    for (size_t i = first; i < last; ++i) {
+        const Token& t = tokens[i];
+        switch (t.kind) {
+        case TokenKind::Word:
+            if (t.text.find_first_of("#$") != std::string::npos || words.count(t.text)) return false;
+            break;
+        case TokenKind::String:
+            if (t.text.empty() || text[t.begin] != '\'') return false;
+            break;
+        case TokenKind::Symbol:
+            if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "!=" || t.text == "^=") return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
                          const TranslateOptions& options)
 {
+    if (runsAsWritten(text, tokens, first, last)) {
+        Translation t;
+        t.sql = text.substr(0, tokens[last - 1].end);
+        t.identity = true;
+        return t;
+    }
     Translator t(text, tokens, first, last, options);
     return t.run();
 }

@@ -30,6 +30,7 @@ struct OffsetMark {
 struct Translation {
     std::string sql;
     std::vector<OffsetMark> marks;
+    bool identity = false;  // the text runs as written: offsets are the same
     unsigned dynamicTables = 0;
     std::string xplanStatementId;  // dbms_xplan.display(table, statement_id)
     bool hasXplanStatementId = false;
