@@ -8,6 +8,7 @@
 #include "engine/command_recognition.h"
 #include "engine/script_file.h"
 #include "engine/vx_str_utils.h"
+#include "engine/worker_thread.h"
 
 namespace tvx {
 

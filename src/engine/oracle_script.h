@@ -169,6 +169,7 @@ private:
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
     std::unique_ptr<AutoTraceSession> trace_;
+    std::unique_ptr<class WorkerThread> worker_;  // made on the first statement
     std::vector<std::string> history_;
 
     friend class StatementRunner;

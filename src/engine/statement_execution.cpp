@@ -9,6 +9,7 @@
 #include "engine/dataset_thread.h"
 #include "engine/oracle_script.h"
 #include "engine/vx_str_utils.h"
+#include "engine/worker_thread.h"
 
 namespace tvx {
 
@@ -67,7 +68,9 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
     measuredWidths_.clear();
     int outcome;
     {
-        TDataSetThread worker(*this, target, select);
+        if (!worker_)
+            worker_ = std::make_unique<WorkerThread>();
+        TDataSetThread worker(*this, target, select, *worker_);
         if (WaitForWorker)
             WaitForWorker(worker);
         worker.Wait();
