@@ -173,7 +173,10 @@ void SandboxConnection::refreshXplan(const Translation& t)
         Line l;
         l.id = std::to_string(sqlite3_column_int(st, 0));
         std::string op = std::string(static_cast<size_t>(sqlite3_column_int(st, 1)), ' ') + text(2);
-        if (!text(3).empty()) op += " " + text(3);
+        if (std::string options = text(3); !options.empty()) {
+            op += ' ';
+            op += options;
+        }
         l.operation = op;
         l.name = text(4);
         opWidth = std::max(opWidth, l.operation.size());

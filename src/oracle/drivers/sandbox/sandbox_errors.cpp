@@ -15,6 +15,15 @@ std::string after(const std::string& s, const char* p)
     return s.size() >= n ? s.substr(n) : std::string();
 }
 
+// '"NAME": invalid identifier', built without operator+ on a literal (GCC 12 warns falsely there).
+std::string invalidIdentifier(const std::string& name)
+{
+    std::string m = "\"";
+    m += upperAscii(name);
+    m += "\": invalid identifier";
+    return m;
+}
+
 std::string lastPart(const std::string& name)
 {
     size_t dot = name.rfind('.');
@@ -113,15 +122,15 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
         return OracleError::ora(942, "table or view does not exist", at(after(msg, startsWith(msg, "no such table: ") ? "no such table: " : "no such view: ")));
     if (startsWith(msg, "no such column: ")) {
         std::string name = after(msg, "no such column: ");
-        return OracleError::ora(904, "\"" + upperAscii(lastPart(name)) + "\": invalid identifier", at(name));
+        return OracleError::ora(904, invalidIdentifier(lastPart(name)), at(name));
     }
     if (msg.find(" has no column named ") != std::string::npos) {
         std::string name = msg.substr(msg.find(" has no column named ") + 21);
-        return OracleError::ora(904, "\"" + upperAscii(name) + "\": invalid identifier", at(name));
+        return OracleError::ora(904, invalidIdentifier(name), at(name));
     }
     if (startsWith(msg, "no such function: ")) {
         std::string name = after(msg, "no such function: ");
-        return OracleError::ora(904, "\"" + upperAscii(name) + "\": invalid identifier", at(name));
+        return OracleError::ora(904, invalidIdentifier(name), at(name));
     }
     if (startsWith(msg, "wrong number of arguments to function ")) {
         std::string name = after(msg, "wrong number of arguments to function ");

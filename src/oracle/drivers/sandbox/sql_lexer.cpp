@@ -126,7 +126,7 @@ TokenList tokenize(std::string_view s)
             t.kind = TokenKind::Symbol;
             t.text = std::string(1, static_cast<char>(c));
             for (const char* op : two)
-                if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) { t.text = op; break; }
+                if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) { t.text.assign(op, 2); break; }
             i += t.text.size();
         }
         t.end = i;
