@@ -124,10 +124,11 @@ TokenList tokenize(std::string_view s)
         } else {
             static const char* const two[] = {"||", ":=", "<=", ">=", "<>", "!=", "^=", "=>", "..", "**"};
             t.kind = TokenKind::Symbol;
-            t.text = std::string(1, static_cast<char>(c));
+            size_t len = 1;
             for (const char* op : two)
-                if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) { t.text.assign(op, 2); break; }
-            i += t.text.size();
+                if (i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]) { len = 2; break; }
+            t.text = std::string(s.substr(i, len));
+            i += len;
         }
         t.end = i;
         out.tokens.push_back(std::move(t));
