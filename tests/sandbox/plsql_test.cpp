@@ -149,6 +149,29 @@ TEST_F(PlsqlTest, UnitFunctionCodes)
     }
 }
 
+TEST_F(PlsqlTest, UnsupportedConstructsAreNamed)
+{
+    struct Case {
+        const char* block;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"BEGIN FOR r IN (SELECT 1 x FROM dual) LOOP NULL; END LOOP; END;", "cursor FOR loops"},
+        {"DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN NULL; END;", "CURSOR declarations"},
+        {"BEGIN EXECUTE IMMEDIATE 'drop table x'; END;", "EXECUTE IMMEDIATE statements"},
+        {"DECLARE r dual%ROWTYPE; BEGIN NULL; END;", "%ROWTYPE variables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        OracleError e = error(c.block);
+        EXPECT_EQ(e.code(), 6550);
+        EXPECT_NE(e.message().find(c.named), std::string::npos) << e.message();
+    }
+    Outcome o = run("CREATE OR REPLACE PROCEDURE dyn IS BEGIN EXECUTE IMMEDIATE 'x'; END;");
+    EXPECT_EQ(o.result.warningFlags, kWarningCompilationErrors);
+    EXPECT_NE(value("SELECT text FROM all_errors WHERE name = 'DYN'").find("PLS-00999"), std::string::npos);
+}
+
 TEST_F(PlsqlTest, SyntaxErrorInBlockIsReported)
 {
     OracleError e = error("BEGIN\n  IF 1 = 1 THEN NULL;\nEND;");

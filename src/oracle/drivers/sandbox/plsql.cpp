@@ -17,6 +17,12 @@ struct Syntax {
     std::string expected;
 };
 
+// A construct of PL/SQL the interpreter does not run.
+struct Unsupported {
+    size_t offset;
+    std::string what;
+};
+
 struct Scope {
     std::map<std::string, Value> vars;
 };
@@ -120,6 +126,7 @@ public:
         lastSyntax_ = Syntax{peek().begin, found.empty() ? "end-of-file" : found, expected};
         throw lastSyntax_;
     }
+    [[noreturn]] void unsupported(const std::string& what) { throw Unsupported{peek().begin, what}; }
     void expect(const char* w)
     {
         if (!accept(w)) fail(w, peek().kind == TokenKind::End ? "" : peek().text);
@@ -155,10 +162,19 @@ private:
 
     void declaration(bool run)
     {
+        if (peek().is("CURSOR") || peek().is("TYPE") || peek().is("PRAGMA") || peek().is("PROCEDURE") || peek().is("FUNCTION") ||
+            peek().is("SUBTYPE"))
+            unsupported(peek().text + " declarations");
         std::string var = name();
         if (accept("EXCEPTION")) { expectSym(";"); return; }
         accept("CONSTANT");
+        size_t typeAt = i_;
         typeSpec();
+        for (size_t k = typeAt; k < i_; ++k)
+            if (toks_[k].is("ROWTYPE") || toks_[k].is("TYPE")) {
+                i_ = typeAt;
+                unsupported("%" + toks_[k].text + " variables");
+            }
         if (accept("NOT")) expect("NULL");
         Value v = Value::null();
         if (acceptSym(":=") || accept("DEFAULT")) v = expression(run, {";"});
@@ -254,6 +270,9 @@ private:
             if (run) throw lastError_ ? *lastError_ : OracleError::ora(6510, "PL/SQL: unhandled user-defined exception");
             return;
         }
+        if (t.is("EXECUTE") || t.is("OPEN") || t.is("FETCH") || t.is("CLOSE") || t.is("GOTO") || t.is("CASE") ||
+            t.is("RETURN") || t.is("FORALL") || t.is("PIPE") || t.is("LOCK") || t.is("SAVEPOINT") || t.is("SET"))
+            unsupported(t.text + (t.is("EXECUTE") ? " IMMEDIATE" : "") + " statements");
         if (t.is("INSERT") || t.is("UPDATE") || t.is("DELETE") || t.is("SELECT") || t.is("MERGE")) {
             sqlStatement(run);
             return;
@@ -347,6 +366,8 @@ private:
         std::string var = name();
         expect("IN");
         bool reverse = accept("REVERSE");
+        if (peek().sym("(") && peek(1).is("SELECT")) unsupported("cursor FOR loops");
+        if (peek().kind == TokenKind::Word && peek(1).is("LOOP")) unsupported("cursor FOR loops");
         Value lo = expression(run, {".."});
         expectSym("..");
         Value hi = expression(run, {"LOOP"});
@@ -623,6 +644,25 @@ private:
     int depth_ = 0;
 };
 
+PlsqlSyntaxError position(const std::string& text, size_t offset)
+{
+    PlsqlSyntaxError e;
+    e.line = 1;
+    size_t lineStart = 0;
+    for (size_t k = 0; k < offset && k < text.size(); ++k)
+        if (text[k] == '\n') { ++e.line; lineStart = k + 1; }
+    e.position = charOffset(std::string_view(text).substr(lineStart), offset - lineStart) + 1;
+    return e;
+}
+
+PlsqlSyntaxError toError(const std::string& text, const Unsupported& u)
+{
+    PlsqlSyntaxError e = position(text, u.offset);
+    e.text = "PLS-00999: implementation restriction (may be temporary): " + u.what +
+             " are not supported by the sandbox database";
+    return e;
+}
+
 PlsqlSyntaxError toError(const std::string& text, const Syntax& s)
 {
     PlsqlSyntaxError e;
@@ -660,6 +700,8 @@ std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std
         }
     } catch (const Syntax& s) {
         return {toError(source, s)};
+    } catch (const Unsupported& u) {
+        return {toError(source, u)};
     } catch (const OracleError&) {
     }
     return {};
@@ -680,6 +722,10 @@ void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::
         PlsqlSyntaxError e = toError(body, s);
         throw OracleError::ora(6550, "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n" + e.text,
                                charOffset(body, s.offset));
+    } catch (const Unsupported& u) {
+        PlsqlSyntaxError e = toError(body, u);
+        throw OracleError::ora(6550, "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n" + e.text,
+                               charOffset(body, u.offset));
     }
     in.setIndex(0);
     try {
