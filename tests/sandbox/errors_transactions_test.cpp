@@ -130,6 +130,13 @@ TEST_F(ErrorsTest, BreakStopsAQueryAndKeepsTheTransaction)
     EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "1");
 }
 
+TEST_F(ErrorsTest, BreakJustBeforeTheCallCancelsIt)
+{
+    connection->breakExecution();
+    EXPECT_EQ(error("SELECT COUNT(*) FROM emp").code(), kOraCancelled);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "1");  // used up: the next statement runs
+}
+
 TEST_F(ErrorsTest, BreakStopsADmlAndKeepsTheTransaction)
 {
     run("INSERT INTO emp VALUES (2, 'B')");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,12 @@ const std::vector<bool>& p_textColumns(const Cursor& c)
 }
 
 constexpr size_t kCacheCapacity = 128;
+constexpr long long kBreakMemoryMs = 1000;
+
+long long steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 enum ColumnFlag : unsigned char { cfDate = 1, cfMaybeDate = 2, cfClob = 4, cfBlob = 8, cfTimestamp = 16 };
 
@@ -247,7 +254,11 @@ std::string SandboxConnection::versionBanner() { return sandboxBanner(); }
 
 std::string SandboxConnection::auditSessionId() { return std::to_string(stats_->auditSid); }
 
-void SandboxConnection::breakExecution() { ctx_.cancelRequested.store(true); }
+void SandboxConnection::breakExecution()
+{
+    breakAt_.store(steadyMilliseconds());
+    ctx_.cancelRequested.store(true);
+}
 
 void SandboxConnection::checkCancel()
 {
@@ -498,11 +509,20 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     closeCursor(cursor);
-    if (executeDepth_ == 0) ctx_.cancelRequested.store(false);
+    if (executeDepth_ == 0 && ctx_.cancelRequested.load()) {
+        // A break that came just before the call (the caller had started it) cancels it; an old
+        // one, from when nothing ran, is forgotten.
+        ctx_.cancelRequested.store(false);
+        if (steadyMilliseconds() - breakAt_.load() < kBreakMemoryMs) throw cancelledError();
+    }
     struct Depth {
         int& d;
-        ~Depth() { --d; }
-    } depth{++executeDepth_};
+        std::atomic<bool>& cancel;
+        ~Depth()
+        {
+            if (--d == 0) cancel.store(false);  // a break delivered during the call is used up
+        }
+    } depth{++executeDepth_, ctx_.cancelRequested};
     stats_->value[stExecuteCount]++;
     stats_->value[stRoundTrips]++;
     stats_->value[stBytesReceived] += static_cast<long long>(sql.size());
@@ -751,6 +771,7 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
                 OracleError e = errorFor(rc, *c.owner);
                 c.done = true;
                 sqlite3_reset(st);
+                ctx_.cancelRequested.store(false);
                 throw e;
             }
             stats_->value[stConsistentGets]++;

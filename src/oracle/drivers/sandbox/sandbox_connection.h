@@ -2,6 +2,7 @@
 // database and each user's schema attached under the user's name.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <list>
 #include <memory>
@@ -139,7 +140,8 @@ private:
     sqlite3_stmt* beginStmt_ = nullptr;
     sqlite3_stmt* savepointStmt_ = nullptr;
     sqlite3_stmt* releaseStmt_ = nullptr;
-    int executeDepth_ = 0;  // statements run from inside PL/SQL nest
+    int executeDepth_ = 0;
+    std::atomic<long long> breakAt_{0};  // when breakExecution was last called (steady clock, ms)  // statements run from inside PL/SQL nest
     int lastCacheMiss_ = 0, lastCacheWrite_ = 0;
 
     // translated statements by their text, most recently used first

@@ -1,12 +1,32 @@
 #include "oracle/drivers/sandbox/sandbox_store.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
 
 namespace tvx::oracle::sandbox {
+namespace {
+
+// Folders of in-memory sandboxes whose process died without removing them.
+void removeStaleMemorySandboxes(const std::filesystem::path& base)
+{
+    std::error_code ec;
+    const std::string prefix = "tarvex-sandbox-";
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
 const StatisticName* statisticNames()
 {
     static const StatisticName names[kStatisticCount] = {
@@ -46,6 +66,7 @@ SandboxStore::SandboxStore(std::string name, std::string directory, std::string 
         std::error_code ec;
         std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                                   : std::filesystem::temp_directory_path(ec);
+        removeStaleMemorySandboxes(base);
         directory_ = (base / ("tarvex-sandbox-" + std::to_string(::getpid()) + "-" + memoryTag_)).string();
         std::filesystem::create_directories(directory_, ec);
     }
