@@ -35,7 +35,7 @@ void InstallInterruptHandler()
     sigaction(SIGINT, &sa, nullptr);
 }
 
-CliHost::CliHost(const Options& options, std::FILE* out, bool ansi)
+CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
 {
     script_.SetSession(&session_);
     script_.HistorySave = false;
@@ -76,6 +76,9 @@ CliHost::CliHost(const Options& options, std::FILE* out, bool ansi)
 
 void CliHost::WaitForWorker(TDataSetThread& worker)
 {
+    // What was written so far is visible while the server works.
+    if (out_)
+        std::fflush(out_);
     while (!worker.WaitFor(std::chrono::milliseconds(50))) {
         if (interruptRequested) {
             interruptRequested = 0;

@@ -32,6 +32,7 @@ private:
     void ReportLogonError(const oracle::OracleError& error);
     bool LogOnReportingErrors();
 
+    std::FILE* out_ = nullptr;
     oracle::Session session_;
     TVxOracleScript script_;
     int errors_ = 0;

@@ -17,13 +17,21 @@ int parseCount(const std::string& option, const std::string& value, int minimum)
     return n;
 }
 
-// A first argument that is no existing file and has "/" or "@" in it is a logon string.
+// A first argument that is no existing file is a logon string when it has an "@", or a "/"
+// that does not follow an existing folder (so "scott/tiger" is a logon, "dir/missing.sql" a
+// script that cannot be read).
 bool looksLikeLogon(const std::string& arg)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (arg.empty() || arg[0] == '@' || std::filesystem::exists(arg, ec))
+    if (arg.empty() || arg[0] == '@' || fs::exists(arg, ec))
         return false;
-    return arg.find_first_of("/@") != std::string::npos;
+    if (arg.find('@') != std::string::npos)
+        return true;
+    size_t slash = arg.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    return !fs::is_directory(slash == 0 ? std::string("/") : arg.substr(0, slash), ec);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,7 +15,7 @@ extern char** environ;
 namespace tvx::testing {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::string& directory,
-                 const std::vector<std::string>& env)
+                 const std::vector<std::string>& env, const std::string& interruptWhen)
 {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
@@ -57,6 +58,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
     }
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
     int open = 2;
+    bool interrupted = false;
     while (open > 0 || inFd >= 0) {
         fds[2].fd = inFd;
         poll(fds, 3, 1000);
@@ -70,6 +72,12 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
                     --open;
                 } else {
                     (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+                    if (i == 0 && !interrupted && !interruptWhen.empty() &&
+                        result.out.find(interruptWhen) != std::string::npos) {
+                        usleep(300 * 1000);  // let the statement reach the server
+                        kill(pid, SIGINT);
+                        interrupted = true;
+                    }
                 }
             }
         }

@@ -126,5 +126,29 @@ TEST_F(Cli, BadInputDoesNotStopTheRun)
     EXPECT_EQ(r.out.find("HIDDEN\n"), std::string::npos);
 }
 
+TEST_F(Cli, CtrlCStopsTheStatementAndTheRun)
+{
+    std::string s = file("long.sql",
+                         "set timing off\n"
+                         "prompt started\n"
+                         "select count(*) from (with recursive n(i) as (select 1 from dual union all "
+                         "select i + 1 from n where i < 2000000000) select i from n);\n"
+                         "prompt not_reached\n");
+    CliResult r = RunCli({"u/p@SANDBOX:MEMORY", s}, {}, {}, env(), "STARTED");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ORA-01013"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("NOT_REACHED"), std::string::npos);
+}
+
+TEST_F(Cli, AnIncompleteConnectWithoutATerminalSaysWhy)
+{
+    std::string s = file("c.sql", "connect scott\nprompt goes_on\n");
+    CliResult r = RunCli({s}, {}, {}, env());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("SQL> CONNECT SCOTT/*****@;\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("требует терминала"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ошибка соединения\nSQL> prompt goes_on\nGOES_ON\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tvx::testing
