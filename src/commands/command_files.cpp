@@ -15,23 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace tvx {
-namespace {
-
-// The entry of `dir` named `name` ignoring the case of a-z (an exact match wins); empty when none.
-std::string FindEntry(const fs::path& dir, const std::string& name)
-{
-    std::error_code ec;
-    if (fs::exists(dir / name, ec))
-        return name;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string candidate = it->path().filename().string();
-        if (EqualsIgnoreCase(candidate, name))
-            return candidate;
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string ResolveFileToWrite(const std::string& name)
 {
@@ -41,7 +24,7 @@ std::string ResolveFileToWrite(const std::string& name)
     for (const auto& part : given.relative_path()) {
         std::string s = part.string();
         if (found && !s.empty() && s != "." && s != "..") {
-            std::string entry = FindEntry(current.empty() ? fs::path(".") : current, s);
+            std::string entry = FindEntryIgnoringCase((current.empty() ? fs::path(".") : current).string(), s);
             if (!entry.empty())
                 s = entry;
             else

@@ -81,40 +81,6 @@ MappedText NormalizeMapped(const std::string& source)
     return n;
 }
 
-// Where the password lies in a connect string, split as splitConnectString splits it: the
-// byte range [first, second), or nothing when there is no password.
-std::optional<std::pair<size_t, size_t>> PasswordSpan(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t') c = ' ';
-    size_t offset = 0;
-    size_t as = UpperAscii(s).find(" AS ");
-    if (as != std::string::npos) {
-        s.resize(as);
-        while (offset < s.size() && static_cast<unsigned char>(s[offset]) <= 32) ++offset;
-    }
-    enum { User, Password, Database } part = User;
-    bool quoted = false;
-    std::optional<std::pair<size_t, size_t>> span;
-    for (size_t i = offset; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && c == '/' && part == User) {
-            part = Password;
-            continue;
-        } else if (!quoted && c == '@' && part != Database) {
-            part = Database;
-            continue;
-        }
-        if (part == Password) {
-            if (!span) span.emplace(i, i);
-            span->second = i + 1;
-        }
-    }
-    return span;
-}
-
 // The CONNECT command as the user typed it, with its password replaced by asterisks, so that
 // it reaches neither the output nor the spool file.
 std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::ConnectString& parts)
@@ -125,8 +91,9 @@ std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::C
     const size_t blank = text.find(' ');
     if (blank != std::string::npos && mapped.text.compare(0, text.size(), text) == 0) {
         const size_t start = blank + 1;
-        if (auto span = PasswordSpan(text.substr(start))) {
-            const size_t b = start + span->first, e = start + span->second;
+        const oracle::ConnectString split = oracle::splitConnectString(text.substr(start));
+        if (split.passwordBegin != std::string::npos) {
+            const size_t b = start + split.passwordBegin, e = start + split.passwordEnd;
             if (text.compare(b, e - b, parts.password) == 0 && mapped.from[b] != kJoin && mapped.from[e - 1] != kJoin &&
                 mapped.from[b] <= mapped.from[e - 1]) {
                 std::string masked = source;

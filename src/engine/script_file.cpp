@@ -10,23 +10,19 @@
 namespace fs = std::filesystem;
 
 namespace tvx {
-namespace {
-
-// The entry of `dir` whose name equals `name` ignoring the case of a-z; an exact match wins.
-std::string findEntry(const fs::path& dir, const std::string& name)
+std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name)
 {
     std::error_code ec;
-    if (fs::exists(dir / name, ec))
+    const fs::path folder(dir);
+    if (fs::exists(folder / name, ec))
         return name;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::string candidate = entry.path().filename().string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string candidate = it->path().filename().string();
         if (EqualsIgnoreCase(candidate, name))
             return candidate;
     }
     return {};
 }
-
-}  // namespace
 
 std::string FindPathIgnoringCase(const std::string& path)
 {
@@ -38,7 +34,7 @@ std::string FindPathIgnoringCase(const std::string& path)
             current /= part;
             continue;
         }
-        std::string found = findEntry(current, s);
+        std::string found = FindEntryIgnoringCase(current.string(), s);
         if (found.empty())
             return {};
         current /= found;

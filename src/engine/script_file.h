@@ -18,6 +18,10 @@ struct ScriptFile {
 // the working folder. Throws ScriptError when it is missing or cannot be read.
 ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDirectory);
 
+// The entry of folder `dir` named `name` ignoring the case of a-z (an exact match wins);
+// empty when there is none.
+std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name);
+
 // Resolves a path whose letter case may differ from the files on disk, component by component.
 // Returns the path as it exists, or an empty string.
 std::string FindPathIgnoringCase(const std::string& path);

@@ -44,16 +44,20 @@ ConnectString splitConnectString(const std::string& text)
     ConnectString r;
     std::string s = text;
     std::replace(s.begin(), s.end(), '\t', ' ');
+    size_t base = 0;  // where s starts in the text
     size_t as = upper(s).find(" AS ");
     if (as != std::string::npos) {
         r.modeText = upper(trim(s.substr(as + 4)));
-        s = trim(s.substr(0, as));
+        std::string head = s.substr(0, as);
+        while (base < head.size() && static_cast<unsigned char>(head[base]) <= 32) ++base;
+        s = trim(head);
     }
     r.mode = connectModeFromText(r.modeText);
 
     enum { User, Password, Database } part = User;
     bool quoted = false;
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         if (c == '"') {
             quoted = !quoted;
         } else if (!quoted && c == '/' && part == User) {
@@ -64,6 +68,10 @@ ConnectString splitConnectString(const std::string& text)
             continue;
         }
         (part == User ? r.username : part == Password ? r.password : r.database) += c;
+        if (part == Password) {
+            if (r.passwordBegin == std::string::npos) r.passwordBegin = base + i;
+            r.passwordEnd = base + i + 1;
+        }
     }
     return r;
 }

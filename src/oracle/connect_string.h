@@ -13,6 +13,10 @@ struct ConnectString {
     std::string database;
     std::string modeText;  // the text after " AS ", trimmed; empty when absent
     ConnectMode mode = ConnectMode::Normal;
+    // Where the password stands in the text that was split: bytes [passwordBegin, passwordEnd);
+    // both npos when there is no password.
+    size_t passwordBegin = std::string::npos;
+    size_t passwordEnd = std::string::npos;
 };
 
 // Tabs count as blanks; " AS " is found regardless of letter case. Outside double quotes the

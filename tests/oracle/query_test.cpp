@@ -79,6 +79,28 @@ TEST(ConnectString, SplitsLikeTheClientLibrary)
     }
 }
 
+TEST(ConnectString, KnowsWhereThePasswordStands)
+{
+    struct Case {
+        const char* text;
+        const char* password;  // the text at [passwordBegin, passwordEnd), or null for none
+    } cases[] = {
+        {"scott/tiger@orcl", "tiger"},
+        {"  sys/\"p w\"@db as sysdba", "\"p w\""},
+        {"scott@orcl", nullptr},
+        {"u/@db", nullptr},
+    };
+    for (const Case& c : cases) {
+        ConnectString cs = splitConnectString(c.text);
+        if (!c.password) {
+            EXPECT_EQ(cs.passwordBegin, std::string::npos) << c.text;
+            continue;
+        }
+        std::string text = c.text;
+        EXPECT_EQ(text.substr(cs.passwordBegin, cs.passwordEnd - cs.passwordBegin), c.password) << c.text;
+    }
+}
+
 class AccessLayer : public ::testing::Test {
 protected:
     void SetUp() override
