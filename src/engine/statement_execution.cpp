@@ -28,7 +28,8 @@ void TVxOracleScript::SetAutoTrace(TAutoTraceSet value)
 {
     autoTrace_ = value;
     if ((value & atStatistics) && !trace_) {
-        if (!session_)
+        // The second session copies the logon of the first; without one there is nothing to copy.
+        if (!session_ || !session_->connected())
             throw oracle::OracleError::ora(oracle::kOraNotConnected, "not connected to ORACLE");
         trace_ = std::make_unique<AutoTraceSession>(*session_);
     } else if (!(value & atStatistics) && trace_) {
