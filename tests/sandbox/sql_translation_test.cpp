@@ -93,6 +93,16 @@ const Case kCases[] = {
     {"SELECT hiredate - TO_DATE('10.12.1980', 'DD.MM.YYYY') FROM emp WHERE empno = 7369", "7"},
     {"SELECT TO_CHAR(DATE '2020-02-28' + 1, 'YYYY-MM-DD') FROM dual", "2020-02-29"},
     {"SELECT COUNT(*) FROM dual WHERE SYSDATE - 1 < SYSDATE", "1"},
+    {"SELECT 10 / 4 FROM dual", "2.5"},
+    {"SELECT -7 / 2 FROM dual", "-3.5"},
+    {"SELECT 1 + 9 / 2 FROM dual", "5.5"},
+    {"SELECT 2 * 3 / 4 FROM dual", "1.5"},
+    {"SELECT 7 / 2 * 2 FROM dual", "7"},
+    {"SELECT 100 / 10 / 4 FROM dual", "2.5"},
+    {"SELECT (empno - 1) / 2 FROM emp WHERE empno = 7369", "3684"},
+    {"SELECT empno / 2 FROM emp WHERE empno = 7369", "3684.5"},
+    {"SELECT COUNT(*) / 2 FROM emp", "1.5"},
+    {"SELECT 1 / 4 FROM dual", ".25"},
 };
 
 TEST_F(TranslationTest, DisplaysOracleResults)
@@ -167,6 +177,15 @@ TEST_F(TranslationTest, Sequences)
     EXPECT_EQ(error("SELECT nope_seq.NEXTVAL FROM dual").code(), 2289);
     run("DROP SEQUENCE emp_seq");
     EXPECT_EQ(error("SELECT emp_seq.NEXTVAL FROM dual").code(), 2289);
+}
+
+TEST_F(TranslationTest, DivisionIsNeverIntegerDivision)
+{
+    run("INSERT INTO emp (empno, sal) VALUES (1, 9 / 2)");
+    EXPECT_EQ(value("SELECT sal FROM emp WHERE empno = 1"), "4.5");
+    EXPECT_EQ(error("SELECT 1 / 0 FROM dual").code(), 1476);
+    EXPECT_EQ(error("SELECT sal / (empno - 7369) FROM emp WHERE empno = 7369").code(), 1476);
+    EXPECT_EQ(value("SELECT NVL(TO_CHAR(comm / 2), 'null') FROM emp WHERE empno = 7369"), "null");
 }
 
 TEST_F(TranslationTest, CurrvalBeforeNextvalFails)

@@ -514,6 +514,16 @@ void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
     sqlite3_result_double(c, r);
 }
 
+// a / b as Oracle divides: never as integers, and a zero divisor is an error.
+void fnDivide(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    double x, y;
+    if (!numberArg(c, a[0], x) || !numberArg(c, a[1], y)) return;
+    if (y == 0) return resultError(c, 1476, "divisor is equal to zero");
+    resultNumber(c, x / y);
+}
+
 void fnPlus(sqlite3_context* c, int, sqlite3_value** a) { arithmetic(c, a, false); }
 void fnMinus(sqlite3_context* c, int, sqlite3_value** a) { arithmetic(c, a, true); }
 
@@ -716,7 +726,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},    {"INITCAP", 1, fnInitcap, true},
         {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace2, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
         {"LAST_DAY", 1, fnLastDay, true},  {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
-        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
+        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DIV", 2, fnDivide, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
         {"SBX_TYPE_NAME", 1, fnTypeName, true}, {"SBX_TYPE_LENGTH", 1, fnTypeLength, true},
         {"SBX_TYPE_PRECISION", 1, fnTypePrecision, true}, {"SBX_TYPE_SCALE", 1, fnTypeScale, true},
         {"SBX_GO", 0, fnGo, false},        {"SBX_NEXTVAL", 2, fnNextval, false}, {"SBX_CURRVAL", 2, fnCurrval, false},

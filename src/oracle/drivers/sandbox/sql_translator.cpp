@@ -105,6 +105,7 @@ public:
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
+        rewriteDivision();
         rewriteArithmetic();
         rewriteConcat();
         addCancelCheck();
@@ -658,6 +659,30 @@ private:
         }
     }
 
+    // Binary / becomes a call: SQLite divides two integers as integers, Oracle never does. The
+    // left operand extends over *, which binds as tightly and is read from the left.
+    void rewriteDivision()
+    {
+        for (size_t i = 1; i < toks_.size(); ++i) {
+            if (!isSym(i, "/") || !endsOperand(i - 1)) continue;
+            size_t start = operandStart(i - 1);
+            while (start >= 2 && isSym(start - 1, "*") && endsOperand(start - 2)) start = operandStart(start - 2);
+            size_t end = std::min(operandEnd(i + 1), toks_.size());
+            if (end <= i + 1) continue;
+            size_t o = toks_[start].origin;
+            std::vector<WTok> repl;
+            repl.push_back(make(TokenKind::Word, "SBX_DIV", "SBX_DIV", o, o));
+            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
+            for (size_t j = start; j < i; ++j) repl.push_back(toks_[j]);
+            repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[i].origin, toks_[i].originEnd));
+            for (size_t j = i + 1; j < end; ++j) repl.push_back(toks_[j]);
+            size_t oe = toks_[end - 1].originEnd;
+            repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
+            replace(start, end, std::move(repl));
+            i = start;
+        }
+    }
+
     // Binary + and - become calls that know dates: SYSDATE + 1 is tomorrow, date - date a
     // number of days. The operands extend over * and /, which bind tighter.
     void rewriteArithmetic()
@@ -820,7 +845,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
             if (t.text.empty() || text[t.begin] != '\'') return false;
             break;
         case TokenKind::Symbol:
-            if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "!=" || t.text == "^=") return false;
+            if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "/" || t.text == "!=" || t.text == "^=") return false;
             break;
         default: break;
         }
