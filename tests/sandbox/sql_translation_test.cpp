@@ -142,6 +142,7 @@ TEST_F(TranslationTest, LabelsLikeOracle)
         {"select ename \"Имя\", sal total, count(*) over () c from emp", {"Имя", "TOTAL", "C"}},
         {"select e.ename, sysdate from emp e", {"ENAME", "SYSDATE"}},
         {"select 'Total System Global Area' \"Название\", 1 \"Значение\" from dual", {"Название", "Значение"}},
+        {"select null nothing, case when sal > 0 then 'a' end flag, 10 / 4 from emp", {"NOTHING", "FLAG", "10/4"}},
     };
     for (const Label& l : labels) {
         SCOPED_TRACE(l.sql);
@@ -170,6 +171,10 @@ TEST_F(TranslationTest, Sequences)
     EXPECT_EQ(value("SELECT emp_seq.NEXTVAL FROM dual"), "10");
     EXPECT_EQ(value("SELECT emp_seq.nextval FROM dual"), "15");
     EXPECT_EQ(value("SELECT scott.emp_seq.CURRVAL FROM dual"), "15");
+    Outcome labelled = run("SELECT emp_seq.CURRVAL, scott.emp_seq.currval FROM dual");
+    ASSERT_EQ(labelled.result.columns.size(), 2u);
+    EXPECT_EQ(labelled.result.columns[0].name, "CURRVAL");
+    EXPECT_EQ(labelled.result.columns[1].name, "CURRVAL");
     run("INSERT INTO emp (empno, ename) VALUES (emp_seq.NEXTVAL, 'SEQ')");
     EXPECT_EQ(value("SELECT empno FROM emp WHERE ename = 'SEQ'"), "20");
     run("ROLLBACK");
@@ -186,6 +191,18 @@ TEST_F(TranslationTest, DivisionIsNeverIntegerDivision)
     EXPECT_EQ(error("SELECT 1 / 0 FROM dual").code(), 1476);
     EXPECT_EQ(error("SELECT sal / (empno - 7369) FROM emp WHERE empno = 7369").code(), 1476);
     EXPECT_EQ(value("SELECT NVL(TO_CHAR(comm / 2), 'null') FROM emp WHERE empno = 7369"), "null");
+}
+
+TEST_F(TranslationTest, SqliteKeywordsAreOrdinaryNames)
+{
+    run("CREATE TABLE quota (limit NUMBER, match VARCHAR2(5))");
+    run("INSERT INTO quota (limit, match) VALUES (3, 'yes')");
+    run("INSERT INTO quota VALUES (4, 'no')");
+    EXPECT_EQ(value("SELECT q.limit nothing FROM quota q WHERE match = 'yes'"), "3");
+    Outcome o = run("SELECT limit, match indexed FROM quota WHERE ROWNUM < 2");
+    ASSERT_EQ(o.result.columns.size(), 2u);
+    EXPECT_EQ(o.result.columns[0].name, "LIMIT");
+    EXPECT_EQ(o.result.columns[1].name, "INDEXED");
 }
 
 TEST_F(TranslationTest, CurrvalBeforeNextvalFails)

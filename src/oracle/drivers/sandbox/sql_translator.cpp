@@ -46,6 +46,15 @@ unsigned dynamicFlag(const std::string& name)
     return dynSession;
 }
 
+// Words SQLite reserves that Oracle takes as names; the sandbox never writes them as keywords
+// itself except LIMIT, which it adds as a token of its own.
+const std::set<std::string>& sqliteOnlyKeywords()
+{
+    static const std::set<std::string> words = {"NOTHING", "INDEXED", "LIMIT",  "GLOB",         "MATCH",
+                                                "REGEXP",  "ISNULL",  "NOTNULL", "AUTOINCREMENT"};
+    return words;
+}
+
 // Pseudo-columns that SQLite needs as calls.
 const std::set<std::string>& pseudoFunctions()
 {
@@ -124,6 +133,8 @@ private:
         case TokenKind::Word:
             // '#' starts a parameter in SQLite: such names (STATISTIC#) are quoted
             if (t.text.find('#') != std::string::npos) return make(t.kind, t.text, "\"" + t.text + "\"", t.begin, t.end);
+            // SQLite keywords that are plain names in Oracle (a column LIMIT, an alias NOTHING)
+            if (sqliteOnlyKeywords().count(t.text)) return make(TokenKind::QuotedName, "", "\"" + t.text + "\"", t.begin, t.end);
             return make(t.kind, t.text, t.text, t.begin, t.end);
         case TokenKind::QuotedName: return make(t.kind, "", "\"" + t.text + "\"", t.begin, t.end);
         case TokenKind::String: {
@@ -249,7 +260,12 @@ private:
             auto [b, e] = *it;
             if (!needsLabel(b, e)) continue;
             std::string label;
-            for (size_t k = toks_[b].origin; k < toks_[e - 1].originEnd; ++k) {
+            // seq.NEXTVAL is headed NEXTVAL, as a qualified column is headed by its name
+            bool sequence = toks_[e - 1].kind == TokenKind::Word &&
+                            (toks_[e - 1].key == "NEXTVAL" || toks_[e - 1].key == "CURRVAL") && e - b >= 3 &&
+                            isSym(e - 2, ".");
+            if (sequence) label = toks_[e - 1].key;
+            for (size_t k = toks_[b].origin; !sequence && k < toks_[e - 1].originEnd; ++k) {
                 char c = text_[k];
                 if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -277,7 +293,9 @@ private:
             const WTok& prev = toks_[e - 2];
             if (prev.kind == TokenKind::Word && prev.key == "AS") return false;
             bool prevIsOperand = prev.kind != TokenKind::Symbol || prev.key == ")";
-            if (prevIsOperand && !(prev.kind == TokenKind::Word && isClauseWord(prev.key))) return false;
+            // NULL and the END of a CASE end an operand although they are keywords
+            bool keywordOperand = prev.kind == TokenKind::Word && (prev.key == "NULL" || prev.key == "END");
+            if (prevIsOperand && (keywordOperand || !(prev.kind == TokenKind::Word && isClauseWord(prev.key)))) return false;
         }
         // a qualified column: a.b, a.b.c, a.*
         bool qualified = true;
@@ -839,7 +857,8 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
         const Token& t = tokens[i];
         switch (t.kind) {
         case TokenKind::Word:
-            if (t.text.find_first_of("#$") != std::string::npos || words.count(t.text)) return false;
+            if (t.text.find_first_of("#$") != std::string::npos || words.count(t.text) || sqliteOnlyKeywords().count(t.text))
+                return false;
             break;
         case TokenKind::String:
             if (t.text.empty() || text[t.begin] != '\'') return false;
