@@ -76,7 +76,10 @@ CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
 
 void CliHost::WaitForWorker(TDataSetThread& worker)
 {
-    // What was written so far is visible while the server works.
+    // A quick call ends before anyone could notice; for a longer one, what was written so far
+    // becomes visible while the server works.
+    if (worker.WaitFor(std::chrono::milliseconds(2)))
+        return;
     if (out_)
         std::fflush(out_);
     while (!worker.WaitFor(std::chrono::milliseconds(50))) {

@@ -51,12 +51,16 @@ void TDataSetThread::State::Finish(int value)
 
 void TDataSetThread::Wait()
 {
+    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(200)))
+        return;
     std::unique_lock lock(state_->mutex);
     state_->finished.wait(lock, [this] { return Finished(); });
 }
 
 bool TDataSetThread::WaitFor(std::chrono::milliseconds timeout)
 {
+    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(200)))
+        return true;
     std::unique_lock lock(state_->mutex);
     return state_->finished.wait_for(lock, timeout, [this] { return Finished(); });
 }

@@ -2,6 +2,29 @@
 
 namespace tvx {
 
+namespace {
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+constexpr std::chrono::microseconds kSpin{200};
+
+}  // namespace
+
+bool SpinUntil(const std::function<bool()>& done, std::chrono::microseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; ++i) {
+        if (done()) return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
+        cpuRelax();
+    }
+}
+
 WorkerThread::WorkerThread() : thread_([this] { Loop(); }) {}
 
 WorkerThread::~WorkerThread()
@@ -19,6 +42,7 @@ void WorkerThread::Post(std::function<void()> job)
     {
         std::lock_guard lock(mutex_);
         job_ = std::move(job);
+        hasJob_ = true;
     }
     wake_.notify_one();
 }
@@ -31,8 +55,10 @@ void WorkerThread::Loop()
         if (job_) {
             auto job = std::move(job_);
             job_ = nullptr;
+            hasJob_ = false;
             lock.unlock();
             job();
+            SpinUntil([this] { return hasJob_.load(std::memory_order_acquire); }, kSpin);
             lock.lock();
         } else if (quit_) {
             return;

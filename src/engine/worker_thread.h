@@ -2,12 +2,18 @@
 // costs a hand-over instead of a new thread.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 namespace tvx {
+
+// Waits a little by spinning before it sleeps: a script of many short statements then hands
+// them over without a system call each way.
+bool SpinUntil(const std::function<bool()>& done, std::chrono::microseconds limit);
 
 class WorkerThread {
 public:
@@ -25,6 +31,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::function<void()> job_;
+    std::atomic<bool> hasJob_{false};
     bool quit_ = false;
     std::thread thread_;
 };
