@@ -48,6 +48,36 @@ TEST_F(ErrorsTest, CodesAndOffsets)
     }
 }
 
+TEST_F(ErrorsTest, ColumnTypesRefuseWrongValues)
+{
+    run("CREATE TABLE typed (n NUMBER(5), name VARCHAR2(6 CHAR), code CHAR(2), \"Note\" VARCHAR2(3), "
+        "CONSTRAINT typed_pk PRIMARY KEY (n))");
+    run("INSERT INTO typed VALUES ('42', 'Иванов', 'ab', 'xyz')");
+    EXPECT_EQ(value("SELECT n + 1 FROM typed"), "43");
+    struct Case {
+        const char* sql;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"INSERT INTO typed (n) VALUES ('x1')", 1722, "ORA-01722: invalid number"},
+        {"UPDATE typed SET n = 'abc'", 1722, "ORA-01722: invalid number"},
+        {"INSERT INTO typed (n, name) VALUES (2, 'Сидоров')", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"NAME\" (maximum: 6)"},
+        {"INSERT INTO typed (n, code) VALUES (3, 'abc')", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"CODE\" (maximum: 2)"},
+        {"UPDATE typed SET \"Note\" = 'long'", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"Note\" (maximum: 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        OracleError e = error(c.sql);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM typed"), "1");
+}
+
 TEST_F(ErrorsTest, FunctionCodesAndRowCounts)
 {
     struct Case {

@@ -97,6 +97,13 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
             if (ctx.functionCode == 5) return OracleError::ora(1407, "cannot update " + target + " to NULL", 0);
             return OracleError::ora(1400, "cannot insert NULL into " + target, 0);
         }
+        if (ext == SQLITE_CONSTRAINT_CHECK && what == kNumberCheck) return OracleError::ora(1722, "invalid number", 0);
+        if (ext == SQLITE_CONSTRAINT_CHECK && startsWith(what, kLengthCheck)) {
+            std::string target = what.substr(std::char_traits<char>::length(kLengthCheck));
+            size_t blank = target.rfind(' ');
+            return OracleError::ora(12899, "value too large for column " + target.substr(0, blank) +
+                                               " (maximum: " + target.substr(blank + 1) + ")", 0);
+        }
         if (ext == SQLITE_CONSTRAINT_CHECK)
             return OracleError::ora(2290, "check constraint (" + owner + "." + upperAscii(what) + ") violated", 0);
         if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {

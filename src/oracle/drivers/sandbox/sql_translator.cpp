@@ -474,6 +474,69 @@ private:
                 --i;
             }
         }
+        if (isWord(1, "TABLE")) checkColumnValues();
+    }
+
+    static std::string quoteName(const std::string& s)
+    {
+        std::string q = "\"";
+        for (char c : s) {
+            if (c == '"') q += '"';
+            q += c;
+        }
+        return q + "\"";
+    }
+
+    std::string nameAt(size_t i) const
+    {
+        return toks_[i].kind == TokenKind::QuotedName ? toks_[i].out.substr(1, toks_[i].out.size() - 2) : toks_[i].key;
+    }
+
+    // SQLite keeps any value in any column; Oracle refuses text in a NUMBER column (ORA-01722)
+    // and a value longer than a VARCHAR2 column (ORA-12899). Each such column gets a CHECK in
+    // plain SQL, so other programs can still write the file, named for the error it stands for.
+    void checkColumnValues()
+    {
+        size_t name = 2;
+        std::string owner = options_.currentUser;
+        if (isSym(3, ".")) {
+            owner = nameAt(2);
+            name = 4;
+        }
+        if (name + 1 >= toks_.size() || !isSym(name + 1, "(")) return;
+        std::string table = nameAt(name);
+        size_t close = closeParen(name + 1);
+        static const std::set<std::string> numberTypes = {"NUMBER", "INTEGER", "INT", "SMALLINT", "DECIMAL", "NUMERIC",
+                                                          "FLOAT", "REAL", "BINARY_FLOAT", "BINARY_DOUBLE"};
+        static const std::set<std::string> textTypes = {"VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR"};
+        static const std::set<std::string> constraintWords = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"};
+        for (size_t def = name + 2; def + 1 < close;) {
+            size_t end = def;
+            for (int depth = 0; end < close && !(depth == 0 && isSym(end, ",")); ++end) {
+                if (isSym(end, "(")) ++depth;
+                else if (isSym(end, ")")) --depth;
+            }
+            const WTok& type = toks_[def + 1];
+            bool column = (toks_[def].kind == TokenKind::Word && !constraintWords.count(toks_[def].key)) ||
+                          toks_[def].kind == TokenKind::QuotedName;
+            std::string check;
+            std::string col = quoteName(nameAt(def));
+            if (column && type.kind == TokenKind::Word && numberTypes.count(type.key)) {
+                check = "CONSTRAINT \"" + std::string(kNumberCheck) + "\" CHECK(typeof(" + col + ") <> 'text')";
+            } else if (column && type.kind == TokenKind::Word && textTypes.count(type.key) && isSym(def + 2, "(") &&
+                       def + 3 < end && toks_[def + 3].kind == TokenKind::Number) {
+                std::string target = "\"" + owner + "\".\"" + table + "\".\"" + nameAt(def) + "\" " + toks_[def + 3].out;
+                check = "CONSTRAINT " + quoteName(kLengthCheck + target) + " CHECK(length(" + col + ") <= " +
+                        toks_[def + 3].out + ")";
+            }
+            if (!check.empty()) {
+                size_t o = toks_[end - 1].originEnd;
+                toks_.insert(toks_.begin() + static_cast<long>(end), make(TokenKind::Word, "CONSTRAINT", check, o, o));
+                ++end;
+                ++close;
+            }
+            def = end + 1;
+        }
     }
 
     void rewriteForUpdate()

@@ -55,6 +55,11 @@ struct TranslateOptions {
     size_t qualifyToken = static_cast<size_t>(-1);
 };
 
+// Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,
+// the second followed by the quoted column ("OWNER"."TABLE"."COLUMN"), a blank and the length.
+inline constexpr const char* kNumberCheck = "ORA-01722";
+inline constexpr const char* kLengthCheck = "ORA-12899 ";
+
 // Translates tokens [first, last) of `text`. Throws TranslationError.
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
                          const TranslateOptions& options);
