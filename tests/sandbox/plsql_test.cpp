@@ -71,6 +71,22 @@ TEST_F(PlsqlTest, SqlInsideBlocks)
     EXPECT_EQ(lastBinds[0].value.asText(), "-1");
 }
 
+TEST_F(PlsqlTest, SqlCursorAttributes)
+{
+    run("CREATE TABLE t (id NUMBER)");
+    connection->enableDbmsOutput(1000);
+    run("BEGIN\n"
+        "  DBMS_OUTPUT.PUT_LINE('before: ' || NVL(TO_CHAR(SQL%ROWCOUNT), 'null'));\n"
+        "  INSERT INTO t SELECT 1 FROM dual UNION ALL SELECT 2 FROM dual;\n"
+        "  DBMS_OUTPUT.PUT_LINE('inserted: ' || SQL%ROWCOUNT);\n"
+        "  UPDATE t SET id = id WHERE id > 5;\n"
+        "  IF SQL%NOTFOUND THEN DBMS_OUTPUT.PUT_LINE('none updated'); END IF;\n"
+        "  DELETE FROM t WHERE id = 1;\n"
+        "  IF SQL%FOUND THEN DBMS_OUTPUT.PUT_LINE('deleted: ' || sql%rowcount); END IF;\n"
+        "END;");
+    EXPECT_EQ(output(), (std::vector<std::string>{"before: null", "inserted: 2", "none updated", "deleted: 1"}));
+}
+
 TEST_F(PlsqlTest, FailedBlockUndoesItsChanges)
 {
     run("CREATE TABLE t (id NUMBER PRIMARY KEY)");

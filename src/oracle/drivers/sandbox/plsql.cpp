@@ -430,6 +430,24 @@ private:
         for (size_t k = b; k < e; ++k) {
             const Token& t = toks_[k];
             bool afterDot = k > b && toks_[k - 1].sym(".");
+            // SQL%ROWCOUNT, SQL%FOUND, SQL%NOTFOUND: the last SQL statement's row count as a bind
+            if (t.is("SQL") && k + 2 < e && toks_[k + 1].sym("%") &&
+                (toks_[k + 2].is("ROWCOUNT") || toks_[k + 2].is("FOUND") || toks_[k + 2].is("NOTFOUND"))) {
+                const Value* count = findVar("SQL%ROWCOUNT");
+                BindVariable bv;
+                bv.name = "PLSQL_SQL_" + toks_[k + 2].text;
+                bv.type = otInteger;
+                if (!count || count->isNull()) bv.value = Value::null();
+                else if (toks_[k + 2].is("ROWCOUNT")) bv.value = *count;
+                else bv.value = Value::integer((count->asInteger() > 0) == toks_[k + 2].is("FOUND") ? 1 : 0);
+                out += text_.substr(pos, t.begin - pos) + ":" + bv.name;
+                pos = toks_[k + 2].end;
+                k += 2;
+                bool have = false;
+                for (auto& x : binds) have |= x.name == bv.name;
+                if (!have) binds.push_back(bv);
+                continue;
+            }
             if (t.kind == TokenKind::Word && !afterDot && !(k + 1 < e && toks_[k + 1].sym("(")) && !(k + 1 < e && toks_[k + 1].sym("."))) {
                 if (Value* v = findVar(t.text)) {
                     out += text_.substr(pos, t.begin - pos);
@@ -526,6 +544,7 @@ private:
             std::string sql = sqlText(b, into, binds) + " " + sqlText(from, e, binds);
             std::vector<Value> row;
             query(sql, binds, &row, true);
+            scopes_.front().vars["SQL%ROWCOUNT"] = Value::integer(1);
             for (size_t k = 0; k < targets.size() && k < row.size(); ++k) {
                 if (targets[k][0] == ':') assignBind(targets[k].substr(1), row[k]);
                 else if (Value* v = findVar(targets[k])) *v = row[k];
