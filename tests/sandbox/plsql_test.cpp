@@ -87,6 +87,19 @@ TEST_F(PlsqlTest, SqlCursorAttributes)
     EXPECT_EQ(output(), (std::vector<std::string>{"before: null", "inserted: 2", "none updated", "deleted: 1"}));
 }
 
+TEST_F(PlsqlTest, ErrorsWhileRunningHaveNoPositionInTheBlock)
+{
+    run("CREATE TABLE t (id NUMBER PRIMARY KEY)");
+    run("CREATE OR REPLACE PROCEDURE q IS\nBEGIN\n  INSERT INTO t (nosuch) VALUES (1);\nEND;");
+    const char* blocks[] = {"BEGIN q; END;", "BEGIN\n  NULL;\n  INSERT INTO t (id, nosuch) VALUES (1, 2);\nEND;"};
+    for (const char* block : blocks) {
+        SCOPED_TRACE(block);
+        OracleError e = error(block);
+        EXPECT_EQ(e.code(), 904);
+        EXPECT_EQ(e.offset(), 0);
+    }
+}
+
 TEST_F(PlsqlTest, FailedBlockUndoesItsChanges)
 {
     run("CREATE TABLE t (id NUMBER PRIMARY KEY)");

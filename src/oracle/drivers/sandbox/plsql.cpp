@@ -752,6 +752,11 @@ void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::
     } catch (const Syntax& s) {
         throw OracleError::ora(6550, toError(body, s).text, charOffset(body, s.offset));
     } catch (const ExitLoop&) {
+    } catch (const OracleError& e) {
+        // An error of a statement run inside the block (or inside a procedure it calls) carries
+        // an offset into that statement's text, not into the block: like Oracle, give none.
+        if (e.offset() > 0) throw OracleError(e.code(), e.message(), 0);
+        throw;
     }
 }
 
