@@ -116,6 +116,11 @@ TEST_F(DictionaryTest, ExplainPlanAndXplan)
     EXPECT_NE(all.find("| Id  | Operation"), std::string::npos) << all;
     EXPECT_NE(all.find("SELECT STATEMENT"), std::string::npos) << all;
     EXPECT_NE(all.find("TABLE ACCESS FULL"), std::string::npos) << all;
+    for (auto& r : plan) {  // the rules and the table rows line up
+        if (!r[0].empty() && (r[0][0] == '-' || r[0][0] == '|')) {
+            EXPECT_EQ(r[0].size(), plan[3][0].size()) << all;
+        }
+    }
     run("EXPLAIN PLAN FOR SELECT * FROM emp WHERE empno = 1");
     Rows second = rows("SELECT * FROM TABLE(dbms_xplan.display)");
     std::string text;

@@ -190,7 +190,7 @@ void SandboxConnection::refreshXplan(const Translation& t)
     } else {
         auto pad = [](std::string s, size_t w) { s.resize(std::max(w, s.size()), ' '); return s; };
         auto padLeft = [](std::string s, size_t w) { return std::string(w > s.size() ? w - s.size() : 0, ' ') + s; };
-        std::string rule(6 + 3 + opWidth + 3 + nameWidth + 2, '-');
+        std::string rule(2 + 3 + 3 + opWidth + 3 + nameWidth + 2, '-');  // as long as a row
         out.push_back("Plan hash value: " + std::to_string(std::hash<std::string>{}(lines.size() > 1 ? lines[1].operation + lines[1].name : "") % 4294967295u));
         out.push_back("");
         out.push_back(rule);
