@@ -78,6 +78,8 @@ TEST_F(LogonTest, SchemasAreSeparate)
     run("COMMIT", {}, hr.get());
     EXPECT_EQ(value("SELECT x FROM t"), "1");
     EXPECT_EQ(value("SELECT y FROM hr.t"), "hr");
+    EXPECT_EQ(error("SELECT * FROM scott.t", {}, hr.get()).code(), 942);
+    run("GRANT SELECT ON t TO hr");
     EXPECT_EQ(run("SELECT * FROM scott.t", {}, hr.get()).rows[0][0], "1");
     EXPECT_EQ(value("SELECT COUNT(*) FROM dba_tab_columns WHERE table_name = 'T'"), "2");
     EXPECT_EQ(value("SELECT owner FROM dba_tab_columns WHERE column_name = 'Y'"), "HR");
@@ -85,6 +87,46 @@ TEST_F(LogonTest, SchemasAreSeparate)
     EXPECT_EQ(error("DROP USER hr").code(), 1922);
     EXPECT_EQ(run("DROP USER hr CASCADE").result.functionCode, 11);
     EXPECT_EQ(logonError(*driver, request("hr", "hr")), kOraInvalidLogon);
+}
+
+TEST_F(LogonTest, GrantsOpenOtherSchemas)
+{
+    run("CREATE USER hr IDENTIFIED BY hr");
+    run("CREATE TABLE t (x NUMBER)");
+    run("CREATE VIEW v AS SELECT x FROM t");
+    run("INSERT INTO t VALUES (1)");
+    run("COMMIT");
+    auto hr = driver->logOn(request("hr", "hr")).connection;
+    struct Step {
+        const char* by;  // "scott" or "hr"
+        const char* sql;
+        int code;        // 0: runs
+    };
+    const Step steps[] = {
+        {"hr", "SELECT x FROM scott.t", 942},
+        {"hr", "INSERT INTO scott.t VALUES (2)", 942},
+        {"scott", "GRANT SELECT ON t TO hr", 0},
+        {"hr", "SELECT x FROM scott.t", 0},
+        {"hr", "INSERT INTO scott.t VALUES (2)", 1031},
+        {"hr", "UPDATE scott.t SET x = 3", 1031},
+        {"hr", "SELECT x FROM scott.v", 942},
+        {"scott", "GRANT INSERT, DELETE ON t TO hr", 0},
+        {"scott", "GRANT SELECT ON v TO PUBLIC", 0},
+        {"hr", "INSERT INTO scott.t VALUES (2)", 0},
+        {"hr", "DELETE FROM scott.t WHERE x = 2", 0},
+        {"hr", "SELECT x FROM scott.v", 0},
+        {"hr", "COMMIT", 0},  // an open transaction keeps seeing the grants it began with
+        {"scott", "REVOKE SELECT ON t FROM hr", 0},
+        {"hr", "SELECT x FROM scott.t", 942},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.by) + ": " + s.sql);
+        DriverConnection* c = std::string(s.by) == "hr" ? hr.get() : nullptr;
+        if (s.code == 0) run(s.sql, {}, c);
+        else EXPECT_EQ(error(s.sql, {}, c).code(), s.code);
+    }
+    OracleError e = error("SELECT x FROM scott.t", {}, hr.get());
+    EXPECT_EQ(e.offset(), 20);  // at the table's name
 }
 
 TEST_F(LogonTest, StatementsOutliveTheirConnection)

@@ -65,10 +65,10 @@ protected:
     }
 
     // The error a statement raises; fails the test when there is none.
-    OracleError error(const std::string& sql, std::vector<BindVariable> binds = {})
+    OracleError error(const std::string& sql, std::vector<BindVariable> binds = {}, DriverConnection* c = nullptr)
     {
         try {
-            run(sql, std::move(binds));
+            run(sql, std::move(binds), c);
         } catch (const OracleError& e) {
             return e;
         }

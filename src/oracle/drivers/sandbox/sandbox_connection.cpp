@@ -98,6 +98,57 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
+    sqlite3_set_authorizer(db_, authorize, this);
+}
+
+int SandboxConnection::authorize(void* self, int action, const char* object, const char*, const char* schema,
+                                 const char* view)
+{
+    auto* c = static_cast<SandboxConnection*>(self);
+    if (!c->authorizing_ || !schema || !object) return SQLITE_OK;
+    const char* privilege = action == SQLITE_READ     ? "SELECT"
+                          : action == SQLITE_INSERT   ? "INSERT"
+                          : action == SQLITE_UPDATE   ? "UPDATE"
+                          : action == SQLITE_DELETE   ? "DELETE"
+                                                      : nullptr;
+    std::string owner = upperAscii(schema);
+    if (!privilege || owner == "MAIN" || owner == "TEMP" || owner == c->ctx_.user) return SQLITE_OK;
+    // through a view the grant on the view counts, as in Oracle
+    std::string name = upperAscii(view ? view : object);
+    if (name.rfind("SQLITE_", 0) == 0) return SQLITE_OK;
+    if (c->granted(privilege, owner, name)) {
+        c->usedGrant_ = true;
+        return SQLITE_OK;
+    }
+    c->deniedOwner_ = owner;
+    c->deniedObject_ = name;
+    c->deniedPrivilege_ = privilege;
+    return SQLITE_DENY;
+}
+
+bool SandboxConnection::granted(const std::string& privilege, const std::string& owner, const std::string& object) const
+{
+    for (const std::string& g : grants_) {
+        if (g == privilege + " " + owner + "." + object || g == "ALL " + owner + "." + object ||
+            g == "ALL PRIVILEGES " + owner + "." + object || g == privilege + " ANY TABLE .")
+            return true;
+    }
+    return false;
+}
+
+void SandboxConnection::loadGrants()
+{
+    grants_.clear();
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT privilege || ' ' || coalesce(owner, '') || '.' || coalesce(object_name, '') "
+                      "FROM main.sbx_grants WHERE grantee IN (?1, 'PUBLIC')";
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_bind_text(st, 1, ctx_.user.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) grants_.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
 }
 
 SandboxConnection::~SandboxConnection()
@@ -417,10 +468,29 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         if (a != Action::Ddl) {
             const std::string& t = p->translation.sql;
             const char* tail = nullptr;
+            if (!admin_) loadGrants();
+            deniedObject_.clear();
+            usedGrant_ = false;
+            authorizing_ = !admin_;
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            authorizing_ = false;
+            if (rc == SQLITE_AUTH && !deniedObject_.empty()) {
+                // Oracle hides what the user may not read; with SELECT granted, DML lacks a privilege
+                ErrorContext ec;
+                ec.text = &p->text;
+                ec.tokens = &p->tokens.tokens;
+                int at = std::max(findNameOffset(ec, deniedObject_), 0);
+                if (deniedPrivilege_ != "SELECT" && granted("SELECT", deniedOwner_, deniedObject_))
+                    throw OracleError::ora(1031, "insufficient privileges", at);
+                throw OracleError::ora(942, "table or view does not exist", at);
+            }
             if (rc != SQLITE_OK) throw errorFor(rc, *p);
             if (!p->stmt) throw OracleError::ora(900, "invalid SQL statement", 0);
         }
+    }
+    if (usedGrant_) {
+        usedGrant_ = false;
+        return p;  // not kept: a grant may be revoked before the next run
     }
     lru_.push_front(p);
     cache_[sql] = lru_.begin();

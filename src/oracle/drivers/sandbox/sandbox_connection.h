@@ -109,6 +109,12 @@ private:
     void releaseSavepoint();
     void rollbackSavepoint();
     void attachSchema(const std::string& user);
+    // Object privileges: while a user's statement is compiled, reading or changing another
+    // schema's table needs a grant (the sandbox's creator needs none).
+    static int authorize(void* self, int action, const char* object, const char* column, const char* schema,
+                         const char* view);
+    void loadGrants();
+    bool granted(const std::string& privilege, const std::string& owner, const std::string& object) const;
     void collectDbStats();
 
     // the statements of admin_statements.cpp
@@ -135,6 +141,10 @@ private:
     SessionContext ctx_;
     std::shared_ptr<SessionStats> stats_;
     bool admin_ = false;
+    bool authorizing_ = false;
+    bool usedGrant_ = false;
+    std::vector<std::string> grants_;  // "PRIVILEGE OWNER.OBJECT" of the user and PUBLIC
+    std::string deniedOwner_, deniedObject_, deniedPrivilege_;
     int generation_ = -1;
     std::vector<std::string> schemas_;
     sqlite3_stmt* beginStmt_ = nullptr;
