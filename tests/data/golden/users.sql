@@ -15,6 +15,12 @@ select item, price from golden.prices;
 create table notes (id number, txt varchar2(20));
 insert into notes values (1, 'от U2');
 commit;
+rem Without a grant another schema stays closed; with SELECT alone it cannot be changed.
+connect u3/secret@SANDBOX:MEMORY
+select * from golden.prices;
+select * from u2.notes;
+connect u2/pw@SANDBOX:MEMORY
+insert into golden.prices values ('кофе', 200);
 rem A wrong password, then a locked account and an expired password.
 connect u2/wrong@SANDBOX:MEMORY
 select user from dual;
