@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "cli_runner.h"
 
@@ -54,7 +55,9 @@ TEST_P(Golden, TranscriptMatches)
     CliResult r = RunCli({logonOf(script), sql.filename().string()}, {}, kGoldenDir.string(),
                          {"TARVEX_SANDBOX_DIR=" + sandbox.string(), "TZ=UTC"});
     fs::remove_all(sandbox);
-    std::string actual = r.out + "[exit " + std::to_string(r.status) + "]\n" + r.err;
+    // The banner names the SQLite library's version, which is the machine's, not the program's.
+    std::string actual = std::regex_replace(r.out + "[exit " + std::to_string(r.status) + "]\n" + r.err,
+                                            std::regex("SQLite [0-9]+(\\.[0-9]+)*"), "SQLite <version>");
     if (const char* update = std::getenv("TVX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         std::ofstream(expectedPath, std::ios::binary) << actual;
         GTEST_SKIP() << "rewrote " << expectedPath;
