@@ -44,6 +44,12 @@ CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
     if (out) {
         script_.KeepOutput = false;
         script_.OnOutput = [out, ansi](const OutputFragment& f) {
+            // Rows are most of a long output: plain text without line breaks goes straight out.
+            if (!ansi && f.text.find('\r') == std::string_view::npos) {
+                std::fwrite(f.text.data(), 1, f.text.size(), out);
+                if (f.newParagraph) std::fputc('\n', out);
+                return;
+            }
             std::string s = RenderFragment(f, ansi);
             std::fwrite(s.data(), 1, s.size(), out);
         };

@@ -807,9 +807,14 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, unsigned char 
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 26 && v[4] == '-') {
+            const std::string& format = v.size() > 19 && (flags & cfTimestamp) ? ctx_.nlsTimestampFormat : ctx_.nlsDateFormat;
+            // Rows of one result often share their dates: the last conversion is reused.
+            if (v == lastDate_.stored && format == lastDate_.format)
+                return lastDate_.shown;
             if (auto d = parseIsoDate(v)) {
                 try {
-                    return formatDate(*d, v.size() > 19 && (flags & cfTimestamp) ? ctx_.nlsTimestampFormat : ctx_.nlsDateFormat);
+                    lastDate_ = {std::string(v), format, formatDate(*d, format)};
+                    return lastDate_.shown;
                 } catch (const FormatError&) {
                 }
             }

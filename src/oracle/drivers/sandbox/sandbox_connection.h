@@ -97,6 +97,12 @@ public:
     std::string valueText(sqlite3_stmt* stmt, int column, unsigned char flags);
 
 private:
+    struct DateMemo {
+        std::string stored;  // the value as SQLite holds it
+        std::string format;
+        std::string shown;
+    } lastDate_;
+
     SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin);
 
     StatementResult runQuery(PreparedSql& p, std::shared_ptr<PreparedSql> owner, std::vector<BindVariable>& binds, Cursor& cursor);
