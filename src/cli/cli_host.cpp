@@ -46,7 +46,7 @@ CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
         script_.OnOutput = [out, ansi](const OutputFragment& f) {
             // Rows are most of a long output: plain text without line breaks goes straight out.
             if (!ansi && f.text.find('\r') == std::string_view::npos) {
-                std::fwrite(f.text.data(), 1, f.text.size(), out);
+                if (!f.text.empty()) std::fwrite(f.text.data(), 1, f.text.size(), out);
                 if (f.newParagraph) std::fputc('\n', out);
                 return;
             }
