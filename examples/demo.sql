@@ -27,7 +27,7 @@ insert into emp values (7369, 'SMITH', 'CLERK', 800, to_date('17.12.1980', 'DD.M
 insert into emp values (7499, 'ALLEN', 'SALESMAN', 1600, to_date('20.02.1981', 'DD.MM.YYYY'), 30);
 insert into emp values (7566, 'JONES', 'MANAGER', 2975, to_date('02.04.1981', 'DD.MM.YYYY'), 20);
 insert into emp values (7839, 'KING', 'PRESIDENT', 5000, to_date('17.11.1981', 'DD.MM.YYYY'), 10);
-insert into emp values (7900, 'JAMES', 'CLERK', 950.5, to_date('03.12.1981', 'DD.MM.YYYY'), 30);
+insert into emp values (7900, 'JAMES', 'CLERK', 950, to_date('03.12.1981', 'DD.MM.YYYY'), 30);
 commit;
 
 prompt Запросы
