@@ -177,7 +177,8 @@ void OutputDocument::clear() {
 }
 
 OutputFragment OutputDocument::fragment(size_t index) const {
-    const Meta& m = meta_.at(index);
+    if (index >= meta_.size()) throw std::out_of_range("output fragment index out of range");
+    const Meta& m = meta_[index];
     return OutputFragment{textOf(m), m.color, m.newParagraph, m.size, m.styles};
 }
 
@@ -187,8 +188,10 @@ void OutputDocument::append(const OutputDocument& other) {
         append(copy);
         return;
     }
-    for (const Meta& m : other.meta_)
+    for (size_t i = 0; i < other.meta_.size(); ++i) {
+        const Meta& m = other.meta_[i];
         write(other.textOf(m), m.color, m.newParagraph, m.size, m.styles);
+    }
 }
 
 void OutputDocument::appendRtf(std::string& out, size_t index) const {
@@ -232,7 +235,8 @@ std::string OutputDocument::asRtf() const {
 std::string OutputDocument::asPlainText() const {
     std::string out;
     out.reserve(arena_.bytesReserved() + meta_.size());
-    for (const Meta& m : meta_) {
+    for (size_t i = 0; i < meta_.size(); ++i) {
+        const Meta& m = meta_[i];
         AppendPlain(out, textOf(m));
         if (m.newParagraph) out += '\n';
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/chunked_arena.h"
+#include "util/chunked_vector.h"
 
 namespace tvx {
 
@@ -77,7 +78,7 @@ private:
     std::string_view textOf(const Meta& m) const { return arena_.view(m.ref, m.length); }
 
     ChunkedArena arena_;
-    std::deque<Meta> meta_;  // a deque never copies what it holds as it grows
+    ChunkedVector<Meta> meta_;  // never copies what it holds as it grows
 };
 
 inline constexpr std::string_view kRtfHeader =

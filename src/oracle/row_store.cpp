@@ -50,8 +50,8 @@ void RowStore::truncateRows(size_t rows)
     if (rows >= rowCount())
         return;
     arena_.truncate(rowStart_[rows]);
-    rowStart_.resize(rows);
-    cellEnd_.resize(rows * columns_);
+    rowStart_.truncate(rows);
+    cellEnd_.truncate(rows * columns_);
     std::erase_if(lobs_, [rows](const auto& kv) { return (kv.first >> 16) >= rows; });
 }
 

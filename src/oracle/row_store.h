@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
 #include "oracle/lob_locator.h"
 #include "util/chunked_arena.h"
+#include "util/chunked_vector.h"
 
 namespace tvx::oracle {
 
@@ -57,8 +57,8 @@ private:
 
     size_t columns_ = 0;
     ChunkedArena arena_;
-    std::deque<ChunkedArena::Ref> rowStart_;
-    std::deque<uint32_t> cellEnd_;  // relative to the row's start; high bit marks null
+    ChunkedVector<ChunkedArena::Ref> rowStart_;
+    ChunkedVector<uint32_t> cellEnd_;  // relative to the row's start; high bit marks null
     std::unordered_map<uint64_t, std::shared_ptr<LobLocator>> lobs_;
 };
 
