@@ -13,25 +13,9 @@ namespace tvx::oracle::sandbox {
 namespace {
 
 // A cursor over the tokens of one statement with Oracle-style errors at the current token.
-class Words {
+class Words : public TokenCursor {
 public:
-    explicit Words(const PreparedSql& p) : p_(p), t_(p.tokens.tokens) {}
-
-    const Token& peek(size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
-    const Token& next() { return t_[std::min(i_++, t_.size() - 1)]; }
-    bool accept(const char* w)
-    {
-        if (peek().is(w)) { ++i_; return true; }
-        return false;
-    }
-    bool acceptSym(const char* s)
-    {
-        if (peek().sym(s)) { ++i_; return true; }
-        return false;
-    }
-    bool atEnd() const { return peek().kind == TokenKind::End; }
-    void skip(size_t n) { i_ += n; }
-    size_t index() const { return i_; }
+    explicit Words(const PreparedSql& p) : TokenCursor(p.tokens.tokens), p_(p) {}
 
     [[noreturn]] void fail(int code, const std::string& message) const
     {
@@ -89,8 +73,6 @@ public:
 
 private:
     const PreparedSql& p_;
-    const std::vector<Token>& t_;
-    size_t i_ = 0;
 };
 
 struct Stmt {

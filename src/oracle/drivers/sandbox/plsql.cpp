@@ -29,11 +29,12 @@ struct Scope {
 
 struct ExitLoop {};
 
-class Interpreter {
+class Interpreter : public TokenCursor {
 public:
     Interpreter(SandboxConnection* c, const std::string& text, std::vector<BindVariable>* binds)
         : c_(c), text_(text), toks_(tokenize(text).tokens), binds_(binds)
     {
+        setTokens(toks_);
     }
 
     // Parses (and, with a connection, runs) a block starting at the current token.
@@ -105,22 +106,7 @@ public:
     }
 
     Syntax syntaxAt() const { return lastSyntax_; }
-    size_t index() const { return i_; }
     const std::vector<Token>& tokens() const { return toks_; }
-    void setIndex(size_t i) { i_ = i; }
-
-    const Token& peek(size_t k = 0) const { return toks_[std::min(i_ + k, toks_.size() - 1)]; }
-    const Token& next() { return toks_[std::min(i_++, toks_.size() - 1)]; }
-    bool accept(const char* w)
-    {
-        if (peek().is(w)) { ++i_; return true; }
-        return false;
-    }
-    bool acceptSym(const char* s)
-    {
-        if (peek().sym(s)) { ++i_; return true; }
-        return false;
-    }
     [[noreturn]] void fail(const std::string& expected, const std::string& found)
     {
         lastSyntax_ = Syntax{peek().begin, found.empty() ? "end-of-file" : found, expected};
@@ -652,9 +638,8 @@ private:
 
     SandboxConnection* c_;
     const std::string& text_;
-    std::vector<Token> toks_;
+    std::vector<Token> toks_;  // the cursor walks these
     std::vector<BindVariable>* binds_;
-    size_t i_ = 0;
     std::vector<Scope> scopes_;
     Syntax lastSyntax_{};
     std::optional<OracleError> lastError_;

@@ -2,6 +2,7 @@
 // so that translation can map positions back to what the user wrote.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,39 @@ struct TokenList {
     long unterminated = -1;
 };
 TokenList tokenize(std::string_view text);
+
+// Walks the tokens of one statement; reading past the end keeps giving the End token.
+class TokenCursor {
+public:
+    TokenCursor() = default;
+    explicit TokenCursor(const std::vector<Token>& tokens) : list_(&tokens) {}
+
+    const Token& peek(size_t ahead = 0) const { return (*list_)[std::min(i_ + ahead, list_->size() - 1)]; }
+    const Token& next() { return (*list_)[std::min(i_++, list_->size() - 1)]; }
+    bool accept(const char* word)
+    {
+        if (!peek().is(word)) return false;
+        ++i_;
+        return true;
+    }
+    bool acceptSym(const char* symbol)
+    {
+        if (!peek().sym(symbol)) return false;
+        ++i_;
+        return true;
+    }
+    bool atEnd() const { return peek().kind == TokenKind::End; }
+    size_t index() const { return i_; }
+    void setIndex(size_t i) { i_ = i; }
+    void skip(size_t n) { i_ += n; }
+
+protected:
+    void setTokens(const std::vector<Token>& tokens) { list_ = &tokens; }
+    size_t i_ = 0;
+
+private:
+    const std::vector<Token>* list_ = nullptr;
+};
 
 // Number of UTF-8 characters among the first `byteOffset` bytes of `text`.
 int charOffset(std::string_view text, size_t byteOffset);
