@@ -12,9 +12,13 @@
 #include "commands/console_commands.h"
 #include "engine/vx_str_utils.h"
 #include "engine_fixture.h"
+#include "test_files.h"
 
 namespace tvx {
 namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
 
 using oracle::DataKind;
 using oracle::Value;
@@ -194,27 +198,7 @@ TEST_F(BindLobTest, PrintFieldShowsTheFieldOfTheLastResult)
 
 // --- LOB ------------------------------------------------------------------------------------
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/tvxlobXXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
 
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class LobTest : public BindLobTest {
 protected:

@@ -13,9 +13,13 @@
 #include "engine/completion_messages.h"
 #include "engine/vx_str_utils.h"
 #include "engine_fixture.h"
+#include "test_files.h"
 
 namespace tvx {
 namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
 
 using oracle::DataKind;
 using oracle::Value;
@@ -227,27 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractUsageCase{"extract ddl type body t", "Неизвестная опция \"T \" команды EXTRACT"},
                       ExtractUsageCase{"extract ddl p in file", "Файл не определён"}));
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/tvxextractXXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
 
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST_F(DictionaryTest, ExtractInFileAppendsCrLfLinesAndReportsTheFile)
 {

@@ -9,9 +9,13 @@
 
 #include "commands/console_commands.h"
 #include "engine_fixture.h"
+#include "test_files.h"
 
 namespace tvx {
 namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
 
 using oracle::DataKind;
 using testing::EngineTest;
@@ -267,13 +271,6 @@ TEST_F(FieldTest, AListingClosesTheResult)
 
 // --- A whole script ---------------------------------------------------------------------------------
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST_F(EngineTest, MixedScriptTranscript)
 {

@@ -6,11 +6,13 @@
 
 #include "engine/oracle_script.h"
 #include "engine/text_encoding.h"
+#include "test_files.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
+using tvx::testing::TempDir;
 
 std::string run(TVxOracleScript& s, const std::string& text)
 {
@@ -20,25 +22,6 @@ std::string run(TVxOracleScript& s, const std::string& text)
     return s.Output.asPlainText();
 }
 
-class TempDir {
-public:
-    TempDir() : path_(fs::temp_directory_path() / ("tvx-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
-    {
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name, const std::string& content = {}) const
-    {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << content;
-        return (path_ / name).string();
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
 
 TEST(RunLoop, EchoNumbersContinuationLinesUnderThePrompt)
 {
