@@ -40,19 +40,22 @@ echo "  sqlite3     ${t_sh}s  peak ${m_sh} KB"
 awk -v a="$t_cli" -v b="$t_sh" -v c="$m_cli" -v d="$m_sh" 'BEGIN { printf "  time ratio %.2f, memory ratio %.2f\n", a / b, c / d }'
 
 echo "Inserting $inserts rows ..."
+# The table is made by the sandbox (with its type checks); the shell inserts into a copy of the
+# very same schema file, so both write the same table.
+printf 'set timing off\ncreate table t (id number primary key, name varchar2(30));\n' >"$work/create.sql"
+"$cli" ins/ins@SANDBOX:INS "$work/create.sql" >/dev/null
+cp "$TARVEX_SANDBOX_DIR/INS.INS.db" "$work/shell.db"
 {
   echo "set echo off"; echo "set timing off"; echo "set feedback off"
-  echo "create table t (id number primary key, name varchar2(30));"
   for ((i = 1; i <= inserts; i++)); do echo "insert into t values ($i, 'name $i');"; done
   echo "commit;"
 } >"$work/insert.sql"
 {
-  echo "create table t (id number primary key, name varchar2(30));"
   echo "begin;"
   for ((i = 1; i <= inserts; i++)); do echo "insert into t values ($i, 'name $i');"; done
   echo "commit;"
 } >"$work/insert_shell.sql"
-read -r t_cli m_cli < <(measure "$cli" bench/bench@SANDBOX:BENCH "$work/insert.sql")
+read -r t_cli m_cli < <(measure "$cli" ins/ins@SANDBOX:INS "$work/insert.sql")
 read -r t_sh m_sh < <(measure sqlite3 "$work/shell.db" ".read $work/insert_shell.sql")
 echo "INSERT $inserts single rows then COMMIT:"
 echo "  tarvex-cli  ${t_cli}s  peak ${m_cli} KB"

@@ -124,6 +124,13 @@ std::string sandboxName(const std::string& database)
 
 std::shared_ptr<Driver> makeSandboxDriver()
 {
+    // SQLite's global memory statistics take a process-wide lock on every allocation; the
+    // sandbox reads only per-connection figures, so they are switched off before first use.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     return std::make_shared<SandboxDriver>();
 }
 
