@@ -204,6 +204,8 @@ void ExecutePrint(TVxOracleScript& script)
 
 void BindVariables(TVxOracleScript& script, oracle::Query& target, const std::string& text)
 {
+    if (script.Variables.empty())
+        return;  // nothing declared, nothing to bind
     for (const std::string& name : oracle::Query::findVariables(text)) {
         TVariableData* data = script.FindVariable(name);
         if (!data)

@@ -133,6 +133,8 @@ void ExecuteUndefine(TVxOracleScript& script)
 
 std::string SubstituteReferences(TVxOracleScript& script, const std::string& text)
 {
+    if (text.find('&') == std::string::npos)
+        return text;  // the common case: nothing to look for
     const std::vector<std::string> names = SubstitutionNames(text);
     if (names.empty())
         return text;

@@ -51,7 +51,7 @@ void TDataSetThread::State::Finish(int value)
 
 void TDataSetThread::Wait()
 {
-    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(200)))
+    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(100)))
         return;
     std::unique_lock lock(state_->mutex);
     state_->finished.wait(lock, [this] { return Finished(); });
@@ -59,7 +59,7 @@ void TDataSetThread::Wait()
 
 bool TDataSetThread::WaitFor(std::chrono::milliseconds timeout)
 {
-    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(200)))
+    if (SpinUntil([this] { return Finished(); }, std::chrono::microseconds(100)))
         return true;
     std::unique_lock lock(state_->mutex);
     return state_->finished.wait_for(lock, timeout, [this] { return Finished(); });

@@ -11,17 +11,26 @@ inline void cpuRelax()
 #endif
 }
 
-constexpr std::chrono::microseconds kSpin{200};
+constexpr std::chrono::microseconds kSpin{100};
 
 }  // namespace
 
 bool SpinUntil(const std::function<bool()>& done, std::chrono::microseconds limit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    // Spin for a few microseconds, then keep looking but give the processor away between looks,
+    // so a peer that shares this core can run.
+    const auto start = std::chrono::steady_clock::now();
+    const auto yieldAfter = start + std::chrono::microseconds(10);
+    const auto until = start + limit;
     for (int i = 0;; ++i) {
         if (done()) return true;
-        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
-        cpuRelax();
+        if ((i & 63) != 63) {
+            cpuRelax();
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return false;
+        if (now >= yieldAfter) std::this_thread::yield();
     }
 }
 
