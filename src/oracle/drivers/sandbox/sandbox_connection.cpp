@@ -23,6 +23,7 @@ namespace tvx::oracle::sandbox {
 namespace {
 
 constexpr size_t kCacheCapacity = 128;
+constexpr size_t kShapeCapacity = 64;
 constexpr long long kBreakMemoryMs = 1000;
 
 long long steadyMilliseconds()
@@ -78,6 +79,56 @@ std::string sandboxBanner()
 PreparedSql::~PreparedSql()
 {
     if (stmt) sqlite3_finalize(stmt);
+}
+
+InsertShape::~InsertShape() { sqlite3_finalize(stmt); }
+
+bool liftInsertLiterals(const std::string& text, const std::vector<Token>& tokens, std::vector<unsigned>& lifted,
+                        std::string& key)
+{
+    lifted.clear();
+    if (tokens.size() < 6 || !tokens[0].is("INSERT")) return false;
+    size_t close = tokens.size() - 2;  // the last token before End
+    if (!tokens[close].sym(")")) return false;
+    size_t open = 0;
+    int depth = 0;
+    for (size_t i = 1; i < close; ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == TokenKind::Bind) return false;
+        if (t.sym("(")) ++depth;
+        else if (t.sym(")")) --depth;
+        else if (depth == 0 && t.is("VALUES")) {
+            if (open || !tokens[i + 1].sym("(")) return false;
+            open = i + 1;
+        }
+        // a value list item made of one literal alone
+        if (!open || depth != 1 || i <= open || !(tokens[i - 1].sym(",") || i - 1 == open) ||
+            !(tokens[i + 1].sym(",") || i + 1 == close))
+            continue;
+        if (t.kind == TokenKind::String) {
+            if (t.text.empty() || text[t.begin] != '\'') continue;
+        } else if (t.kind == TokenKind::Number) {
+            if (t.end - t.begin > 18 || t.text.find_first_not_of("0123456789") != std::string::npos) continue;
+        } else {
+            continue;
+        }
+        lifted.push_back(static_cast<unsigned>(i));
+    }
+    // the list must close on the last token
+    if (!open || depth != 1 || lifted.empty() || text.find('\x01') != std::string::npos) return false;
+    for (size_t i = open + 1, d = 1; i < close; ++i) {
+        if (tokens[i].sym("(")) ++d;
+        else if (tokens[i].sym(")") && --d == 0) return false;
+    }
+    key.clear();
+    size_t pos = 0;
+    for (unsigned i : lifted) {
+        key.append(text, pos, tokens[i].begin - pos);
+        key += '\x01';
+        pos = tokens[i].end;
+    }
+    key.append(text, pos, tokens[close].end - pos);
+    return true;
 }
 
 SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin)
@@ -313,6 +364,7 @@ void SandboxConnection::logOff()
     if (!db_) return;
     lru_.clear();
     cache_.clear();
+    shapes_.clear();
     for (sqlite3_stmt* st : {beginStmt_, savepointStmt_, releaseStmt_}) sqlite3_finalize(st);
     beginStmt_ = savepointStmt_ = releaseStmt_ = nullptr;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -403,7 +455,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
     if (hit != cache_.end()) {
         lru_.splice(lru_.begin(), lru_, hit->second);
         std::shared_ptr<PreparedSql> p = *hit->second;
-        if (!p->inUse && (p->stmt || (p->kind.action != Action::Query && p->kind.action != Action::Dml))) return p;
+        if (!p->inUse && (p->stmt || p->shape || (p->kind.action != Action::Query && p->kind.action != Action::Dml))) return p;
         if (p->inUse && p->stmt) {
             // a second cursor on the same text gets its own statement
             auto copy = std::make_shared<PreparedSql>();
@@ -434,6 +486,19 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         for (const Token& t : toks)
             if (t.sym(";") || t.sym("\\"))
                 throw OracleError::ora(911, "invalid character", charOffset(sql, t.begin));
+        std::string shapeKey;
+        if (a == Action::Dml && liftInsertLiterals(sql, toks, p->lifted, shapeKey)) {
+            auto s = shapes_.find(shapeKey);
+            if (s != shapes_.end() && !sqlite3_stmt_busy(s->second->stmt)) {
+                // the same translation as translateSql gives: the shape was checked to run as written
+                p->shape = s->second;
+                p->translation.sql.assign(sql, 0, toks[toks.size() - 2].end);
+                p->translation.identity = true;
+                return remember(std::move(p));
+            }
+        } else {
+            p->lifted.clear();
+        }
         size_t first = 0, last = toks.size() - 1;  // without the End token
         TranslateOptions opt;
         opt.currentUser = ctx_.user;
@@ -464,6 +529,34 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             deniedObject_.clear();
             usedGrant_ = false;
             authorizing_ = !admin_;
+            if (!shapeKey.empty() && p->translation.identity) {
+                std::string shaped;
+                size_t pos = 0;
+                for (size_t k = 0; k < p->lifted.size(); ++k) {
+                    const Token& lit = toks[p->lifted[k]];
+                    shaped.append(t, pos, lit.begin - pos);
+                    shaped += '?';
+                    shaped += std::to_string(k + 1);
+                    pos = lit.end;
+                }
+                shaped.append(t, pos, std::string::npos);
+                auto shape = std::make_shared<InsertShape>();
+                int rc = sqlite3_prepare_v3(db_, shaped.c_str(), static_cast<int>(shaped.size()), SQLITE_PREPARE_PERSISTENT,
+                                            &shape->stmt, &tail);
+                if (rc == SQLITE_OK && shape->stmt && *tail == '\0') {
+                    authorizing_ = false;
+                    p->shape = shape;
+                    if (!usedGrant_) {
+                        if (shapes_.size() >= kShapeCapacity) shapes_.clear();
+                        shapes_.emplace(std::move(shapeKey), std::move(shape));
+                    }
+                    return remember(std::move(p));
+                }
+                // errors are reported for the text as written
+                deniedObject_.clear();
+                usedGrant_ = false;
+            }
+            p->lifted.clear();
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
             authorizing_ = false;
             if (rc == SQLITE_AUTH && !deniedObject_.empty()) {
@@ -480,12 +573,17 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             if (!p->stmt) throw OracleError::ora(900, "invalid SQL statement", 0);
         }
     }
+    return remember(std::move(p));
+}
+
+std::shared_ptr<PreparedSql> SandboxConnection::remember(std::shared_ptr<PreparedSql> p)
+{
     if (usedGrant_) {
         usedGrant_ = false;
         return p;  // not kept: a grant may be revoked before the next run
     }
     lru_.push_front(p);
-    cache_[sql] = lru_.begin();
+    cache_[p->text] = lru_.begin();
     while (lru_.size() > kCacheCapacity) {
         cache_.erase(lru_.back()->text);
         lru_.pop_back();
@@ -606,10 +704,20 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
 
 StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariable>& binds)
 {
-    sqlite3_stmt* st = p.stmt;
+    sqlite3_stmt* st = p.shape ? p.shape->stmt : p.stmt;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    bindParameters(st, binds, p);
+    if (p.shape) {
+        // the statement has no bind variables of its own: its parameters are the lifted literals
+        for (size_t k = 0; k < p.lifted.size(); ++k) {
+            const Token& t = p.tokens.tokens[p.lifted[k]];
+            int i = static_cast<int>(k + 1);
+            if (t.kind == TokenKind::Number) sqlite3_bind_int64(st, i, std::strtoll(t.text.c_str(), nullptr, 10));
+            else sqlite3_bind_text64(st, i, t.text.data(), t.text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        }
+    } else {
+        bindParameters(st, binds, p);
+    }
     beginIfNeeded();
     // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed.
     bool savepoint = !p.translation.identity;

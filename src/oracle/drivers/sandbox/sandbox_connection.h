@@ -24,6 +24,20 @@ namespace tvx::oracle::sandbox {
 
 class SandboxStore;
 
+// The one SQLite statement of INSERT ... VALUES texts that differ only in their literal values:
+// the literals become parameters, so a loading script does not compile every row anew.
+struct InsertShape {
+    sqlite3_stmt* stmt = nullptr;
+    ~InsertShape();
+};
+
+// Finds the literals of an INSERT ... VALUES text that can run as parameters: items of the value
+// list that are a whole non-empty string or an integer of at most 18 digits. Fills `lifted` with
+// their token indexes and `key` with the text up to its last token, each of them replaced by
+// "\x01". False when there is none or the statement has another form.
+bool liftInsertLiterals(const std::string& text, const std::vector<Token>& tokens, std::vector<unsigned>& lifted,
+                        std::string& key);
+
 // A statement text as the sandbox understands it, translated once and kept prepared.
 struct PreparedSql {
     std::string text;
@@ -31,6 +45,8 @@ struct PreparedSql {
     StatementKind kind;
     Translation translation;
     sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<InsertShape> shape;  // instead of stmt: run with the lifted literals bound
+    std::vector<unsigned> lifted;
     bool inUse = false;
     ~PreparedSql();
 };
@@ -90,6 +106,7 @@ public:
     void exec(const std::string& sql);  // a recursive statement of the sandbox itself
     void execPrepared(sqlite3_stmt*& slot, const char* sql);
     std::shared_ptr<PreparedSql> prepare(const std::string& sql);
+    std::shared_ptr<PreparedSql> remember(std::shared_ptr<PreparedSql> p);  // into the cache unless a grant was used
     void bindParameters(sqlite3_stmt* stmt, std::vector<BindVariable>& binds, const PreparedSql& p);
     OracleError errorFor(int rc, const PreparedSql& p);
     void syncSchemas();
@@ -163,6 +180,8 @@ private:
     // translated statements by their text, most recently used first
     std::list<std::shared_ptr<PreparedSql>> lru_;
     std::unordered_map<std::string, std::list<std::shared_ptr<PreparedSql>>::iterator> cache_;
+    // INSERT statements by the key of liftInsertLiterals
+    std::unordered_map<std::string, std::shared_ptr<InsertShape>> shapes_;
 
     bool dbmsOutputEnabled_ = false;
     size_t dbmsOutputLimit_ = 20000;
