@@ -494,7 +494,8 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                 p->shape = s->second;
                 p->translation.sql.assign(sql, 0, toks[toks.size() - 2].end);
                 p->translation.identity = true;
-                return remember(std::move(p));
+                // not kept by its text: the shape is its cache, and a loading script seldom repeats a text
+                return p;
             }
         } else {
             p->lifted.clear();
@@ -550,7 +551,8 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                         if (shapes_.size() >= kShapeCapacity) shapes_.clear();
                         shapes_.emplace(std::move(shapeKey), std::move(shape));
                     }
-                    return remember(std::move(p));
+                    usedGrant_ = false;
+                    return p;
                 }
                 // errors are reported for the text as written
                 deniedObject_.clear();
