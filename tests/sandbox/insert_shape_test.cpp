@@ -160,5 +160,33 @@ TEST_F(InsertShapeTest, ShapeFollowsTheTableWhenItChanges)
     EXPECT_EQ(rows("SELECT s, n, id FROM k"), (Rows{{"c", "4", "3"}}));
 }
 
+TEST_F(InsertShapeTest, RevokedGrantStopsTheNextRow)
+{
+    run("CREATE USER hr IDENTIFIED BY hr");
+    run("GRANT SELECT, INSERT ON k TO hr");
+    auto hr = driver->logOn(request("hr", "hr")).connection;
+    run("INSERT INTO scott.k (id, n, s) VALUES (1, 2, 'a')", {}, hr.get());
+    run("INSERT INTO scott.k (id, n, s) VALUES (2, 3, 'b')", {}, hr.get());
+    run("COMMIT", {}, hr.get());
+    run("REVOKE INSERT ON k FROM hr");
+    EXPECT_EQ(error("INSERT INTO scott.k (id, n, s) VALUES (3, 4, 'c')", {}, hr.get()).code(), 1031);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM k"), "2");
+}
+
+TEST_F(InsertShapeTest, ExplainPlanOfAShape)
+{
+    run("INSERT INTO k (id, n, s) VALUES (1, 2, 'a')");
+    const char* statements[] = {"INSERT INTO k (id, n, s) VALUES (2, 3, 'b')", "INSERT INTO k (id, n, s) VALUES (2, 3, NULL)"};
+    std::vector<std::string> counts;
+    for (const char* sql : statements) {
+        run("DELETE FROM plan_table");
+        EXPECT_EQ(run(std::string("EXPLAIN PLAN FOR ") + sql).result.functionCode, 27);
+        counts.push_back(value("SELECT COUNT(*) FROM plan_table"));
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_NE(counts[0], "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM k"), "1");
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test
