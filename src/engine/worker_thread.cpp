@@ -20,7 +20,7 @@ bool SpinUntil(const std::function<bool()>& done, std::chrono::microseconds limi
     // Spin for a few microseconds, then keep looking but give the processor away between looks,
     // so a peer that shares this core can run.
     const auto start = std::chrono::steady_clock::now();
-    const auto yieldAfter = start + std::chrono::microseconds(10);
+    const auto yieldAfter = start + std::chrono::microseconds(20);
     const auto until = start + limit;
     for (int i = 0;; ++i) {
         if (done()) return true;
