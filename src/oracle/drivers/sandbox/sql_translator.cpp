@@ -750,18 +750,25 @@ private:
             while (start >= 2 && isSym(start - 1, "*") && endsOperand(start - 2)) start = operandStart(start - 2);
             size_t end = std::min(operandEnd(i + 1), toks_.size());
             if (end <= i + 1) continue;
-            size_t o = toks_[start].origin;
-            std::vector<WTok> repl;
-            repl.push_back(make(TokenKind::Word, "SBX_DIV", "SBX_DIV", o, o));
-            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-            for (size_t j = start; j < i; ++j) repl.push_back(toks_[j]);
-            repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[i].origin, toks_[i].originEnd));
-            for (size_t j = i + 1; j < end; ++j) repl.push_back(toks_[j]);
-            size_t oe = toks_[end - 1].originEnd;
-            repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
-            replace(start, end, std::move(repl));
+            wrapBinary("SBX_DIV", start, i, end);
             i = start;
         }
+    }
+
+    // Replaces tokens [start, end) holding "lhs op rhs" (the operator at `op`) by fn(lhs, rhs),
+    // keeping every token's place in the original text for error offsets.
+    void wrapBinary(const char* fn, size_t start, size_t op, size_t end)
+    {
+        size_t o = toks_[start].origin;
+        std::vector<WTok> repl;
+        repl.push_back(make(TokenKind::Word, fn, fn, o, o));
+        repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
+        for (size_t j = start; j < op; ++j) repl.push_back(toks_[j]);
+        repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[op].origin, toks_[op].originEnd));
+        for (size_t j = op + 1; j < end; ++j) repl.push_back(toks_[j]);
+        size_t oe = toks_[end - 1].originEnd;
+        repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
+        replace(start, end, std::move(repl));
     }
 
     // Binary + and - become calls that know dates: SYSDATE + 1 is tomorrow, date - date a
@@ -778,17 +785,7 @@ private:
             size_t end = std::min(operandEnd(i + 1), toks_.size());
             while (end + 1 < toks_.size() && (isSym(end, "*") || isSym(end, "/"))) end = std::min(operandEnd(end + 1), toks_.size());
             if (end <= i + 1) continue;
-            const char* fn = isSym(i, "+") ? "SBX_PLUS" : "SBX_MINUS";
-            size_t o = toks_[start].origin;
-            std::vector<WTok> repl;
-            repl.push_back(make(TokenKind::Word, fn, fn, o, o));
-            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-            for (size_t j = start; j < i; ++j) repl.push_back(toks_[j]);
-            repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[i].origin, toks_[i].originEnd));
-            for (size_t j = i + 1; j < end; ++j) repl.push_back(toks_[j]);
-            size_t oe = toks_[end - 1].originEnd;
-            repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
-            replace(start, end, std::move(repl));
+            wrapBinary(isSym(i, "+") ? "SBX_PLUS" : "SBX_MINUS", start, i, end);
             i = start;
         }
     }
