@@ -153,16 +153,11 @@ StatementResult SandboxConnection::createUser(PreparedSql& p)
         throw OracleError::ora(1920, "user name '" + user + "' conflicts with another user or role name", 12);
     if (schemas_.size() >= 10)
         throw OracleError::ora(1920, "the sandbox holds at most 10 users; drop one first");
-    exec("BEGIN");
-    try {
+    inOwnTransaction([&] {
         Stmt s(db_, "INSERT INTO main.sbx_users(username, password_hash, account_status, is_admin, user_id, created) "
                     "VALUES (?1, ?2, ?3, 0, (SELECT coalesce(max(user_id), 0) + 1 FROM main.sbx_users), datetime('now','localtime'))");
         s.text(1, user).text(2, hashPassword(password)).text(3, status).run();
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     store_->generation++;
     syncSchemas();
     return done(19);
@@ -263,8 +258,7 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
         sqlite3_finalize(st);
         if (objects > 0) throw OracleError::ora(1922, "CASCADE must be specified to drop '" + user + "'");
     }
-    exec("BEGIN");
-    try {
+    inOwnTransaction([&] {
         for (const char* sql : {"DELETE FROM main.sbx_users WHERE username = ?1", "DELETE FROM main.sbx_source WHERE owner = ?1",
                                 "DELETE FROM main.sbx_errors WHERE owner = ?1", "DELETE FROM main.sbx_objects WHERE owner = ?1",
                                 "DELETE FROM main.sbx_comments WHERE owner = ?1", "DELETE FROM main.sbx_sequences WHERE owner = ?1",
@@ -272,11 +266,7 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
             Stmt s(db_, sql);
             s.text(1, user).run();
         }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     std::string detach = "DETACH DATABASE \"" + user + "\"";
     sqlite3_exec(db_, detach.c_str(), nullptr, nullptr, nullptr);
     std::erase(schemas_, user);

@@ -42,8 +42,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     commitWork(false);
     std::string type = p.kind.objectType;
     auto errors = checkUnitSource(type == "PACKAGE BODY" ? "PACKAGE" : type, source);
-    exec("BEGIN");
-    try {
+    inOwnTransaction([&] {
         if (!p.kind.orReplace) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3", -1,
@@ -92,11 +91,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
             sqlite3_step(st);
             sqlite3_finalize(st);
         }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     if (!errors.empty()) r.warningFlags = kWarningCompilationErrors;
@@ -114,8 +109,7 @@ StatementResult SandboxConnection::dropUnit(PreparedSql& p)
     }
     commitWork(false);
     std::string type = p.kind.objectType;
-    exec("BEGIN");
-    try {
+    inOwnTransaction([&] {
         // dropping a package drops its body too
         const char* match = type == "PACKAGE" || type == "TYPE" ? "(type = ?3 OR type = ?3 || ' BODY')" : "type = ?3";
         std::string sources = std::string("DELETE FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND ") + match;
@@ -128,11 +122,7 @@ StatementResult SandboxConnection::dropUnit(PreparedSql& p)
         runStmt(db_, errs.c_str(), {owner, name, type});
         if (!existed)
             throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     return r;

@@ -380,6 +380,18 @@ void SandboxConnection::exec(const std::string& sql)
 }
 
 // The statement bookkeeping runs for every statement: kept prepared.
+void SandboxConnection::inOwnTransaction(const std::function<void()>& work)
+{
+    exec("BEGIN");
+    try {
+        work();
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void SandboxConnection::execPrepared(sqlite3_stmt*& slot, const char* sql)
 {
     stats_->value[stRecursiveCalls]++;
@@ -748,8 +760,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
 {
     commitWork(false);
     const std::vector<Token>& t = p.tokens.tokens;
-    exec("BEGIN");
-    try {
+    inOwnTransaction([&] {
         if (p.kind.orReplace && p.kind.objectType == "VIEW") {
             size_t i = p.kind.nameToken;
             std::string name = t[i].kind == TokenKind::QuotedName ? "\"" + t[i].text + "\"" : t[i].text;
@@ -785,11 +796,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_step(del);
             sqlite3_finalize(del);
         }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     return r;

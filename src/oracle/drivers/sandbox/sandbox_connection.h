@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <list>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,8 @@ public:
     void commitWork(bool counted = true);
     void rollbackWork(bool counted = true);
     void exec(const std::string& sql);  // a recursive statement of the sandbox itself
+    // Runs `work` in a transaction of its own: committed when it returns, rolled back when it throws.
+    void inOwnTransaction(const std::function<void()>& work);
     void execPrepared(sqlite3_stmt*& slot, const char* sql);
     std::shared_ptr<PreparedSql> prepare(const std::string& sql);
     std::shared_ptr<PreparedSql> remember(std::shared_ptr<PreparedSql> p);  // into the cache unless a grant was used
