@@ -68,6 +68,37 @@ const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "
                                      "MM",    "DD",    "DY",   "HH",   "MI",   "SS",   "AM",   "PM",   "FF",
                                      "FM",    "WW",    "IW",   "Q",    "D",    "J",    "Y"};
 
+// One piece of a date format: a quoted literal, a format element, or another character.
+struct FormatPiece {
+    enum Kind { Literal, Element, Other } kind;
+    std::string_view text;        // the literal, the element as written, or the character
+    std::string_view element;     // the element's canonical spelling
+};
+
+// Takes the piece of `fmt` at `i` and moves past it. A letter that begins no element is
+// ORA-01821.
+FormatPiece nextFormatPiece(std::string_view fmt, size_t& i)
+{
+    const char c = fmt[i];
+    if (c == '"') {
+        size_t e = fmt.find('"', i + 1);
+        if (e == std::string_view::npos) e = fmt.size();
+        FormatPiece p{FormatPiece::Literal, fmt.substr(i + 1, e - i - 1), {}};
+        i = e + 1;
+        return p;
+    }
+    for (const char* el : kDateElements) {
+        if (startsWithI(fmt, i, el)) {
+            std::string_view element(el);
+            FormatPiece p{FormatPiece::Element, fmt.substr(i, element.size()), element};
+            i += element.size();
+            return p;
+        }
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) throw FormatError{1821, "date format not recognized"};
+    return FormatPiece{FormatPiece::Other, fmt.substr(i++, 1), {}};
+}
+
 }  // namespace
 
 std::optional<DateTime> parseIsoDate(std::string_view s)
@@ -213,27 +244,13 @@ std::string formatDate(const DateTime& d, std::string_view fmt)
     size_t i = 0;
     int dow = static_cast<int>((daysFromCivil(d.year, d.month, d.day) % 7 + 11) % 7);  // 1970-01-01 was a Thursday
     while (i < fmt.size()) {
-        char c = fmt[i];
-        if (c == '"') {
-            size_t e = fmt.find('"', i + 1);
-            if (e == std::string_view::npos) e = fmt.size();
-            out.append(fmt.substr(i + 1, e - i - 1));
-            i = e + 1;
+        const FormatPiece piece = nextFormatPiece(fmt, i);
+        if (piece.kind != FormatPiece::Element) {
+            out.append(piece.text);
             continue;
         }
-        const char* element = nullptr;
-        for (const char* el : kDateElements)
-            if (startsWithI(fmt, i, el)) { element = el; break; }
-        if (!element) {
-            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (letter) throw FormatError{1821, "date format not recognized"};
-            out += c;
-            ++i;
-            continue;
-        }
-        std::string_view el(element);
-        std::string_view written = fmt.substr(i, el.size());
-        i += el.size();
+        const std::string_view el = piece.element;
+        const std::string_view written = piece.text;
         auto n = [&](int v, int w) { out += fm ? std::to_string(v) : pad(v, w); };
         if (el == "FM") fm = !fm;
         else if (el == "YYYY" || el == "RRRR" || el == "SYYYY") n(d.year, 4);
@@ -294,31 +311,20 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
         return num(text, start, t - start);
     };
     while (i < fmt.size()) {
-        char c = fmt[i];
-        if (c == '"') {
-            size_t e = fmt.find('"', i + 1);
-            if (e == std::string_view::npos) e = fmt.size();
-            std::string_view lit = fmt.substr(i + 1, e - i - 1);
-            if (!startsWithI(text, t, lit)) throw FormatError{1861, "literal does not match format string"};
-            t += lit.size();
-            i = e + 1;
+        const FormatPiece piece = nextFormatPiece(fmt, i);
+        if (piece.kind == FormatPiece::Literal) {
+            if (!startsWithI(text, t, piece.text)) throw FormatError{1861, "literal does not match format string"};
+            t += piece.text.size();
             continue;
         }
-        const char* element = nullptr;
-        for (const char* el : kDateElements)
-            if (startsWithI(fmt, i, el)) { element = el; break; }
-        if (!element) {
-            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (letter) throw FormatError{1821, "date format not recognized"};
+        if (piece.kind == FormatPiece::Other) {
             // punctuation matches any punctuation (or nothing) in the text
             if (t < text.size() && !(text[t] >= '0' && text[t] <= '9') &&
                 !((text[t] >= 'a' && text[t] <= 'z') || (text[t] >= 'A' && text[t] <= 'Z')))
                 ++t;
-            ++i;
             continue;
         }
-        std::string_view el(element);
-        i += el.size();
+        const std::string_view el = piece.element;
         if (el == "FM" || el == "FF" || el == "FF3" || el == "FF6") {
             if (el != "FM") {
                 int f = readInt(9);
