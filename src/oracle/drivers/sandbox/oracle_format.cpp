@@ -1,6 +1,7 @@
 #include "oracle/drivers/sandbox/oracle_format.h"
 
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,9 +225,10 @@ std::string formatNumber(double v)
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+    // The same text as printf's %.15g, without printf's cost (a million rows have many numbers).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string s = buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    std::string s(buf, ec == std::errc() ? end : buf);
     size_t e = s.find('e');
     if (e != std::string::npos) {
         s[e] = 'E';
