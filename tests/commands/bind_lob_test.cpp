@@ -26,15 +26,6 @@ using testing::EngineTest;
 
 class BindLobTest : public EngineTest {
 protected:
-    // The output of one command without its echo line.
-    std::string command(const std::string& text)
-    {
-        std::string out = run(text);
-        const std::string echo = "SQL> " + text + "\n";
-        EXPECT_EQ(out.rfind(echo, 0), 0u) << out;
-        return out.substr(echo.size());
-    }
-
     const oracle::fake::Call& lastExecute()
     {
         calls_ = server->calls("execute");

@@ -44,14 +44,6 @@ const char* const kExtractSql =
 
 class DictionaryTest : public EngineTest {
 protected:
-    std::string command(const std::string& text)
-    {
-        std::string out = run(text);
-        const std::string echo = "SQL> " + text + "\n";
-        EXPECT_EQ(out.rfind(echo, 0), 0u) << out;
-        return out.substr(echo.size());
-    }
-
     // The values bound into the last statement, in order; "<null>" for a null.
     std::vector<std::string> lastBinds()
     {

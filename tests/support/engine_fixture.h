@@ -41,6 +41,15 @@ protected:
         return script.Output.asPlainText();
     }
 
+    // The output of a one-line command without its echo line.
+    std::string command(const std::string& text)
+    {
+        std::string out = run(text);
+        const std::string echo = "SQL> " + text + "\n";
+        EXPECT_EQ(out.rfind(echo, 0), 0u) << out;
+        return out.substr(echo.size());
+    }
+
     std::shared_ptr<oracle::fake::FakeServer> server;
     oracle::Session session;
     TVxOracleScript script;

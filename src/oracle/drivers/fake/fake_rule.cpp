@@ -60,6 +60,8 @@ std::vector<ColumnInfo> describe(const std::vector<FakeColumn>& columns, const s
     return out;
 }
 
+}  // namespace
+
 std::string upperCase(std::string s)
 {
     for (char& c : s)
@@ -67,8 +69,6 @@ std::string upperCase(std::string s)
             c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
-
-}  // namespace
 
 std::string trimTrailingBlanks(const std::string& sql)
 {

@@ -154,5 +154,7 @@ private:
 
 // Trailing blanks, tabs and line breaks removed: the form in which statements are compared.
 std::string trimTrailingBlanks(const std::string& sql);
+// Letters a to z upper-cased, every other character kept.
+std::string upperCase(std::string s);
 
 }  // namespace tvx::oracle::fake

@@ -9,18 +9,6 @@
 
 namespace tvx::oracle::fake {
 
-namespace {
-
-std::string upperCase(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
-
 // --- ServerState
 
 namespace detail {
