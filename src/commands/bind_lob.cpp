@@ -193,7 +193,7 @@ void ExecutePrint(TVxOracleScript& script)
         script.WriteSpacer();
         const std::string word = ExtractWord(k, text, " ");
         for (const auto& [name, data] : script.Variables) {
-            if (!EqualsIgnoreCase(name, word))
+            if (!SameName(name, word))
                 continue;
             script.WriteLine("Переменная:  " + name, clNavy);
             WriteValueLines(script, data, true);
@@ -240,7 +240,8 @@ void ExecuteLob(TVxOracleScript& script)
             option = static_cast<int>(i);
     if (option < 0)
         throw ScriptError("Неизвестная опция \"" + word2 + "\" команды LOB");
-    const std::string sql = ValueAfter(FromWord(text, option == loClear ? 3 : 4), "'", {"'"});
+    // The query as typed, between the first two single quotes.
+    const std::string sql = ValueAfter(script.CurrentCommand->TypedFrom(option == loClear ? 3 : 4), "'", {"'"});
 
     switch (option) {
     case loRead: {
@@ -257,10 +258,10 @@ void ExecuteLob(TVxOracleScript& script)
         break;
     }
     case loSave: {
-        const std::string file = FileName(word3);
+        const std::string file = FileName(script.CurrentCommand->TypedWord(3));
         auto lob = SelectLob(script, sql);
         try {
-            lob->saveToFile(ResolveFileToWrite(file));
+            lob->saveToFile(file);
         } catch (const oracle::OracleError&) {
             throw;
         } catch (const std::exception& e) {
@@ -270,7 +271,7 @@ void ExecuteLob(TVxOracleScript& script)
         break;
     }
     case loLoad: {
-        const std::string file = FileName(word3);
+        const std::string file = FileName(script.CurrentCommand->TypedWord(3));
         auto lob = SelectLob(script, sql);
         // Read whole before the LOB is touched: a file that cannot be read changes nothing.
         const std::string content = ReadFileToLoad(file, lob->kind() == oracle::LobKind::Clob);

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "engine/oracle_script.h"
-#include "engine/script_file.h"
 #include "engine/text_encoding.h"
 #include "engine/vx_str_utils.h"
 
@@ -16,29 +15,11 @@ namespace fs = std::filesystem;
 
 namespace tvx {
 
-std::string ResolveFileToWrite(const std::string& name)
-{
-    fs::path given(name);
-    fs::path current = given.is_absolute() ? given.root_path() : fs::path();
-    bool found = true;
-    for (const auto& part : given.relative_path()) {
-        std::string s = part.string();
-        if (found && !s.empty() && s != "." && s != "..") {
-            std::string entry = FindEntryIgnoringCase((current.empty() ? fs::path(".") : current).string(), s);
-            if (!entry.empty())
-                s = entry;
-            else
-                found = false;  // what follows cannot exist either
-        }
-        current /= s;
-    }
-    return current.string();
-}
-
 std::string ReadFileToLoad(const std::string& name, bool text)
 {
-    std::string path = FindPathIgnoringCase(name);
-    if (path.empty())
+    const std::string& path = name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
         throw ScriptError("Файл " + name + " не найден");
     std::ifstream in(path, std::ios::binary);
     if (!in)

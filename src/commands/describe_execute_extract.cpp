@@ -43,8 +43,9 @@ struct ExtractRequest {
     std::string file;
 };
 
-ExtractRequest ParseExtract(const std::string& text)
+ExtractRequest ParseExtract(const TVxOracleCommand& command)
 {
+    const std::string text = command.Text();
     const std::string word2 = ExtractWord(2, text, " ");
     if (word2 != "DDL")
         UnknownExtractOption(word2);
@@ -67,7 +68,7 @@ ExtractRequest ParseExtract(const std::string& text)
         return r;
     if (!EqualsIgnoreCase(target, "IN FILE"))
         UnknownExtractOption(target);
-    r.file = ExtractWord(e + 3, text, " ");
+    r.file = command.TypedWord(e + 3);
     if (r.file.empty())
         throw ScriptError("Файл не определён");
     return r;
@@ -77,7 +78,7 @@ ExtractRequest ParseExtract(const std::string& text)
 class ExtractWriter {
 public:
     ExtractWriter(TVxOracleScript& script, const std::string& file)
-        : script_(script), path_(file.empty() ? std::string() : ResolveFileToWrite(file))
+        : script_(script), path_(file)
     {
     }
 
@@ -136,8 +137,8 @@ void ExecuteDescribe(TVxOracleScript& script)
 void ExecuteExecute(TVxOracleScript& script)
 {
     TVxOracleCommand& command = *script.CurrentCommand;
-    const std::string text = command.Text();
-    const std::string call = text.substr(Utf8ByteOffset(text, static_cast<size_t>(WordStart(text, 2) - 1)));
+    // The call as typed: its literals and quoted names keep their letter case.
+    const std::string call = command.TypedFrom(2);
     command.SetText("BEGIN \r\n" + call + ";\r\nEND;");
     script.ColumnWidthCap = 0;
     script.ExecuteStatement(command.Text());
@@ -145,7 +146,7 @@ void ExecuteExecute(TVxOracleScript& script)
 
 void ExecuteExtract(TVxOracleScript& script)
 {
-    const ExtractRequest request = ParseExtract(script.CurrentCommand->Text());
+    const ExtractRequest request = ParseExtract(*script.CurrentCommand);
     ExtractWriter writer(script, request.file);
 
     const size_t dot = request.object.find('.');

@@ -14,13 +14,46 @@ namespace {
 
 constexpr size_t kJoin = std::string::npos;  // the blank that joins two normalized lines
 
-// The normalized text of a command's source, made as the parser makes it (comments removed,
-// runs of spaces collapsed, lines trimmed and joined by one blank, a-z upper-cased), with the
-// source byte each of its bytes came from.
+// The typed text of a command's source, made as the parser makes it (comments removed, tabs
+// made blanks, runs of blanks collapsed, lines trimmed and joined by one blank), with the source
+// byte each of its bytes came from.
 struct MappedText {
     std::string text;
     std::vector<size_t> from;
 };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The source bytes of one line that survive comment removal.
+std::vector<size_t> KeptBytes(const std::string& source, size_t begin, size_t end, bool& inBlock)
+{
+    std::vector<size_t> kept;
+    bool inQuote = false;
+    for (size_t i = begin; i < end;) {
+        if (inBlock) {
+            size_t close = source.find("*/", i);
+            if (close == std::string::npos || close >= end)
+                break;
+            inBlock = false;
+            i = close + 2;
+            continue;
+        }
+        const char c = source[i];
+        const char next = i + 1 < end ? source[i + 1] : '\0';
+        if (c == '\'') {
+            inQuote = !inQuote;
+            kept.push_back(i++);
+        } else if (!inQuote && c == '-' && next == '-') {
+            break;
+        } else if (!inQuote && c == '/' && next == '*') {
+            inBlock = true;
+            i += 2;
+        } else {
+            kept.push_back(i++);
+        }
+    }
+    return kept;
+}
 
 MappedText NormalizeMapped(const std::string& source)
 {
@@ -31,36 +64,11 @@ MappedText NormalizeMapped(const std::string& source)
         size_t end = source.find("\r\n", begin);
         if (end == std::string::npos)
             end = source.size();
-
-        std::vector<size_t> kept;
-        bool inQuote = false;
-        for (size_t i = begin; i < end;) {
-            if (inBlock) {
-                size_t close = source.find("*/", i);
-                if (close == std::string::npos || close >= end)
-                    break;
-                inBlock = false;
-                i = close + 2;
-                continue;
-            }
-            const char c = source[i];
-            const char next = i + 1 < end ? source[i + 1] : '\0';
-            if (c == '\'') {
-                inQuote = !inQuote;
-                kept.push_back(i++);
-            } else if (!inQuote && c == '-' && next == '-') {
-                break;
-            } else if (!inQuote && c == '/' && next == '*') {
-                inBlock = true;
-                i += 2;
-            } else {
-                kept.push_back(i++);
-            }
-        }
+        const std::vector<size_t> kept = KeptBytes(source, begin, end, inBlock);
 
         std::vector<size_t> line;
         for (size_t k = 0; k < kept.size(); ++k)
-            if (!(k > 0 && source[kept[k]] == ' ' && source[kept[k - 1]] == ' '))
+            if (!(k > 0 && IsBlank(source[kept[k]]) && IsBlank(source[kept[k - 1]])))
                 line.push_back(kept[k]);
         auto blank = [&](size_t at) { return static_cast<unsigned char>(source[at]) <= 32; };
         size_t first = 0, last = line.size();
@@ -72,8 +80,8 @@ MappedText NormalizeMapped(const std::string& source)
             n.from.push_back(kJoin);
         }
         for (size_t k = first; k < last; ++k) {
-            char c = source[line[k]];
-            n.text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            const char c = source[line[k]];
+            n.text += IsBlank(c) ? ' ' : c;
             n.from.push_back(line[k]);
         }
         begin = end + 2;
@@ -81,18 +89,48 @@ MappedText NormalizeMapped(const std::string& source)
     return n;
 }
 
+// The first "/" outside double quotes, or npos.
+size_t FirstSlash(const std::string& text)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (text[i] == '/' && !quoted) return i;
+    }
+    return std::string::npos;
+}
+
+// A connect string that cannot be meant as user/password@database: a second "@" (a password
+// holding one must be quoted), or a "/" after the database with no password before it.
+bool IsMalformed(const oracle::ConnectString& parts)
+{
+    bool quoted = false;
+    for (char c : parts.database) {
+        if (c == '"') quoted = !quoted;
+        else if (c == '@' && !quoted) return true;
+    }
+    const bool easyConnect = parts.database.rfind("//", 0) == 0;
+    return parts.passwordBegin == std::string::npos && !easyConnect && FirstSlash(parts.database) != std::string::npos;
+}
+
 // The CONNECT command as the user typed it, with its password replaced by asterisks, so that
-// it reaches neither the output nor the spool file.
-std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::ConnectString& parts)
+// it reaches neither the output nor the spool file. Of a malformed connect string everything
+// after its first "/" is hidden, whatever follows.
+std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::ConnectString& parts, bool malformed)
 {
     const std::string source = command.SourceText();
-    const std::string text = command.Text();
+    const std::string text = command.TypedText();
     const MappedText mapped = NormalizeMapped(source);
     const size_t blank = text.find(' ');
     if (blank != std::string::npos && mapped.text.compare(0, text.size(), text) == 0) {
         const size_t start = blank + 1;
         const oracle::ConnectString split = oracle::splitConnectString(text.substr(start));
-        if (split.passwordBegin != std::string::npos) {
+        const size_t slash = FirstSlash(text.substr(start));
+        if (malformed && slash != std::string::npos && mapped.from[start + slash] != kJoin)
+            return source.substr(0, mapped.from[start + slash] + 1) + "*****";
+        if (malformed && slash == std::string::npos)
+            return source;
+        if (!malformed && split.passwordBegin != std::string::npos) {
             const size_t b = start + split.passwordBegin, e = start + split.passwordEnd;
             if (text.compare(b, e - b, parts.password) == 0 && mapped.from[b] != kJoin && mapped.from[e - 1] != kJoin &&
                 mapped.from[b] <= mapped.from[e - 1]) {
@@ -103,6 +141,8 @@ std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::C
         }
     }
     // Not found where it should be: show the parts instead of risking the password.
+    if (malformed)
+        return "CONNECT " + parts.username + "/*****";
     std::string shown = "CONNECT " + parts.username + "/*****@" + parts.database;
     if (!parts.modeText.empty())
         shown += " AS " + parts.modeText;
@@ -184,12 +224,19 @@ void ChangePassword(TVxOracleScript& script, std::string& user)
 void ExecuteConnect(TVxOracleScript& script)
 {
     const TVxOracleCommand& command = *script.CurrentCommand;
-    const std::string text = command.Text();
+    // The parts as typed: passwords are case-sensitive on the server.
+    const std::string text = command.TypedText();
     const size_t blank = text.find(' ');
     const oracle::ConnectString parts =
         oracle::splitConnectString(blank == std::string::npos ? std::string() : text.substr(blank + 1));
 
     oracle::Session& session = EngineSession(script);
+    if (IsMalformed(parts)) {
+        script.WriteOutput(script.Invitation() + " ", clMaroon, false, 10, fsBold);
+        script.WriteOutput(TrimRight(MaskedConnectSource(command, parts, true)), clBlack, true, 10, fsBold);
+        throw ScriptError("Неверная строка подключения: ожидается пользователь/пароль@база "
+                          "(пароль с символами @ или / заключается в двойные кавычки)");
+    }
     session.LogonUsername = parts.username;
     session.LogonPassword = parts.password;
     session.LogonDatabase = parts.database;
@@ -197,7 +244,7 @@ void ExecuteConnect(TVxOracleScript& script)
 
     if (!parts.username.empty() && !parts.password.empty() && !parts.database.empty()) {
         script.WriteOutput(script.Invitation() + " ", clMaroon, false, 10, fsBold);
-        script.WriteOutput(TrimRight(MaskedConnectSource(command, parts)), clBlack, true, 10, fsBold);
+        script.WriteOutput(TrimRight(MaskedConnectSource(command, parts, false)), clBlack, true, 10, fsBold);
         script.WriteSpacer();
         try {
             session.logOn();

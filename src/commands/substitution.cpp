@@ -18,7 +18,7 @@ int DefineIndex(const std::vector<std::string>& defines, std::string_view name)
 {
     for (size_t i = 0; i < defines.size(); ++i) {
         std::string_view entry = defines[i];
-        if (EqualsIgnoreCase(entry.substr(0, entry.find('=')), name))
+        if (SameName(entry.substr(0, entry.find('=')), name))
             return static_cast<int>(i);
     }
     return -1;

@@ -72,7 +72,8 @@ BlockStart PlsqlBlockKind(const std::string& normalized, std::string_view w1)
 
 SqlKind SqlStatementKind(const std::string& n, std::string_view w1, std::string_view w2)
 {
-    if (w1 == "SELECT") return {ckSelect, 3};
+    // A query may begin with its WITH clause or with a parenthesis.
+    if (w1 == "SELECT" || w1 == "WITH" || (!w1.empty() && w1[0] == '(')) return {ckSelect, 3};
     if (w1 == "INSERT") return {ckInsert, 3};
     if (w1 == "UPDATE") return {ckUpdate, 3};
     if (w1 == "DELETE") return {ckDelete, 3};

@@ -4,12 +4,26 @@
 
 namespace tvx {
 
+std::string NormalizeLineKeepingCase(std::string_view line, bool& inComment)
+{
+    std::string n = StripLineComments(line, inComment);
+    // A tab separates words like a blank does.
+    for (char& c : n)
+        if (c == '\t') c = ' ';
+    return CollapseSpaces(n);
+}
+
 std::string NormalizeLine(std::string_view line, bool& inComment)
 {
-    std::string n = CollapseSpaces(StripLineComments(line, inComment));
+    std::string n = NormalizeLineKeepingCase(line, inComment);
     for (char& c : n)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return n;
+}
+
+bool EndsWithContinuation(std::string_view normalized)
+{
+    return normalized == "-" || (normalized.size() >= 2 && normalized.substr(normalized.size() - 2) == " -");
 }
 
 void AccumulateNormalized(std::string& accumulated, std::string_view normalizedLine)
@@ -36,17 +50,33 @@ std::string TVxOracleCommand::SourceText() const
     return s;
 }
 
-std::string TVxOracleCommand::AccumulatedText() const
+std::string TVxOracleCommand::AccumulatedText(bool keepCase) const
 {
     std::string n;
     bool inComment = startsInComment_;
     const ScriptLines& lines = owner_->SourceLines();
-    for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i)
-        AccumulateNormalized(n, NormalizeLine(lines[i], inComment));
+    const bool console = IsConsoleKind(Kind);
+    for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {
+        std::string line = keepCase ? NormalizeLineKeepingCase(lines[i], inComment) : NormalizeLine(lines[i], inComment);
+        // A console command goes on to the next line after a final " -", which is not part of it.
+        if (console && i < lastSourceLine_ && EndsWithContinuation(line))
+            line = TrimRight(std::string_view(line).substr(0, line.size() - 1));
+        AccumulateNormalized(n, line);
+    }
     return n;
 }
 
 std::string TVxOracleCommand::NormalizedText() const { return StripFinalSemicolon(AccumulatedText()); }
+
+std::string TVxOracleCommand::TypedText() const { return StripFinalSemicolon(AccumulatedText(true)); }
+
+std::string TVxOracleCommand::TypedFrom(int word) const
+{
+    const std::string typed = TypedText();
+    return typed.substr(Utf8ByteOffset(typed, static_cast<size_t>(WordStart(typed, word) - 1)));
+}
+
+std::string TVxOracleCommand::TypedWord(int word) const { return ExtractWord(word, TypedText(), " "); }
 
 std::string TVxOracleCommand::Caption() const
 {
@@ -77,6 +107,20 @@ std::string TVxOracleCommand::NamePart() const
 {
     size_t dot = ObjectName.find('.');
     return dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
+}
+
+std::string TVxOracleCommand::TypedObjectName() const
+{
+    if (ObjectName.empty() || namePosition_ == 0)
+        return ObjectName;
+    const std::string n = AccumulatedText();
+    const std::string typed = AccumulatedText(true);
+    const int word = ExtractWord(namePosition_, n, " ") == "BODY" ? namePosition_ + 1 : namePosition_;
+    const size_t at = Utf8ByteOffset(n, static_cast<size_t>(WordStart(n, word) - 1));
+    // Both texts differ only in the case of a to z, so the name stands at the same place.
+    if (typed.size() != n.size() || n.compare(at, ObjectName.size(), ObjectName) != 0)
+        return ObjectName;
+    return typed.substr(at, ObjectName.size());
 }
 
 TVxOracleCommand& TVxOracleCommands::Add()

@@ -46,6 +46,12 @@ public:
     std::string SourceText() const;
     // The normalized text (comments removed, single spaces, a-z upper-cased) without its final semicolon.
     std::string NormalizedText() const;
+    // The normalized text with letter case kept: what console commands take their values from
+    // (file names, passwords, calls, prompts). Its words stand where those of NormalizedText do.
+    std::string TypedText() const;
+    // TypedText from the start of word n (1-based); word n of TypedText.
+    std::string TypedFrom(int word) const;
+    std::string TypedWord(int word) const;
     // The first 58 characters of the normalized text, plus "..." when it reaches 58.
     std::string Caption() const;
     // What is executed or interpreted: the normalized text for a console command, the source
@@ -55,18 +61,21 @@ public:
 
     std::string OwnerPart() const;
     std::string NamePart() const;
+    // ObjectName with its letter case as typed (quoted names keep theirs).
+    std::string TypedObjectName() const;
 
 private:
     friend class TVxOracleCommands;
     friend class TVxOracleScript;
     // The normalized text with its final semicolon, rebuilt from the lines.
-    std::string AccumulatedText() const;
+    std::string AccumulatedText(bool keepCase = false) const;
 
     // Kept small: a script of a million statements has a million of these.
     const TVxOracleCommands* owner_ = nullptr;
     uint32_t firstSourceLine_ = 0;
     uint32_t lastSourceLine_ = 0;  // inclusive
     bool startsInComment_ = false;
+    uint8_t namePosition_ = 0;  // the word where ObjectName begins (0: none)
     std::unique_ptr<std::string> textOverride_;
 };
 
@@ -92,8 +101,12 @@ private:
 };
 
 // Normalizes one script line: comments removed (an open block comment carried in inComment),
-// runs of spaces collapsed, trimmed, a-z upper-cased.
+// tabs made blanks, runs of blanks collapsed, trimmed, a-z upper-cased.
 std::string NormalizeLine(std::string_view line, bool& inComment);
+// The same with letter case kept.
+std::string NormalizeLineKeepingCase(std::string_view line, bool& inComment);
+// Whether a normalized console-command line ends in " -": the command goes on on the next line.
+bool EndsWithContinuation(std::string_view normalized);
 // N := (N + " " + n) with leading blanks removed.
 void AccumulateNormalized(std::string& accumulated, std::string_view normalizedLine);
 

@@ -105,6 +105,7 @@ void TVxOracleScript::Parse()
             }
             c.Kind = kind;
             c.ObjectName = CommandObjectName(n, kind, namePosition);
+            c.namePosition_ = static_cast<uint8_t>(namePosition);
         }
         n.clear();
         w1.clear();
@@ -140,6 +141,9 @@ void TVxOracleScript::Parse()
         if (!block) {
             if (int console = ConsoleCommandKind(w1, w2)) {
                 kind = console;
+                // A console command ending in " -" goes on on the next line.
+                if (i + 1 < count && EndsWithContinuation(normalized))
+                    continue;
                 finish(i);
                 continue;
             }
@@ -280,8 +284,8 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     if (NestingLevel >= kMaxNestingLevel)
         throw ScriptError("Превышена глубина вложенности скриптов (" + std::to_string(kMaxNestingLevel) +
                           "): " + command.Text());
-    std::string name = Utf8Mid(command.Text(), 1);
-    ScriptFile file = LoadScriptFile(name, ScriptDirectory);
+    const NestedScriptCall call = ParseNestedScriptCall(command);
+    ScriptFile file = LoadScriptFile(call.file, ScriptDirectory, call.search);
 
     TVxOracleScript child;
     child.SetDebug(debug_);
@@ -289,6 +293,9 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.CharWidth = CharWidth;
     child.MaxRowCount = MaxRowCount;
     child.Defines = Defines;
+    // Arguments after the file name are the definitions 1, 2 ... of the script they start.
+    for (size_t i = 0; i < call.arguments.size(); ++i)
+        child.SetDefine(std::to_string(i + 1), call.arguments[i]);
     child.SetInvitation(Invitation());
     child.WaitForWorker = WaitForWorker;
     child.PrintTextFile = PrintTextFile;
@@ -301,8 +308,14 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.ScriptDirectory = file.directory;
     child.NestingLevel = NestingLevel + 1;
     child.ServerVersion = ServerVersion;
+    // Spooling is one for the whole run: what the child writes is spooled, and a SPOOL in it
+    // holds after it.
+    child.Spool = Spool;
+    child.SpoolFile = SpoolFile;
     child.Lines = std::move(file.lines);
     child.Run();
+    Spool = child.Spool;
+    SpoolFile = child.SpoolFile;
     Output.append(child.Output);
 }
 
@@ -331,7 +344,7 @@ bool TVxOracleScript::FindDefine(const std::string& name, std::string& value) co
     for (const auto& entry : Defines) {
         size_t eq = entry.find('=');
         std::string_view key = std::string_view(entry).substr(0, eq);
-        if (EqualsIgnoreCase(key, name)) {
+        if (SameName(key, name)) {
             value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
             return true;
         }
@@ -339,10 +352,21 @@ bool TVxOracleScript::FindDefine(const std::string& name, std::string& value) co
     return false;
 }
 
+void TVxOracleScript::SetDefine(const std::string& name, const std::string& value)
+{
+    for (auto& entry : Defines) {
+        if (SameName(std::string_view(entry).substr(0, entry.find('=')), name)) {
+            entry = name + "=" + value;
+            return;
+        }
+    }
+    Defines.push_back(name + "=" + value);
+}
+
 TVariableData* TVxOracleScript::FindVariable(const std::string& name)
 {
     for (auto& [n, data] : Variables)
-        if (EqualsIgnoreCase(n, name))
+        if (SameName(n, name))
             return &data;
     return nullptr;
 }

@@ -146,6 +146,8 @@ public:
     oracle::Session& ConnectedSession();
     // The value of a definition, looked up ignoring letter case; false when absent.
     bool FindDefine(const std::string& name, std::string& value) const;
+    // Defines a name (replacing the value of an entry of that name in its place).
+    void SetDefine(const std::string& name, const std::string& value);
     // The bind variable of a name, looked up ignoring letter case; null when absent.
     TVariableData* FindVariable(const std::string& name);
     // The second session of statistics autotrace, while atStatistics is set.

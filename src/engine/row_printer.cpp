@@ -77,9 +77,10 @@ void TVxOracleScript::PrintRows()
             label = Utf8Left(label, std::max(cap, 0));
             w = cap;
         }
-        widths[c] = field.isLob() ? field.displayWidth : w;
+        // A LOB column is as wide as the driver says, but never narrower than its heading.
+        widths[c] = field.isLob() ? std::max(field.displayWidth, static_cast<int>(Utf8Length(label))) : w;
         heading += ' ';
-        heading += PadRight(label, w);
+        heading += PadRight(label, widths[c]);
         underline += ' ';
         underline.append(std::max(widths[c], 0), '-');
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/oracle_command.h"
 #include "engine/oracle_script.h"
 #include "engine/text_encoding.h"
 #include "engine/vx_str_utils.h"
@@ -10,42 +11,58 @@
 namespace fs = std::filesystem;
 
 namespace tvx {
-std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name)
+namespace {
+
+bool IsRegularFile(const fs::path& path)
 {
     std::error_code ec;
-    const fs::path folder(dir);
-    if (fs::exists(folder / name, ec))
-        return name;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string candidate = it->path().filename().string();
-        if (EqualsIgnoreCase(candidate, name))
-            return candidate;
-    }
-    return {};
+    return fs::is_regular_file(path, ec);
 }
 
-std::string FindPathIgnoringCase(const std::string& path)
+// Blank-separated words; a word in single or double quotes may hold blanks and loses its quotes.
+std::vector<std::string> SplitArguments(std::string_view text)
 {
-    fs::path p(path);
-    fs::path current = p.is_absolute() ? p.root_path() : fs::path(".");
-    for (const auto& part : p.relative_path()) {
-        std::string s = part.string();
-        if (s == "." || s == ".." || s.empty()) {
-            current /= part;
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
             continue;
         }
-        std::string found = FindEntryIgnoringCase(current.string(), s);
-        if (found.empty())
-            return {};
-        current /= found;
+        const char quote = text[i] == '"' || text[i] == '\'' ? text[i] : '\0';
+        size_t end = quote ? text.find(quote, i + 1) : text.find(' ', i);
+        if (end == std::string_view::npos) end = text.size();
+        words.emplace_back(quote ? text.substr(i + 1, end - i - 1) : text.substr(i, end - i));
+        i = quote && end < text.size() ? end + 1 : end;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(current, ec))
-        return {};
-    return p.is_absolute() ? current.string() : current.lexically_normal().string();
+    return words;
 }
 
-ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDirectory)
+}  // namespace
+
+NestedScriptCall ParseNestedScriptCall(const TVxOracleCommand& command)
+{
+    NestedScriptCall call;
+    const std::string typed = command.TypedText();
+    std::string_view rest = typed;
+    if (rest.rfind("@@", 0) == 0) {
+        call.search = ScriptSearch::CallerOnly;
+        rest.remove_prefix(2);
+    } else if (rest.rfind('@', 0) == 0) {
+        rest.remove_prefix(1);
+    } else {
+        const size_t blank = rest.find(' ');  // START file
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    std::vector<std::string> words = SplitArguments(rest);
+    if (!words.empty()) {
+        call.file = words.front();
+        call.arguments.assign(words.begin() + 1, words.end());
+    }
+    return call;
+}
+
+ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDirectory, ScriptSearch search)
 {
     std::string fileName = Trim(name);
     if (fileName.empty())
@@ -54,10 +71,15 @@ ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDire
         fileName += ".sql";
 
     std::string found;
-    if (!fs::path(fileName).is_absolute() && !scriptDirectory.empty())
-        found = FindPathIgnoringCase((fs::path(scriptDirectory) / fileName).string());
-    if (found.empty())
-        found = FindPathIgnoringCase(fileName);
+    const bool relative = !fs::path(fileName).is_absolute();
+    if (relative && !scriptDirectory.empty()) {
+        const fs::path beside = fs::path(scriptDirectory) / fileName;
+        if (IsRegularFile(beside))
+            found = beside.lexically_normal().string();
+    }
+    const bool workingFolder = search == ScriptSearch::CallerFirst || scriptDirectory.empty() || !relative;
+    if (found.empty() && workingFolder && IsRegularFile(fileName))
+        found = fs::path(fileName).lexically_normal().string();
     if (found.empty())
         throw ScriptError("Файл " + fileName + " не найден");
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/script_lines.h"
 
@@ -13,17 +14,26 @@ struct ScriptFile {
     std::string directory;  // its folder, where the files it names are looked for first
 };
 
-// `name` arrives upper-cased from the command text; ".sql" is added when it has no extension.
-// The file is found ignoring letter case, first in `scriptDirectory` (when not empty), then in
-// the working folder. Throws ScriptError when it is missing or cannot be read.
-ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDirectory);
+// Where a relative script name is looked for.
+enum class ScriptSearch {
+    CallerFirst,     // @ and START: the calling script's folder, then the working folder
+    CallerOnly,      // @@: the calling script's folder (the working folder when there is none)
+};
 
-// The entry of folder `dir` named `name` ignoring the case of a-z (an exact match wins);
-// empty when there is none.
-std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name);
+class TVxOracleCommand;
 
-// Resolves a path whose letter case may differ from the files on disk, component by component.
-// Returns the path as it exists, or an empty string.
-std::string FindPathIgnoringCase(const std::string& path);
+// What @file, @@file and START file ask for: the file as typed, where to look for it, and the
+// arguments after it (blank-separated; quotes around one are dropped).
+struct NestedScriptCall {
+    std::string file;
+    std::vector<std::string> arguments;
+    ScriptSearch search = ScriptSearch::CallerFirst;
+};
+NestedScriptCall ParseNestedScriptCall(const TVxOracleCommand& command);
+
+// `name` is used as typed (file names are case-sensitive here); ".sql" is added when it has no
+// extension. Throws ScriptError when it is missing or cannot be read.
+ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDirectory,
+                          ScriptSearch search = ScriptSearch::CallerFirst);
 
 }  // namespace tvx

@@ -45,7 +45,11 @@ std::string ApplyAfterLogon(TVxOracleScript& script, oracle::Session& session)
         return {};
     std::string banner = session.versionBanner();
     script.ServerVersion = ServerVersionFromBanner(banner, script.ServerVersion);
-    script.WriteLine("Подключение к:", clNavy);
+    if (!session.logonNotice().empty())
+        script.WriteLine(session.logonNotice(), clNavy);
+    // The banner names the database, so that a logon to another one than meant shows.
+    script.WriteLine(session.LogonDatabase.empty() ? std::string("Подключение к:") : "Подключение к: " + session.LogonDatabase,
+                     clNavy);
     script.WriteLine(banner, clNavy);
     script.WriteSpacer();
     try {

@@ -12,6 +12,54 @@
 #include "engine/worker_thread.h"
 
 namespace tvx {
+namespace {
+
+// An error inside a PL/SQL block (ORA-06550) names its place in the block in its message:
+// "line N, column M:". That place wins over the parse offset, which only locates the block.
+void PlsqlErrorPosition(const oracle::OracleError& error, int& line, int& position)
+{
+    if (error.code() != 6550)
+        return;
+    const std::string& message = error.message();
+    const size_t at = message.find("line ");
+    if (at == std::string::npos)
+        return;
+    int n = 0, m = 0;
+    if (std::sscanf(message.c_str() + at, "line %d, column %d", &n, &m) == 2 && n > 0 && m > 0) {
+        line = n;
+        position = m;
+    }
+}
+
+struct UnitName {
+    std::string owner;
+    std::string name;
+};
+
+// One part of a unit's name as the dictionary holds it: a quoted part as written, without its
+// quotes; any other upper-cased.
+std::string DictionaryPart(std::string_view part)
+{
+    const std::string p = Trim(part);
+    if (p.size() >= 2 && p.front() == '"' && p.back() == '"')
+        return p.substr(1, p.size() - 2);
+    return UpperAscii(p);
+}
+
+// owner.name as typed ("Owner"."My Unit", acc . p11) split at its first point outside quotes.
+UnitName DictionaryName(const std::string& typed)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '"')
+            quoted = !quoted;
+        else if (typed[i] == '.' && !quoted)
+            return {DictionaryPart(std::string_view(typed).substr(0, i)), DictionaryPart(std::string_view(typed).substr(i + 1))};
+    }
+    return {{}, DictionaryPart(typed)};
+}
+
+}  // namespace
 
 std::string TVxOracleScript::TimingText(std::chrono::nanoseconds elapsed)
 {
@@ -108,12 +156,12 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         if (Timing)
             WriteLine(TimingText(elapsed), clNavy);
         if (!select && (target.warningFlags() & oracle::kWarningCompilationErrors)) {
-            WriteLine("Внимание: объект " + command.NamePart() + " создан с ошибками компиляции.", clRed);
+            const UnitName unit = DictionaryName(command.TypedObjectName());
+            WriteLine("Внимание: объект " + unit.name + " создан с ошибками компиляции.", clRed);
             ColumnWidthCap = 4000;
-            std::string owner = command.OwnerPart();
             RunBoundQuery("SELECT line,position,text FROM all_errors WHERE owner\r\n       LIKE NVL(:1,'%') AND name LIKE :2",
-                          {owner.empty() ? oracle::Value::null() : oracle::Value::text(owner),
-                           oracle::Value::text(command.NamePart())});
+                          {unit.owner.empty() ? oracle::Value::null() : oracle::Value::text(unit.owner),
+                           oracle::Value::text(unit.name)});
             command.Status = csCompiledWithErrors;
         }
     } catch (const oracle::OracleError& e) {
@@ -130,6 +178,8 @@ void TVxOracleScript::ReportOracleError(const oracle::Query& query, const oracle
 {
     WriteSpacer();
     int line = query.errorLine();
+    int position = query.errorPosition();
+    PlsqlErrorPosition(error, line, position);
     if (line > 0) {
         std::vector<std::string> lines;
         const std::string& sql = query.sql();
@@ -144,7 +194,7 @@ void TVxOracleScript::ReportOracleError(const oracle::Query& query, const oracle
         }
         int shown = std::min<int>(line, static_cast<int>(lines.size()));
         WriteLine(lines[shown - 1], clRed);
-        WriteLine(std::string(std::max(0, query.errorPosition() - 1), ' ') + "*", clRed);
+        WriteLine(std::string(std::max(0, position - 1), ' ') + "*", clRed);
         WriteLine("Ошибка в строке " + std::to_string(line) + ":", clRed);
     }
     WriteLine(TrimRight(error.message()), clRed);

@@ -424,6 +424,35 @@ std::string RowsText(long long n) {
     return out;
 }
 
+std::string UpperLetters(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'a' && c <= 'z') {
+            out[i] = static_cast<char>(c - 'a' + 'A');
+        } else if ((c == 0xD0 || c == 0xD1) && i + 1 < out.size()) {
+            unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            if (c == 0xD0 && d >= 0xB0 && d <= 0xBF) {  // а-п
+                out[i + 1] = static_cast<char>(d - 0x20);
+            } else if (c == 0xD1 && d >= 0x80 && d <= 0x8F) {  // р-я
+                out[i] = static_cast<char>(0xD0);
+                out[i + 1] = static_cast<char>(d + 0x20);
+            } else if (c == 0xD1 && d >= 0x90 && d <= 0x9F) {  // ѐ-џ, ё among them
+                out[i] = static_cast<char>(0xD0);
+                out[i + 1] = static_cast<char>(d - 0x10);
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (EqualsIgnoreCase(a, b))
+        return true;
+    return a.size() == b.size() && UpperLetters(a) == UpperLetters(b);
+}
+
 int TypeCode(std::string_view name) {
     const std::string upper = UpperAscii(name);
     if (upper == "NUMBER") return 2;
@@ -450,7 +479,7 @@ int DriverTypeCode(int code) {
     case 1:
     case 9:
     case 97: return 5;
-    case 2: return 3;
+    case 2: return 4;  // a NUMBER keeps its fraction
     default: return code;  // 112 (CLOB) and anything unknown pass through
     }
 }

@@ -26,6 +26,11 @@ std::string TrimRight(std::string_view s);
 // Letters a to z upper-cased, every other character unchanged.
 std::string UpperAscii(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);  // a-z / A-Z only
+// Letters a to z and the Cyrillic letters (UTF-8) upper-cased, every other character unchanged.
+std::string UpperLetters(std::string_view s);
+// Equal ignoring the case of a-z and of Cyrillic letters: how names of definitions and bind
+// variables are compared.
+bool SameName(std::string_view a, std::string_view b);
 
 // --- Words and positions ------------------------------------------------------------------
 // Word n (1-based) of s cut at every single delimiter character; empty when s has fewer than

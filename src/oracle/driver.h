@@ -90,6 +90,7 @@ public:
 struct LogonResult {
     std::unique_ptr<DriverConnection> connection;
     std::optional<OracleError> warning;  // ORA-28002 or ORA-28011: logged on, but warned
+    std::string notice;                   // what the logon did besides, e.g. created the database
 };
 
 class Driver {

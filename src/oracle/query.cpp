@@ -44,9 +44,16 @@ Value convertToBindType(const Value& value, int type)
         if (value.kind() == Value::Kind::Float || (value.kind() == Value::Kind::Text && isNumber(value.asText())))
             return Value::integer(static_cast<int64_t>(std::llround(value.asFloat())));
         return value;
-    case otFloat:
-        return value.kind() == Value::Kind::Text || value.kind() == Value::Kind::Integer ? Value::floating(value.asFloat())
-                                                                                        : value;
+    case otFloat: {
+        // A NUMBER: a whole number stays exact, one with a fraction keeps it.
+        const bool text = value.kind() == Value::Kind::Text;
+        if ((!text && value.kind() != Value::Kind::Float) || (text && !isNumber(value.asText())))
+            return value;
+        const double d = value.asFloat();
+        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return Value::integer(static_cast<int64_t>(d));
+        return Value::floating(d);
+    }
     case otString:
         return value.kind() == Value::Kind::Integer || value.kind() == Value::Kind::Float ? Value::text(value.asText())
                                                                                           : value;

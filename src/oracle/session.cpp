@@ -55,6 +55,7 @@ void Session::finishLogon(LogonResult result)
         ++generation_;
     }
     logonWarning_ = std::move(result.warning);
+    logonNotice_ = std::move(result.notice);
     auditSessionId_.clear();
     if (AfterLogOn)
         AfterLogOn(*this);

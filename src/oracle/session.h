@@ -41,6 +41,8 @@ public:
 
     // The warning a successful logon left (ORA-28002, ORA-28011), if any.
     const std::optional<OracleError>& logonWarning() const { return logonWarning_; }
+    // What the driver said the last logon did besides logging on (empty for nothing).
+    const std::string& logonNotice() const { return logonNotice_; }
 
     void commit();
     void rollback();
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<Driver> connectedDriver_;
     std::unique_ptr<DriverConnection> connection_;
     std::optional<OracleError> logonWarning_;
+    std::string logonNotice_;
     std::string auditSessionId_;
     std::atomic<uint64_t> generation_{0};
     mutable std::mutex connectionMutex_;  // guards connection_ against breakExecution from another thread

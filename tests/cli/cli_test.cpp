@@ -62,11 +62,11 @@ TEST_F(Cli, RunsScriptsFromFilesAndStandardInput)
     std::string b = file("b.sql", "set echo off\nprompt two\n");
     CliResult r = RunCli({a, "@" + b});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "SQL> prompt one\nONE\nSQL> set echo off\nECHO OFF\nTWO\n");
+    EXPECT_EQ(r.out, "SQL> prompt one\none\nSQL> set echo off\nECHO OFF\ntwo\n");
 
     CliResult in = RunCli({}, "prompt from_stdin\n");
     EXPECT_EQ(in.status, 0);
-    EXPECT_EQ(in.out, "SQL> prompt from_stdin\nFROM_STDIN\n");
+    EXPECT_EQ(in.out, "SQL> prompt from_stdin\nfrom_stdin\n");
 }
 
 TEST_F(Cli, FormatsAndOutputFile)
@@ -74,12 +74,12 @@ TEST_F(Cli, FormatsAndOutputFile)
     std::string s = file("s.sql", "prompt {rtf}\n");
     CliResult rtf = RunCli({"--format", "rtf", s});
     EXPECT_EQ(rtf.out.rfind("{\\rtf\\ansi {\\colortbl", 0), 0u);
-    EXPECT_NE(rtf.out.find("\\{RTF\\}"), std::string::npos);
+    EXPECT_NE(rtf.out.find("\\{rtf\\}"), std::string::npos);
     EXPECT_EQ(rtf.out.back(), '}');
 
     CliResult html = RunCli({"--format", "html", s});
     EXPECT_NE(html.out.find("<pre"), std::string::npos);
-    EXPECT_NE(html.out.find("{RTF}"), std::string::npos);
+    EXPECT_NE(html.out.find("{rtf}"), std::string::npos);
 
     fs::path out = dir / "out.txt";
     CliResult r = RunCli({"-o", out.string(), s});
@@ -87,7 +87,7 @@ TEST_F(Cli, FormatsAndOutputFile)
     EXPECT_TRUE(r.out.empty());
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "SQL> prompt {rtf}\n{RTF}\n");
+    EXPECT_EQ(text, "SQL> prompt {rtf}\n{rtf}\n");
 }
 
 TEST_F(Cli, ExitStatusReflectsFailedStatements)
@@ -96,7 +96,7 @@ TEST_F(Cli, ExitStatusReflectsFailedStatements)
     CliResult r = RunCli({s});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("ORA-03114: not connected to ORACLE"), std::string::npos);
-    EXPECT_NE(r.out.find("STILL_RUNS"), std::string::npos);
+    EXPECT_NE(r.out.find("still_runs"), std::string::npos);
 }
 
 TEST_F(Cli, ALogonNoDriverServesSaysSo)
@@ -106,7 +106,7 @@ TEST_F(Cli, ALogonNoDriverServesSaysSo)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("ORA-12154"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no driver serves database \"ORCL\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("AFTER"), std::string::npos);
+    EXPECT_NE(r.out.find("after"), std::string::npos);
 }
 
 TEST_F(Cli, BadInputDoesNotStopTheRun)
@@ -122,8 +122,8 @@ TEST_F(Cli, BadInputDoesNotStopTheRun)
     CliResult r = RunCli({main}, {}, dir.string());
     EXPECT_EQ(r.status, 1);  // the unterminated statement is sent and fails: not connected
     EXPECT_NE(r.out.find("не является текстовым"), std::string::npos) << r.out.substr(0, 400);
-    EXPECT_NE(r.out.find("AFTER_LONG"), std::string::npos);
-    EXPECT_EQ(r.out.find("HIDDEN\n"), std::string::npos);
+    EXPECT_NE(r.out.find("after_long"), std::string::npos);
+    EXPECT_EQ(r.out.find("hidden\n"), std::string::npos);
 }
 
 TEST_F(Cli, CtrlCStopsTheStatementAndTheRun)
@@ -134,10 +134,10 @@ TEST_F(Cli, CtrlCStopsTheStatementAndTheRun)
                          "select count(*) from (with recursive n(i) as (select 1 from dual union all "
                          "select i + 1 from n where i < 2000000000) select i from n);\n"
                          "prompt not_reached\n");
-    CliResult r = RunCli({"u/p@SANDBOX:MEMORY", s}, {}, {}, env(), "STARTED");
+    CliResult r = RunCli({"u/p@SANDBOX:MEMORY", s}, {}, {}, env(), "started");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("ORA-01013"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("NOT_REACHED"), std::string::npos);
+    EXPECT_EQ(r.out.find("not_reached"), std::string::npos);
 }
 
 TEST_F(Cli, AnIncompleteConnectWithoutATerminalSaysWhy)
@@ -147,7 +147,7 @@ TEST_F(Cli, AnIncompleteConnectWithoutATerminalSaysWhy)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("SQL> CONNECT SCOTT/*****@;\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("требует терминала"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Ошибка соединения\nSQL> prompt goes_on\nGOES_ON\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ошибка соединения\nSQL> prompt goes_on\ngoes_on\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(BindLobTest, RedeclaringChangesOnlyTheType)
 
 // --- Binding and reading back ---------------------------------------------------------------
 
-TEST_F(BindLobTest, NumberIsBoundAsAnIntegerAndReadBackFromItsOutValue)
+TEST_F(BindLobTest, WholeNumberIsBoundAsAnIntegerAndReadBackFromItsOutValue)
 {
     server->on("begin :n := :n + 1; end;").completes(47).out("N", Value::text("43"));
     run("variable n number\nvariable n = 42");
@@ -114,10 +114,20 @@ TEST_F(BindLobTest, NumberIsBoundAsAnIntegerAndReadBackFromItsOutValue)
     const auto& call = lastExecute();
     ASSERT_EQ(call.binds.size(), 1u);
     EXPECT_EQ(call.binds[0].name, "N");
-    EXPECT_EQ(call.binds[0].type, oracle::otInteger);
+    EXPECT_EQ(call.binds[0].type, oracle::otFloat);
     EXPECT_EQ(call.binds[0].value, Value::integer(42));
     EXPECT_EQ(script.FindVariable("N")->Value, Value::integer(43));
     EXPECT_EQ(command("print n"), "\nПеременная:  N\nЗначение:    43\n");
+}
+
+TEST_F(BindLobTest, NumberKeepsItsFractionBothWays)
+{
+    server->on("begin :n := :n * 2; end;").completes(47).out("N", Value::text("14.5"));
+    run("variable n number\nvariable n = 7.25");
+    run("begin :n := :n * 2; end;\n/");
+    EXPECT_EQ(lastExecute().binds[0].value, Value::text("7.25"));
+    EXPECT_EQ(script.FindVariable("N")->Value, Value::floating(14.5));
+    EXPECT_EQ(command("print n"), "\nПеременная:  N\nЗначение:    14.5\n");
 }
 
 TEST_F(BindLobTest, CharacterTypesBindAsStringsAndEmptyValuesAsNull)
@@ -196,10 +206,10 @@ protected:
     void SetUp() override
     {
         BindLobTest::SetUp();
-        docs_ = &server->on("SELECT DOC FROM DOCS WHERE ID = 1").returns({{"DOC", DataKind::Clob}}, {{"0123456789"}});
-        server->on("SELECT DOC FROM DOCS WHERE 1=0").returns({{"DOC", DataKind::Clob}});
-        server->on("SELECT DOC FROM DOCS WHERE ID = 2").returns({{"DOC", DataKind::Clob}}, {{std::nullopt}});
-        server->on("SELECT 1 FROM DUAL").returns({{"1", DataKind::Number}}, {{"1"}});
+        docs_ = &server->on("select doc from docs where id = 1").returns({{"DOC", DataKind::Clob}}, {{"0123456789"}});
+        server->on("select doc from docs where 1=0").returns({{"DOC", DataKind::Clob}});
+        server->on("select doc from docs where id = 2").returns({{"DOC", DataKind::Clob}}, {{std::nullopt}});
+        server->on("select 1 from dual").returns({{"1", DataKind::Number}}, {{"1"}});
         run("variable c clob\nvariable n number");
     }
 
@@ -245,7 +255,8 @@ TEST_F(LobTest, UsageErrorsAreFoundBeforeAnyQueryRuns)
 TEST_F(LobTest, ReadSetsTheValueFromTheSelectedLob)
 {
     EXPECT_EQ(command("lob read c 'select doc from docs where id = 1'"), "");
-    EXPECT_EQ(server->executedSql().back(), "SELECT DOC FROM DOCS WHERE ID = 1");
+    // The query runs as typed.
+    EXPECT_EQ(server->executedSql().back(), "select doc from docs where id = 1");
     EXPECT_EQ(script.FindVariable("C")->Value, Value::text("0123456789"));
     EXPECT_EQ(command("print c"), "\nПеременная:  C\nЗначение: \n0123456789\n");
 }
@@ -271,16 +282,18 @@ TEST_F(LobTest, ClearTruncatesToNothing)
     EXPECT_EQ(doc(), "");
 }
 
-TEST_F(LobTest, SaveWritesTheLobIntoAFileFoundIgnoringCase)
+TEST_F(LobTest, SaveWritesTheLobIntoTheFileNamedAsTyped)
 {
     const std::string file = dir_.path() + "/saved.txt";
     { std::ofstream(file) << "old content that is longer"; }
     EXPECT_EQ(command("lob save " + file + " 'select doc from docs where id = 1'"), "Содержимое записано в файл\n");
     EXPECT_EQ(ReadFile(file), "0123456789");
 
-    // A new file takes the name as the command has it (upper-cased).
-    run("lob save " + dir_.path() + "/new.txt 'select doc from docs where id = 1'");
-    EXPECT_EQ(ReadFile(dir_.path() + "/NEW.TXT"), "0123456789");
+    // File names are case-sensitive: an existing SAVED.TXT is not touched.
+    { std::ofstream(dir_.path() + "/SAVED.TXT") << "other"; }
+    run("lob save " + dir_.path() + "/New.txt 'select doc from docs where id = 1'");
+    EXPECT_EQ(ReadFile(dir_.path() + "/New.txt"), "0123456789");
+    EXPECT_EQ(ReadFile(dir_.path() + "/SAVED.TXT"), "other");
 }
 
 TEST_F(LobTest, LoadReplacesTheLobWithTheFile)
@@ -300,14 +313,14 @@ TEST_F(LobTest, FileErrorsAreReportedAndTheRunGoesOn)
 {
     const std::string missing = dir_.path() + "/missing.txt";
     std::string out = run("lob load " + missing + " 'select doc from docs where id = 1'\nprompt next");
-    EXPECT_NE(out.find("\nФайл " + UpperAscii(missing) + " не найден\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nNEXT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nФайл " + missing + " не найден\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nnext\n"), std::string::npos) << out;
     EXPECT_EQ(doc(), "0123456789");
 
     out = run("lob save " + dir_.path() + "/no/such/dir.txt 'select doc from docs where id = 1'\nprompt next");
     EXPECT_NE(out.find("\nНе удалось открыть файл "), std::string::npos) << out;
     EXPECT_EQ(out.find("Содержимое записано"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nNEXT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nnext\n"), std::string::npos) << out;
 }
 
 TEST_F(LobTest, RedeclaredVariablesFailOnlyWithMessages)

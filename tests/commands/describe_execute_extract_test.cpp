@@ -108,12 +108,12 @@ TEST_F(DictionaryTest, DescribeFailureWritesOnlyASpacer)
 
 // --- EXECUTE --------------------------------------------------------------------------------
 
-TEST_F(DictionaryTest, ExecuteWrapsTheCallIntoABlock)
+TEST_F(DictionaryTest, ExecuteWrapsTheCallAsTypedIntoABlock)
 {
-    const std::string block = "BEGIN \r\nDBMS_OUTPUT.PUT_LINE('HI');\r\nEND;";
-    server->on(block).completes(47).dbmsOutput({"HI"});
+    const std::string block = "BEGIN \r\ndbms_output.put_line('Hi');\r\nEND;";
+    server->on(block).completes(47).dbmsOutput({"Hi"});
     script.ServerOutput = true;
-    EXPECT_EQ(command("exec dbms_output.put_line('Hi')"), "\nHI\n\n" + CompletionMessage(47, 0) + "\n\n");
+    EXPECT_EQ(command("exec dbms_output.put_line('Hi')"), "\nHi\n\n" + CompletionMessage(47, 0) + "\n\n");
     EXPECT_EQ(server->executedSql(), std::vector<std::string>{block});
     EXPECT_EQ(script.Commands[0].Text(), block);
 }
@@ -129,7 +129,7 @@ TEST_F(DictionaryTest, BareExecuteSendsAnEmptyStatement)
 
 TEST_F(DictionaryTest, ExecuteBindsAndReadsBackVariables)
 {
-    server->on("BEGIN \r\n:N := 5;\r\nEND;").completes(47).out("N", Value::integer(5));
+    server->on("BEGIN \r\n:n := 5;\r\nEND;").completes(47).out("N", Value::integer(5));
     run("variable n number\nexec :n := 5");
     EXPECT_EQ(server->calls("execute").back().binds.size(), 1u);
     EXPECT_EQ(script.FindVariable("N")->Value, Value::integer(5));
@@ -233,12 +233,12 @@ TEST_F(DictionaryTest, ExtractInFileAppendsCrLfLinesAndReportsTheFile)
                                   {"2", "  null;\t \n", "SCOTT", "PACKAGE BODY"},
                                   {"3", "end pkg;\n", "SCOTT", "PACKAGE BODY"}});
     const std::string cmd = "extract ddl package body pkg in file " + dir.path() + "/pkg.sql";
-    const std::string shownName = UpperAscii(dir.path() + "/pkg.sql");
+    const std::string shownName = dir.path() + "/pkg.sql";
     EXPECT_EQ(command(cmd), "\nВывод в файл " + shownName + " завершен\n\n");
     run(cmd);
 
     const std::string copy = "CREATE OR REPLACE PACKAGE BODY SCOTT.pkg is\r\n  null;\r\nend pkg;\r\n\r\n";
-    EXPECT_EQ(ReadFile(dir.path() + "/PKG.SQL"), copy + copy);
+    EXPECT_EQ(ReadFile(dir.path() + "/pkg.sql"), copy + copy);
 }
 
 TEST_F(DictionaryTest, ExtractToAnUnwritableFileReportsTheReason)
@@ -246,9 +246,9 @@ TEST_F(DictionaryTest, ExtractToAnUnwritableFileReportsTheReason)
     TempDir dir;
     server->on(kExtractSql).returns(kSourceColumns, kPackageRows);
     const std::string out = run("extract ddl pkg in file " + dir.path() + "/missing/pkg.sql\nprompt next");
-    EXPECT_NE(out.find("PKG.SQL"), std::string::npos) << out;
+    EXPECT_NE(out.find("pkg.sql"), std::string::npos) << out;
     EXPECT_EQ(out.find("Вывод в файл"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nNEXT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nnext\n"), std::string::npos) << out;
 }
 
 TEST_F(DictionaryTest, ExtractServerErrorIsWrittenByTheDispatcher)

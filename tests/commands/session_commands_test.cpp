@@ -75,25 +75,52 @@ TEST_P(ConnectDirectTest, LogsOnWithThePartsAndEchoesTheLineWithoutThePassword)
 INSTANTIATE_TEST_SUITE_P(
     Forms, ConnectDirectTest,
     ::testing::Values(
-        ConnectCase{"connect scott/tiger@fake", "SQL> connect scott/*****@fake\n\n", "SCOTT", "TIGER", "FAKE",
+        ConnectCase{"connect scott/tiger@fake", "SQL> connect scott/*****@fake\n\n", "scott", "tiger", "fake",
                     ConnectMode::Normal},
-        ConnectCase{"CONN  Adams/Wood@Fake  as sysdba ", "SQL> CONN  Adams/*****@Fake  as sysdba\n\n", "ADAMS", "WOOD",
-                    "FAKE", ConnectMode::SysDba},
-        ConnectCase{"connect sys/secret@fake AS SysOper;", "SQL> connect sys/*****@fake AS SysOper;\n\n", "SYS", "SECRET",
-                    "FAKE", ConnectMode::SysOper},
-        ConnectCase{"connect scott/\"ti@g/er\"@fake", "SQL> connect scott/*****@fake\n\n", "SCOTT", "\"TI@G/ER\"",
-                    "FAKE", ConnectMode::Normal},
-        ConnectCase{"connect scott/ti   ger@fake", "SQL> connect scott/*****@fake\n\n", "SCOTT", "TI GER", "FAKE",
+        ConnectCase{"CONN  Adams/Wood@Fake  as sysdba ", "SQL> CONN  Adams/*****@Fake  as sysdba\n\n", "Adams", "Wood",
+                    "Fake", ConnectMode::SysDba},
+        ConnectCase{"connect sys/secret@fake AS SysOper;", "SQL> connect sys/*****@fake AS SysOper;\n\n", "sys", "secret",
+                    "fake", ConnectMode::SysOper},
+        ConnectCase{"connect scott/\"ti@g/er\"@fake", "SQL> connect scott/*****@fake\n\n", "scott", "\"ti@g/er\"",
+                    "fake", ConnectMode::Normal},
+        ConnectCase{"connect scott/ti   ger@fake", "SQL> connect scott/*****@fake\n\n", "scott", "ti ger", "fake",
                     ConnectMode::Normal},
-        ConnectCase{"connect blake/blake@fake", "SQL> connect blake/*****@fake\n\n", "BLAKE", "BLAKE", "FAKE",
+        ConnectCase{"connect blake/blake@fake", "SQL> connect blake/*****@fake\n\n", "blake", "blake", "fake",
                     ConnectMode::Normal},
         ConnectCase{"/* who */ connect scott/hidden@fake -- prod", "SQL> /* who */ connect scott/*****@fake -- prod\n\n",
-                    "SCOTT", "HIDDEN", "FAKE", ConnectMode::Normal},
-        ConnectCase{"-- as Blake\n\nconnect blake/cat@fake", "SQL> -- as Blake\n\nconnect blake/*****@fake\n\n", "BLAKE",
-                    "CAT", "FAKE", ConnectMode::Normal},
+                    "scott", "hidden", "fake", ConnectMode::Normal},
+        ConnectCase{"-- as Blake\n\nconnect blake/cat@fake", "SQL> -- as Blake\n\nconnect blake/*****@fake\n\n", "blake",
+                    "cat", "fake", ConnectMode::Normal},
         ConnectCase{"/* open\nstill a comment */ connect jones/steel@fake",
-                    "SQL> /* open\nstill a comment */ connect jones/*****@fake\n\n", "JONES", "STEEL", "FAKE",
+                    "SQL> /* open\nstill a comment */ connect jones/*****@fake\n\n", "jones", "steel", "fake",
+                    ConnectMode::Normal},
+        // Mixed-case passwords reach the server as typed; a tab separates like a blank.
+        ConnectCase{"connect\tscott/PwSec1@fake", "SQL> connect\tscott/*****@fake\n\n", "scott", "PwSec1", "fake",
                     ConnectMode::Normal}));
+
+struct MalformedCase {
+    const char* script;
+    const char* echo;
+};
+
+class ConnectMalformedTest : public SessionCommandTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(ConnectMalformedTest, IsReportedAsSuchWithNothingAfterTheFirstSlashShown)
+{
+    server->clearCalls();
+    const std::string out = run(GetParam().script);
+    EXPECT_EQ(out, std::string(GetParam().echo) +
+                       "\nНеверная строка подключения: ожидается пользователь/пароль@база "
+                       "(пароль с символами @ или / заключается в двойные кавычки)\n");
+    EXPECT_EQ(out.find("Sec"), std::string::npos) << out;
+    EXPECT_TRUE(server->calls("logon").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ConnectMalformedTest,
+                         ::testing::Values(MalformedCase{"connect scott/Pw@Sec2@fake", "SQL> connect scott/*****"},
+                                           MalformedCase{"connect scott@fake/PwSec5", "SQL> connect scott@fake/*****"},
+                                           MalformedCase{"connect scott/Pw@Sec3@fake as sysdba",
+                                                         "SQL> connect scott/*****"}));
 
 TEST_F(SessionCommandTest, ConnectIsEchoedEvenWithEchoOffAndWithItsOwnPrompt)
 {
@@ -111,16 +138,16 @@ TEST_F(SessionCommandTest, StatementsRunOnTheNewConnection)
               "SQL> connect adams/*****@fake\n\n\nUSER \n-----\nADAMS\n\n\n");
     const auto executes = server->calls("execute");
     ASSERT_FALSE(executes.empty());
-    EXPECT_EQ(executes.back().user, "ADAMS");
+    EXPECT_EQ(executes.back().user, "adams");
 }
 
 TEST_F(SessionCommandTest, FailedConnectWritesTheServerMessageAndTheRunGoesOn)
 {
     server->failNextLogon(OracleError::ora(1017, "invalid username/password; logon denied"));
     EXPECT_EQ(run("connect scott/wrong@fake\nprompt next"),
-              "SQL> connect scott/*****@fake\n\nORA-01017: invalid username/password; logon denied\nSQL> prompt next\nNEXT\n");
+              "SQL> connect scott/*****@fake\n\nORA-01017: invalid username/password; logon denied\nSQL> prompt next\nnext\n");
     EXPECT_FALSE(session.connected());
-    EXPECT_EQ(session.LogonPassword, "WRONG");
+    EXPECT_EQ(session.LogonPassword, "wrong");
 }
 
 TEST_F(SessionCommandTest, ConnectEchoAndErrorLinesHaveTheirColours)
@@ -161,19 +188,19 @@ TEST_P(ConnectIncompleteTest, HandsTheSessionToTheHostWithThePartsSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ConnectIncompleteTest,
-                         ::testing::Values(IncompleteCase{"connect scott", "SCOTT", "", "", ConnectMode::Normal},
+                         ::testing::Values(IncompleteCase{"connect scott", "scott", "", "", ConnectMode::Normal},
                                            IncompleteCase{"connect", "", "", "", ConnectMode::Normal},
-                                           IncompleteCase{"conn scott/tiger", "SCOTT", "TIGER", "", ConnectMode::Normal},
-                                           IncompleteCase{"conn @fake", "", "", "FAKE", ConnectMode::Normal},
-                                           IncompleteCase{"connect sys as sysdba", "SYS", "", "", ConnectMode::SysDba},
+                                           IncompleteCase{"conn scott/tiger", "scott", "tiger", "", ConnectMode::Normal},
+                                           IncompleteCase{"conn @fake", "", "", "fake", ConnectMode::Normal},
+                                           IncompleteCase{"connect sys as sysdba", "sys", "", "", ConnectMode::SysDba},
                                            // AS needs a blank on both sides.
-                                           IncompleteCase{"connect sys/x as", "SYS", "X AS", "", ConnectMode::Normal}));
+                                           IncompleteCase{"connect sys/x as", "sys", "x as", "", ConnectMode::Normal}));
 
 TEST_F(SessionCommandTest, IncompleteConnectWithoutAHostHandlerOnlySetsTheParts)
 {
     server->clearCalls();
     EXPECT_EQ(run("connect blake"), "");
-    EXPECT_EQ(session.LogonUsername, "BLAKE");
+    EXPECT_EQ(session.LogonUsername, "blake");
     EXPECT_EQ(session.LogonPassword, "");
     EXPECT_TRUE(server->calls("logon").empty());
     EXPECT_TRUE(session.connected());

@@ -110,7 +110,7 @@ TEST_F(Execution, AFailureThatIsNoServerErrorStillEndsTheStatementWithAMessage)
         throw std::runtime_error("driver fault");
     });
     script.Echo = false;
-    EXPECT_EQ(run("select broken;\nprompt next"), "\nОшибка выполнения: driver fault\n\nNEXT\n");
+    EXPECT_EQ(run("select broken;\nprompt next"), "\nОшибка выполнения: driver fault\n\nnext\n");
     EXPECT_EQ(script.Commands[0].Status, csFailed);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Execution, NotConnectedIsAFailedStatement)
 {
     session.logOff();
     script.Echo = false;
-    EXPECT_EQ(run("select 1 from dual;\nprompt after"), "\nORA-03114: not connected to ORACLE\n\nAFTER\n");
+    EXPECT_EQ(run("select 1 from dual;\nprompt after"), "\nORA-03114: not connected to ORACLE\n\nafter\n");
     EXPECT_EQ(script.ErrorCount, 1);
 }
 

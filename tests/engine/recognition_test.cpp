@@ -40,6 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"set constraints all deferred;", 2000, "set constraints all deferred", ""},
         ParseCase{"set echo off", 1, "SET ECHO OFF", ""},
+        // A tab separates words like a blank; " -" at the end goes on to the next line.
+        ParseCase{"connect\tscott/tiger@db", 4, "CONNECT SCOTT/TIGER@DB", ""},
+        ParseCase{"set\t echo\toff", 1, "SET ECHO OFF", ""},
+        ParseCase{"prompt one -\n  two -\nthree", 12, "PROMPT ONE TWO THREE", ""},
         ParseCase{"SET", 2000, "SET", ""},
         ParseCase{"SET TRANSACTION READ ONLY;", 2000, "SET TRANSACTION READ ONLY", ""},
         ParseCase{"show errors;", 2, "SHOW ERRORS", ""},
@@ -66,8 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DROP TABLE t CASCADE CONSTRAINTS;", 2302, "DROP TABLE t CASCADE CONSTRAINTS", "T"},
         ParseCase{"delete from t;", 2004, "delete from t", ""},
         ParseCase{"update t set a = 1;", 2003, "update t set a = 1", ""},
-        ParseCase{"WITH q AS (SELECT 1 FROM dual) SELECT * FROM q;", 2000,
+        // A query that begins with WITH or a parenthesis is a query.
+        ParseCase{"WITH q AS (SELECT 1 FROM dual) SELECT * FROM q;", 2001,
                   "WITH q AS (SELECT 1 FROM dual) SELECT * FROM q", ""},
+        ParseCase{"(select 1 from dual) union (select 2 from dual);", 2001,
+                  "(select 1 from dual) union (select 2 from dual)", ""},
         ParseCase{"ALTER TABLE t RENAME TO u;", 2102, "ALTER TABLE t RENAME TO u", ""},
         ParseCase{"alter table scott.t add (b number);", 2102, "alter table scott.t add (b number)", "SCOTT.T"},
         ParseCase{"CREATE SEQUENCE s;", 2203, "CREATE SEQUENCE s", ""},

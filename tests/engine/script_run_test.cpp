@@ -26,9 +26,9 @@ std::string run(TVxOracleScript& s, const std::string& text)
 TEST(RunLoop, EchoNumbersContinuationLinesUnderThePrompt)
 {
     TVxOracleScript s;
-    EXPECT_EQ(run(s, "-- note\nprompt a\nprompt b"), "SQL> -- note\n  2> prompt a\nA\nSQL> prompt b\nB\n");
+    EXPECT_EQ(run(s, "-- note\nprompt a\nprompt b"), "SQL> -- note\n  2> prompt a\na\nSQL> prompt b\nb\n");
     s.SetInvitation("SCOTT@DB>");
-    EXPECT_EQ(run(s, "prompt x"), "SCOTT@DB> prompt x\nX\n");
+    EXPECT_EQ(run(s, "prompt x"), "SCOTT@DB> prompt x\nx\n");
     s.Lines.setText("rem one\n\nrem two");
     s.Parse();
     ASSERT_EQ(s.Commands.Count(), 2);
@@ -44,7 +44,7 @@ TEST(RunLoop, EchoNumbersContinuationLinesUnderThePrompt)
     EXPECT_TRUE(line.newParagraph);
 
     s.Echo = false;
-    EXPECT_EQ(run(s, "prompt quiet"), "QUIET\n");
+    EXPECT_EQ(run(s, "prompt quiet"), "quiet\n");
 }
 
 TEST(RunLoop, TimePromptPrefixesTheTimeOfDay)
@@ -79,7 +79,7 @@ TEST(RunLoop, StopLetsTheCurrentCommandFinish)
     EXPECT_EQ(s.CurrentCommand, &s.Commands[2]);
     // The next run starts afresh.
     s.AfterCommand = nullptr;
-    EXPECT_EQ(run(s, "prompt again"), "AGAIN\n");
+    EXPECT_EQ(run(s, "prompt again"), "again\n");
 }
 
 TEST(RunLoop, ConsoleErrorsAreRedAndTheRunGoesOn)
@@ -87,7 +87,7 @@ TEST(RunLoop, ConsoleErrorsAreRedAndTheRunGoesOn)
     TVxOracleScript s;
     s.Echo = false;
     std::string out = run(s, "@no_such_file\nprompt next");
-    EXPECT_EQ(out, "Файл NO_SUCH_FILE.sql не найден\nNEXT\n");
+    EXPECT_EQ(out, "Файл no_such_file.sql не найден\nnext\n");
     EXPECT_EQ(s.Output.fragment(0).color, clRed);
     EXPECT_EQ(s.ErrorCount, 0);
 }
@@ -116,18 +116,32 @@ TEST(RunLoop, HistoryKeepsWholeScriptsAndMovesThroughThem)
     EXPECT_TRUE(s.Lines.empty());
 }
 
-TEST(NestedScript, FindsTheFileIgnoringCaseBesideTheScriptThatNamesIt)
+TEST(NestedScript, FindsTheFileAsTypedBesideTheScriptThatNamesIt)
 {
     TempDir dir;
-    dir.file("sub/inner.sql", "prompt inner\n@deeper\n");
+    dir.file("sub/inner.sql", "prompt inner\n@Deeper.SQL\n@deeper\n");
     dir.file("sub/Deeper.SQL", "prompt deeper\n");
     dir.file("notes.txt", "prompt notes\n");
     TVxOracleScript s;
     s.Echo = false;
     s.ScriptDirectory = dir.path();
-    // A child engine echoes whatever its parent does.
+    // A child engine echoes whatever its parent does; file names are case-sensitive.
     EXPECT_EQ(run(s, "@sub/inner\n@notes.txt\nprompt done"),
-              "SQL> prompt inner\nINNER\nSQL> @deeper\nSQL> prompt deeper\nDEEPER\nSQL> prompt notes\nNOTES\nDONE\n");
+              "SQL> prompt inner\ninner\nSQL> @Deeper.SQL\nSQL> prompt deeper\ndeeper\nSQL> @deeper\n"
+              "Файл deeper.sql не найден\nSQL> prompt notes\nnotes\ndone\n");
+}
+
+TEST(NestedScript, DoubleAtLooksBesideTheCallingScriptAndArgumentsAreDefinitions)
+{
+    TempDir dir;
+    dir.file("sub/main.sql", "@@part one \"two words\"\n");
+    dir.file("sub/part.sql", "prompt &1 and &2\ndefine 1\n");
+    dir.file("part.sql", "prompt wrong part\n");
+    TVxOracleScript s;
+    s.Echo = false;
+    s.ScriptDirectory = dir.path();
+    EXPECT_EQ(run(s, "@sub/main"), "SQL> @@part one \"two words\"\nSQL> prompt &1 and &2\n&1 and &2\nSQL> define 1\n1 = one\n");
+    EXPECT_TRUE(s.Defines.empty());
 }
 
 TEST(NestedScript, ChildGetsCopiesAndGivesNothingBack)
@@ -141,7 +155,7 @@ TEST(NestedScript, ChildGetsCopiesAndGivesNothingBack)
     std::string out = run(s, "@child\nprompt parent");
     // The child echoes with the parent's prompt; its SET does not reach the parent.
     EXPECT_NE(out.find("X> set echo off\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("X> prompt parent\nPARENT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("X> prompt parent\nparent\n"), std::string::npos) << out;
     EXPECT_TRUE(s.Echo);
 }
 
@@ -154,7 +168,7 @@ TEST(NestedScript, ARecursiveChainStopsAtTheNestingLimit)
     s.ScriptDirectory = dir.path();
     std::string out = run(s, "@loop\nprompt survived");
     EXPECT_NE(out.find("Превышена глубина вложенности скриптов (20)"), std::string::npos);
-    EXPECT_NE(out.find("SURVIVED"), std::string::npos);
+    EXPECT_NE(out.find("survived"), std::string::npos);
 }
 
 TEST(NestedScript, Cp1251FileIsReadAsCyrillic)
@@ -171,22 +185,35 @@ TEST(Spool, CopiesThePlainTextFromTheCommandAfterSpool)
 {
     TempDir dir;
     TVxOracleScript s;
-    // The name reaches the command upper-cased: folders are found ignoring case, a new file
-    // keeps the upper-case name and gets ".lst".
-    std::string out = run(s, "spool " + dir.path() + "/result\nprompt hello\nspool\nspool off\nprompt after");
-    const std::string spoolFile = dir.path() + "/RESULT.lst";
-    EXPECT_EQ(out, "SQL> spool " + dir.path() + "/result\nSQL> prompt hello\nHELLO\nSQL> spool\nТекущий спулинг в " +
-                       spoolFile + "\nSQL> spool off\nSQL> prompt after\nAFTER\n");
+    // The file is named as typed and gets ".lst".
+    std::string out = run(s, "spool " + dir.path() + "/Result\nprompt hello\nspool\nspool off\nprompt after");
+    const std::string spoolFile = dir.path() + "/Result.lst";
+    EXPECT_EQ(out, "SQL> spool " + dir.path() + "/Result\nSQL> prompt hello\nhello\nSQL> spool\nТекущий спулинг в " +
+                       spoolFile + "\nSQL> spool off\nSQL> prompt after\nafter\n");
     std::ifstream in(spoolFile, std::ios::binary);
     std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(spooled, "SQL> prompt hello\r\nHELLO\r\nSQL> spool\r\nТекущий спулинг в " + spoolFile +
+    EXPECT_EQ(spooled, "SQL> prompt hello\r\nhello\r\nSQL> spool\r\nТекущий спулинг в " + spoolFile +
                            "\r\nSQL> spool off\r\n");
 
     // A second run appends.
-    run(s, "spool " + dir.path() + "/result.lst\nprompt again\nspool off");
+    run(s, "spool " + dir.path() + "/Result.lst\nprompt again\nspool off");
     std::ifstream again(spoolFile, std::ios::binary);
     std::string both((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(both.substr(spooled.size()), "SQL> prompt again\r\nAGAIN\r\nSQL> spool off\r\n");
+    EXPECT_EQ(both.substr(spooled.size()), "SQL> prompt again\r\nagain\r\nSQL> spool off\r\n");
+}
+
+TEST(Spool, ANestedScriptIsSpooledAndItsSpoolCommandsHold)
+{
+    TempDir dir;
+    dir.file("child.sql", "prompt from child\nspool off\n");
+    TVxOracleScript s;
+    s.Echo = false;
+    s.ScriptDirectory = dir.path();
+    run(s, "spool " + dir.path() + "/run.lst\nprompt from parent\n@child\nprompt not spooled");
+    std::ifstream in(dir.path() + "/run.lst", std::ios::binary);
+    std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(spooled, "from parent\r\nSQL> prompt from child\r\nfrom child\r\nSQL> spool off\r\n");
+    EXPECT_FALSE(s.Spool);
 }
 
 TEST(Spool, AnUnwritableSpoolFileStopsSpoolingWithoutLosingOutput)
@@ -195,9 +222,9 @@ TEST(Spool, AnUnwritableSpoolFileStopsSpoolingWithoutLosingOutput)
     s.Echo = false;
     std::string out = run(s, "spool /nonexistent-dir/x\nprompt kept\nprompt also");
     EXPECT_FALSE(s.Spool);
-    EXPECT_NE(out.find("KEPT\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kept\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Спулинг остановлен: "), std::string::npos) << out;
-    EXPECT_NE(out.find("ALSO\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("also\n"), std::string::npos) << out;
 }
 
 TEST(Spool, MessagesWithoutSpooling)
@@ -232,7 +259,7 @@ TEST(Output, RtfOfARunIsExact)
               std::string(kRtfHeader) +
                   "\\b \\cf3 SQL> \\b0\\ul0\\cf0\\fs20\r\n"
                   "\\b \\cf0 prompt \\{x\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"
-                  "\\{X\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"
+                  "\\{x\\}\\b0\\ul0\\cf0\\fs20\\par\r\n"
                   "}");
 }
 

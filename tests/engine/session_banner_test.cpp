@@ -39,7 +39,7 @@ TEST_F(EngineTest, AfterLogonTheBannerIsWrittenAndTheClientNamed)
     std::string banner = ApplyAfterLogon(script, session);
     EXPECT_EQ(script.ServerVersion, 1002000100);
     EXPECT_EQ(script.Output.asPlainText(),
-              "Подключение к:\nOracle Database 10g Release 10.2.0.1.0 - Production\nPL/SQL Release 10.2.0.1.0\n\n");
+              "Подключение к: FAKE\nOracle Database 10g Release 10.2.0.1.0 - Production\nPL/SQL Release 10.2.0.1.0\n\n");
     auto executes = server->calls("execute");
     ASSERT_EQ(executes.size(), 1u);
     EXPECT_EQ(executes[0].binds.at(0).value.asText(), "Tarvex");

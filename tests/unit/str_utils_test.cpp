@@ -306,7 +306,7 @@ TEST(Types, CodesNamesAndDriverCodes) {
         const char* name;
         int driver;
     } const codes[] = {
-        {1, "VARCHAR2", 5}, {2, "NUMBER", 3}, {9, "VARCHAR", 5}, {97, "CHAR", 5},
+        {1, "VARCHAR2", 5}, {2, "NUMBER", 4}, {9, "VARCHAR", 5}, {97, "CHAR", 5},
         {112, "CLOB", 112}, {0, "?", 0},      {12, "?", 12},
     };
     for (const auto& c : codes) {

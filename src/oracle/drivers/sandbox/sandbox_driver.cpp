@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -76,16 +77,24 @@ private:
         if (name.empty())
             throw OracleError::ora(12154, "TNS:could not resolve the connect identifier specified");
         std::shared_ptr<SandboxStore> store;
+        bool fresh = false;
         if (name == "MEMORY") {
             std::lock_guard lock(mutex_);
             auto& s = memory_[name];
+            fresh = !s;
             if (!s) s = std::make_shared<SandboxStore>(name, "", tag_);
             store = s;
         } else {
             store = SandboxStore::forFile(name);
+            std::error_code ec;
+            fresh = !std::filesystem::exists(store->catalogLocation(), ec);
         }
         LogonResult r;
         r.connection = SandboxConnection::logOn(store, request, newPassword);
+        // A logon that makes a new database says so: a mistyped name must not pass unnoticed.
+        if (fresh)
+            r.notice = "Создана новая база данных песочницы " + name +
+                       (store->inMemory() ? std::string(" (в памяти)") : " (" + store->directory() + ")");
         return r;
     }
 
