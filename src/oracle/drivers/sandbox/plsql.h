@@ -1,6 +1,5 @@
-// A small PL/SQL interpreter: anonymous blocks and stored procedures with scalar variables,
-// assignments, IF, FOR and WHILE loops, SQL statements, SELECT INTO, DBMS_OUTPUT and calls.
-// Expressions are evaluated by SQLite through the sandbox's SQL translation.
+// What the rest of the sandbox calls of the PL/SQL engine (plsql/): compiling unit sources,
+// running blocks, stored functions in SQL.
 #pragma once
 
 #include <map>
@@ -23,6 +22,10 @@ struct PlsqlSyntaxError {
 
 // Checks that a unit's source parses ("PROCEDURE p IS ... END;"). Returns the errors found.
 std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std::string& source);
+
+// For SQLite's "no such function: NAME": registers the stored function NAME of the session's
+// schema with SQLite. False when there is no such function (or it is registered already).
+bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
 
 // Runs an anonymous block (or CALL statement) with the host's bind variables.
 void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::vector<BindVariable>& binds);

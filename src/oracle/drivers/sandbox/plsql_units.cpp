@@ -41,7 +41,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     if (!source.empty() && source.back() == '/') source.pop_back();
     commitWork(false);
     std::string type = p.kind.objectType;
-    auto errors = checkUnitSource(type == "PACKAGE BODY" ? "PACKAGE" : type, source);
+    auto errors = checkUnitSource(type, source);
     inOwnTransaction([&] {
         if (!p.kind.orReplace) {
             sqlite3_stmt* st = nullptr;

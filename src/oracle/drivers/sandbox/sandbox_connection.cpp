@@ -13,6 +13,7 @@
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sandbox_lob.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
@@ -362,6 +363,7 @@ void SandboxConnection::checkCancel()
 void SandboxConnection::logOff()
 {
     if (!db_) return;
+    plsql_.reset();
     lru_.clear();
     cache_.clear();
     shapes_.clear();
@@ -572,6 +574,9 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             }
             p->lifted.clear();
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            // a stored PL/SQL function is made known to SQLite when a statement first calls it
+            while (rc == SQLITE_ERROR && registerStoredFunction(*this, sqlite3_errmsg(db_)))
+                rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
             authorizing_ = false;
             if (rc == SQLITE_AUTH && !deniedObject_.empty()) {
                 // Oracle hides what the user may not read; with SELECT granted, DML lacks a privilege

@@ -1,0 +1,81 @@
+// Stored PL/SQL functions called from SQL: registered with SQLite under their name, run by the
+// session's engine with the row's values.
+#include <sqlite3.h>
+
+#include "oracle/drivers/sandbox/plsql.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox {
+
+namespace {
+
+bool looksLikeDate(const std::string& s)
+{
+    return s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' && s[16] == ':';
+}
+
+struct StoredFunction {
+    SandboxConnection* connection;
+    std::string owner, name;
+};
+
+plsql::PlValue fromSqlite(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return plsql::PlValue::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return plsql::PlValue::number(sqlite3_value_double(v));
+    case SQLITE_NULL: return {};
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+        if (looksLikeDate(s)) return plsql::PlValue::date(s.substr(0, 19));
+        return plsql::PlValue::text(s);
+    }
+    }
+}
+
+void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
+    try {
+        std::vector<plsql::PlValue> args;
+        for (int k = 0; k < argc; ++k) args.push_back(fromSqlite(argv[k]));
+        plsql::PlValue r = f->connection->plsqlEngine().callFromSql(f->owner, f->name, std::move(args));
+        switch (r.kind()) {
+        case plsql::PlValue::Kind::Null: sqlite3_result_null(ctx); break;
+        case plsql::PlValue::Kind::Integer: sqlite3_result_int64(ctx, r.asInteger()); break;
+        case plsql::PlValue::Kind::Number: sqlite3_result_double(ctx, r.asDouble()); break;
+        case plsql::PlValue::Kind::Text:
+        case plsql::PlValue::Kind::Date: sqlite3_result_text(ctx, r.rawText().c_str(), -1, SQLITE_TRANSIENT); break;
+        default: sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
+        }
+    } catch (const plsql::PlError& e) {
+        std::string m = e.message + e.stack;
+        sqlite3_result_error(ctx, m.c_str(), -1);
+    } catch (const OracleError& e) {
+        sqlite3_result_error(ctx, e.message().c_str(), -1);
+        if (e.code() == kOraCancelled) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, (std::string("ORA-06500: PL/SQL: storage error: ") + e.what()).c_str(), -1);
+    }
+}
+
+}  // namespace
+
+
+
+bool registerStoredFunction(SandboxConnection& c, const std::string& message)
+{
+    const std::string prefix = "no such function: ";
+    if (message.rfind(prefix, 0) != 0) return false;
+    std::string name = upperAscii(message.substr(prefix.size()));
+    std::string owner = c.user();
+    auto ref = c.plsqlEngine().findStored(owner, name);
+    if (!ref || !ref->sub->function) return false;
+    auto* f = new StoredFunction{&c, owner, name};
+    int rc = sqlite3_create_function_v2(c.db(), name.c_str(), -1, SQLITE_UTF8, f, callStored, nullptr, nullptr,
+                                        [](void* p) { delete static_cast<StoredFunction*>(p); });
+    return rc == SQLITE_OK;
+}
+
+}  // namespace tvx::oracle::sandbox
