@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/console_commands.h"
 #include "engine/oracle_script.h"
 #include "oracle/drivers/fake/fake_server.h"
 #include "oracle/session.h"
@@ -21,6 +22,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterConsoleCommands();
         server = std::make_shared<oracle::fake::FakeServer>("FAKE");
         session.setDriver(server);
         session.LogonUsername = "SCOTT";
