@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "commands/console_commands.h"
 #include "engine/oracle_script.h"
 #include "oracle/drivers/fake/fake_server.h"
 #include "oracle/session.h"
@@ -22,7 +21,6 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterConsoleCommands();
         server = std::make_shared<oracle::fake::FakeServer>("FAKE");
         session.setDriver(server);
         session.LogonUsername = "SCOTT";
