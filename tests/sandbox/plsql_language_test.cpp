@@ -136,3 +136,45 @@ TEST_F(PlsqlLanguageTest, RunawayProgramsEndWithAnError)
 
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+TEST_F(PlsqlLanguageTest, TriggersFireForRowsAndStatements)
+{
+    run("CREATE TABLE audit_log (what VARCHAR2(60))");
+    run("CREATE OR REPLACE TRIGGER emp_names BEFORE INSERT OR UPDATE ON emp FOR EACH ROW\n"
+        "WHEN (new.name IS NOT NULL)\nBEGIN\n  :new.name := UPPER(:new.name);\n"
+        "  IF UPDATING THEN INSERT INTO audit_log VALUES ('upd ' || :old.name || '>' || :new.name); END IF;\nEND;");
+    run("CREATE OR REPLACE TRIGGER emp_stmt AFTER DELETE ON emp\nBEGIN\n  INSERT INTO audit_log VALUES ('deleted');\nEND;");
+    run("INSERT INTO emp (id, name) VALUES (4, 'ford')");
+    EXPECT_EQ(value("SELECT name FROM emp WHERE id = 4"), "FORD");
+    run("UPDATE emp SET name = 'blake' WHERE id = 4");
+    EXPECT_EQ(value("SELECT name FROM emp WHERE id = 4"), "BLAKE");
+    run("DELETE FROM emp WHERE id > 2");
+    EXPECT_EQ(rows("SELECT what FROM audit_log ORDER BY what"), (Rows{{"deleted"}, {"upd FORD>BLAKE"}}));
+    run("CREATE OR REPLACE TRIGGER emp_guard BEFORE DELETE ON emp FOR EACH ROW\nBEGIN\n"
+        "  IF :old.sal > 4000 THEN RAISE_APPLICATION_ERROR(-20001, 'too rich to fire'); END IF;\nEND;");
+    OracleError e = error("DELETE FROM emp");
+    EXPECT_EQ(e.code(), 20001);
+    EXPECT_NE(e.message().find("ORA-04088: error during execution of trigger 'SCOTT.EMP_GUARD'"), std::string::npos) << e.message();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM emp"), "2");
+    run("CREATE OR REPLACE TRIGGER emp_mutating AFTER UPDATE ON emp FOR EACH ROW\nDECLARE n NUMBER;\n"
+        "BEGIN\n  SELECT COUNT(*) INTO n FROM emp;\nEND;");
+    EXPECT_EQ(error("UPDATE emp SET sal = 1").code(), 4091);
+    run("DROP TRIGGER emp_mutating");
+    run("UPDATE emp SET sal = 1 WHERE id = 2");
+    EXPECT_EQ(value("SELECT sal FROM emp WHERE id = 2"), "1");
+}
+
+TEST_F(PlsqlLanguageTest, InsteadOfTriggersWriteThroughViews)
+{
+    run("CREATE VIEW rich AS SELECT id, name FROM emp WHERE sal > 2000");
+    run("CREATE OR REPLACE TRIGGER rich_ins INSTEAD OF INSERT ON rich FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO emp (id, name, sal) VALUES (:new.id, :new.name, 9999);\nEND;");
+    run("INSERT INTO rich VALUES (7, 'NEW')");
+    EXPECT_EQ(value("SELECT sal FROM emp WHERE id = 7"), "9999");
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test

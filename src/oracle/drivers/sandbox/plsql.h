@@ -27,6 +27,17 @@ std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std
 // schema with SQLite. False when there is no such function (or it is registered already).
 bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
 
+// Row triggers: the SQLite triggers that call the engine for each row of their table.
+void registerTriggerFunctions(SandboxConnection& connection);
+void installTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name,
+                         const std::string& source);
+void dropTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name);
+// Statement triggers of the DML statement `tokens`, BEFORE or AFTER it. Throws OracleError.
+void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
+bool triggersExist(SandboxConnection& connection);
+// Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
+bool insideSqlCallback(SandboxConnection& connection);
+
 // Runs an anonymous block (or CALL statement) with the host's bind variables.
 void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::vector<BindVariable>& binds);
 

@@ -142,6 +142,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     stats_ = store_->registerSession(ctx_.user);
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
+    registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
@@ -773,9 +774,19 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
         bindParameters(st, binds, p);
     }
     beginIfNeeded();
-    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed.
-    bool savepoint = !p.translation.identity;
+    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed,
+    // unless a trigger may change other tables on the way.
+    bool triggers = triggersExist(*this);
+    bool savepoint = (!p.translation.identity || triggers) && !insideSqlCallback(*this);
     if (savepoint) statementSavepoint();
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "BEFORE");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     ctx_.interruptible = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -792,6 +803,14 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "AFTER");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     if (savepoint) releaseSavepoint();
     return r;
 }

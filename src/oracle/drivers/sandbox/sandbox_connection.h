@@ -168,6 +168,7 @@ private:
     StatementResult createUnit(PreparedSql& p);
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
+    void forgetUnit(const std::string& owner, const std::string& name);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
     void refreshXplan(const Translation& t);
 

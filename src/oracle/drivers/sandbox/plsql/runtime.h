@@ -158,6 +158,15 @@ public:
     std::shared_ptr<const Unit> loadUnit(const std::string& owner, const std::string& name, const std::string& type);
     bool supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& result);
 
+    // triggers
+    std::vector<std::pair<std::string, std::string>> statementTriggers(const std::string& owner, const std::string& table,
+                                                                       const std::string& event, const std::string& timing);
+    bool anyTriggers();
+    void forgetTriggerCount() { triggerCount_ = -1; }
+    std::vector<PlValue> stashedNew_;  // :NEW as the last BEFORE row trigger left it
+    bool fixingRow_ = false;           // writing that row back: no trigger fires
+    int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
+
     // errors
     int sqlCode() const { return currentError_ ? currentError_->code : 0; }
     std::optional<PlError> currentError_;
@@ -176,6 +185,8 @@ private:
     friend struct FrameGuard;
     friend long long& sqlRowCountRef(Engine& e);
     char* stackBase_ = nullptr;
+    int triggerCount_ = -1;
+    long long triggersCheckedAt_ = -1;
     long long sourceVersion_ = -1;
 };
 

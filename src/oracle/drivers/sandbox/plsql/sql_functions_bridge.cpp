@@ -40,7 +40,12 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     try {
         std::vector<plsql::PlValue> args;
         for (int k = 0; k < argc; ++k) args.push_back(fromSqlite(argv[k]));
-        plsql::PlValue r = f->connection->plsqlEngine().callFromSql(f->owner, f->name, std::move(args));
+        plsql::Engine& engine = f->connection->plsqlEngine();
+        struct Inside {
+            int& d;
+            ~Inside() { --d; }
+        } inside{++engine.sqlCallbackDepth_};
+        plsql::PlValue r = engine.callFromSql(f->owner, f->name, std::move(args));
         switch (r.kind()) {
         case plsql::PlValue::Kind::Null: sqlite3_result_null(ctx); break;
         case plsql::PlValue::Kind::Integer: sqlite3_result_int64(ctx, r.asInteger()); break;
