@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/session_context.h"
 
@@ -123,6 +124,7 @@ void execOrThrow(sqlite3* db, const std::string& sql)
 void createCatalog(sqlite3* db)
 {
     execOrThrow(db, kCatalog);
+    createConstraintCatalog(db);
 }
 
 void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
@@ -194,6 +196,7 @@ void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
                      "cache_size AS CACHE_SIZE, COALESCE(last_number + increment_by, min_value) AS LAST_NUMBER "
                      "FROM main.sbx_sequences",
                      "SEQUENCE_OWNER");
+    for (auto& [base, body] : constraintViews()) createViewFamily(db, base, body, "OWNER");
     createViewFamily(db, "TAB_PRIVS",
                      "SELECT grantee AS GRANTEE, owner AS OWNER, object_name AS TABLE_NAME, grantor AS GRANTOR, "
                      "privilege AS PRIVILEGE, grantable AS GRANTABLE FROM main.sbx_grants",
