@@ -1,18 +1,9 @@
+#include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/identity_columns.h"
 #include "oracle/drivers/sandbox/sql_rewrite.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
-
-std::string literal(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += '\'';
-        q += c;
-    }
-    return q + "'";
-}
 
 // One past the end of GENERATED ... AS IDENTITY [(...)] at i; i when it is no identity clause.
 size_t identityEnd(const Rewrite& r, size_t i)
@@ -46,7 +37,7 @@ void rewriteIdentityColumns(Rewrite& r, const std::string& currentUser)
             size_t end = identityEnd(r, i);
             if (end == i) continue;
             std::string seq = identitySequenceName(table, r.nameAt(itemStart));
-            r.replaceWith(i, end, "DEFAULT (SBX_NEXTVAL(" + literal(owner) + ", " + literal(seq) + "))");
+            r.replaceWith(i, end, "DEFAULT (SBX_NEXTVAL(" + quoteSqlText(owner) + ", " + quoteSqlText(seq) + "))");
         }
     }
 }
