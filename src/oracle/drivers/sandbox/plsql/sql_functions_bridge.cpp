@@ -4,56 +4,30 @@
 
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox {
 
 namespace {
-
-bool looksLikeDate(const std::string& s)
-{
-    return s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' && s[16] == ':';
-}
 
 struct StoredFunction {
     SandboxConnection* connection;
     std::string owner, name;
 };
 
-plsql::PlValue fromSqlite(sqlite3_value* v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return plsql::PlValue::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return plsql::PlValue::number(sqlite3_value_double(v));
-    case SQLITE_NULL: return {};
-    default: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
-        if (looksLikeDate(s)) return plsql::PlValue::date(s.substr(0, 19));
-        return plsql::PlValue::text(s);
-    }
-    }
-}
-
 void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
     try {
         std::vector<plsql::PlValue> args;
-        for (int k = 0; k < argc; ++k) args.push_back(fromSqlite(argv[k]));
+        for (int k = 0; k < argc; ++k) args.push_back(plsql::fromSqlite(argv[k]));
         plsql::Engine& engine = f->connection->plsqlEngine();
         struct Inside {
             int& d;
             ~Inside() { --d; }
         } inside{++engine.sqlCallbackDepth_};
         plsql::PlValue r = engine.callFromSql(f->owner, f->name, std::move(args));
-        switch (r.kind()) {
-        case plsql::PlValue::Kind::Null: sqlite3_result_null(ctx); break;
-        case plsql::PlValue::Kind::Integer: sqlite3_result_int64(ctx, r.asInteger()); break;
-        case plsql::PlValue::Kind::Number: sqlite3_result_double(ctx, r.asDouble()); break;
-        case plsql::PlValue::Kind::Text:
-        case plsql::PlValue::Kind::Date: sqlite3_result_text(ctx, r.rawText().c_str(), -1, SQLITE_TRANSIENT); break;
-        default: sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
-        }
+        if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
     } catch (const plsql::PlError& e) {
         std::string m = e.message + e.stack;
         sqlite3_result_error(ctx, m.c_str(), -1);

@@ -6,6 +6,7 @@
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox {
 
@@ -39,21 +40,6 @@ bool assignsNew(const plsql::Unit& u)
     return false;
 }
 
-plsql::PlValue fromSqlite(sqlite3_value* v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return plsql::PlValue::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return plsql::PlValue::number(sqlite3_value_double(v));
-    case SQLITE_NULL: return {};
-    default: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
-        if (s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':') return plsql::PlValue::date(s);
-        return plsql::PlValue::text(s);
-    }
-    }
-}
-
 // sbx_fire_trigger(owner, name, event, column count, new values..., old values...)
 void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -76,9 +62,9 @@ void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         row.oldRow = std::make_shared<plsql::Record>();
         for (int k = 0; k < n; ++k) {
             row.newRow->names.push_back(upperAscii(cols[static_cast<size_t>(k)]));
-            row.newRow->values.push_back(fromSqlite(argv[4 + k]));
+            row.newRow->values.push_back(plsql::fromSqlite(argv[4 + k]));
             row.oldRow->names.push_back(upperAscii(cols[static_cast<size_t>(k)]));
-            row.oldRow->values.push_back(fromSqlite(argv[4 + n + k]));
+            row.oldRow->values.push_back(plsql::fromSqlite(argv[4 + n + k]));
         }
         struct Inside {
             int& d;
@@ -105,13 +91,7 @@ void stashedValue(sqlite3_context* ctx, int, sqlite3_value** argv)
     plsql::Engine& e = c->plsqlEngine();
     size_t k = static_cast<size_t>(sqlite3_value_int(argv[0]));
     if (k >= e.stashedNew_.size()) return sqlite3_result_null(ctx);
-    const plsql::PlValue& v = e.stashedNew_[k];
-    switch (v.kind()) {
-    case plsql::PlValue::Kind::Null: sqlite3_result_null(ctx); break;
-    case plsql::PlValue::Kind::Integer: sqlite3_result_int64(ctx, v.asInteger()); break;
-    case plsql::PlValue::Kind::Number: sqlite3_result_double(ctx, v.asDouble()); break;
-    default: sqlite3_result_text(ctx, v.rawText().c_str(), -1, SQLITE_TRANSIENT);
-    }
+    if (!plsql::resultToSqlite(ctx, e.stashedNew_[k])) sqlite3_result_null(ctx);
 }
 
 void fixing(sqlite3_context* ctx, int, sqlite3_value** argv)
