@@ -1,6 +1,6 @@
 #include "commands/console_commands.h"
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "engine/oracle_command.h"
 #include "engine/oracle_script.h"
-#include "engine/text_encoding.h"
-#include "engine/vx_str_utils.h"
+#include "text/text_encoding.h"
+#include "text/vx_str_utils.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,11 +20,16 @@
 #include "oracle/drivers/sandbox/statement_kind.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace tvx::oracle::sandbox {
 
 class SandboxStore;
+namespace plsql {
+class Engine;
+}
 
 // The one SQLite statement of INSERT ... VALUES texts that differ only in their literal values:
 // the literals become parameters, so a loading script does not compile every row anew.
@@ -99,6 +105,7 @@ public:
     bool isAdmin() const { return admin_; }
     void putLine(const std::string& line);
     void checkCancel();
+    plsql::Engine& plsqlEngine();  // the session's PL/SQL state, made on first use
 
     // Statement bookkeeping shared by all paths.
     void beginIfNeeded();
@@ -140,6 +147,9 @@ private:
     static int authorize(void* self, int action, const char* object, const char* column, const char* schema,
                          const char* view);
     void loadGrants();
+    // Whether the user may see an object of `owner` in the ALL_ dictionary views (SQL: SBX_MAY_SEE).
+    bool maySee(const std::string& owner, const std::string& object) const;
+    static void maySeeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
     bool granted(const std::string& privilege, const std::string& owner, const std::string& object) const;
     void collectDbStats();
 
@@ -158,6 +168,7 @@ private:
     StatementResult createUnit(PreparedSql& p);
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
+    void forgetUnit(const std::string& owner, const std::string& name);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
     void refreshXplan(const Translation& t);
 
@@ -173,6 +184,7 @@ private:
     std::string deniedOwner_, deniedObject_, deniedPrivilege_;
     int generation_ = -1;
     std::vector<std::string> schemas_;
+    std::set<std::string> dictionaryViews_;  // the temporary views that may read the catalog
     sqlite3_stmt* beginStmt_ = nullptr;
     sqlite3_stmt* savepointStmt_ = nullptr;
     sqlite3_stmt* releaseStmt_ = nullptr;
@@ -190,6 +202,7 @@ private:
     size_t dbmsOutputLimit_ = 20000;
     size_t dbmsOutputBytes_ = 0;
     std::deque<std::string> dbmsOutput_;
+    std::shared_ptr<plsql::Engine> plsql_;
 
     friend class PlsqlInterpreter;
 };
