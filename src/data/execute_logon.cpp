@@ -11,7 +11,7 @@
 #include "data/database_logon_form.h"
 #include "data/main_dm.h"
 #include "data/net_service_names.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 

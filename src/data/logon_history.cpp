@@ -1,6 +1,6 @@
 #include "data/logon_history.h"
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 
 namespace tvx {

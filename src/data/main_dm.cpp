@@ -5,9 +5,9 @@
 
 #include "data/blocking_call.h"
 #include "data/change_password_form.h"
-#include "engine/builtin_drivers.h"
+#include "data/desktop_drivers.h"
 #include "engine/session_banner.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 #include "oracle/query.h"
 #include "shell/profile.h"
@@ -16,7 +16,7 @@ namespace tvx {
 
 TMainDM::TMainDM()
 {
-    RegisterBuiltInDrivers();
+    RegisterDesktopDrivers();
     Script.SetSession(&Session);
     Script.HistorySave = true;
     Script.SetInvitation("SQL>");

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "oracle/driver_registry.h"
 
 namespace tvx {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/output_document.h"
+#include "text/output_document.h"
 
 namespace tvx {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "data/main_dm.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "shell/output_pane.h"
 #include "shell/profile.h"
 #include "shell/script_editor.h"

@@ -12,7 +12,7 @@
 
 #include "data/blocking_call.h"
 #include "data/main_dm.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 #include "shell/main_form.h"
 #include "shell/output_pane.h"

@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <filesystem>
 
-#include "engine/builtin_drivers.h"
+#include "data/desktop_drivers.h"
 #include "test_files.h"
 
 int main(int argc, char* argv[])
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.path() + "/config"));
     QApplication app(argc, argv);
     QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
-    tvx::RegisterBuiltInDrivers();
+    tvx::RegisterDesktopDrivers();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/session_context.h"
 
@@ -59,11 +60,16 @@ std::string unionOver(const std::vector<std::string>& schemas, const std::string
     return out;
 }
 
-void createViewFamily(sqlite3* db, const std::string& base, const std::string& body, const char* ownerColumn)
+// The column names of a view, as SQLite reports them.
+std::vector<std::string> columnNames(sqlite3* db, const std::string& view)
 {
-    execOrThrow(db, "CREATE TEMP VIEW DBA_" + base + " AS " + body);
-    execOrThrow(db, "CREATE TEMP VIEW ALL_" + base + " AS SELECT * FROM DBA_" + base);
-    execOrThrow(db, "CREATE TEMP VIEW USER_" + base + " AS SELECT * FROM DBA_" + base + " WHERE " + ownerColumn + " = USER()");
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "SELECT * FROM temp." + quoteName(view);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+        for (int i = 0; i < sqlite3_column_count(st); ++i) names.emplace_back(sqlite3_column_name(st, i));
+    sqlite3_finalize(st);
+    return names;
 }
 
 void insertRows(sqlite3* db, const std::string& sql, const std::vector<std::vector<std::string>>& rows)
@@ -123,9 +129,29 @@ void execOrThrow(sqlite3* db, const std::string& sql)
 void createCatalog(sqlite3* db)
 {
     execOrThrow(db, kCatalog);
+    createConstraintCatalog(db);
 }
 
-void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
+void createDictionaryView(sqlite3* db, const DictionaryView& view, std::set<std::string>& names)
+{
+    const std::string owner = view.ownerColumn.empty() ? std::string() : quoteName(view.ownerColumn);
+    std::string all = view.allFilter;
+    if (all.empty())
+        all = "SBX_MAY_SEE(" + owner + ", " + (view.objectColumn.empty() ? "NULL" : quoteName(view.objectColumn)) + ")";
+    std::string mine = view.userFilter.empty() ? owner + " = USER()" : view.userFilter;
+    const std::string dba = "DBA_" + view.base;
+    execOrThrow(db, "CREATE TEMP VIEW " + dba + " AS " + view.body);
+    execOrThrow(db, "CREATE TEMP VIEW ALL_" + view.base + " AS SELECT * FROM (" + view.body + ") WHERE " + all);
+    std::string columns;
+    for (const std::string& c : columnNames(db, dba)) {
+        if (c == view.ownerColumn) continue;
+        columns += (columns.empty() ? "" : ", ") + quoteName(c);
+    }
+    execOrThrow(db, "CREATE TEMP VIEW USER_" + view.base + " AS SELECT " + columns + " FROM (" + view.body + ") WHERE " + mine);
+    for (const char* prefix : {"DBA_", "ALL_", "USER_"}) names.insert(prefix + view.base);
+}
+
+std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
 {
     // drop what an earlier call made
     sqlite3_stmt* st = nullptr;
@@ -139,15 +165,23 @@ void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
     for (auto& [type, name] : old)
         if (type == "view") execOrThrow(db, "DROP VIEW temp." + quoteName(name));
 
-    createViewFamily(db, "ERRORS",
-                     "SELECT owner AS OWNER, name AS NAME, type AS TYPE, sequence AS SEQUENCE, line AS LINE, "
-                     "position AS POSITION, text AS TEXT, attribute AS ATTRIBUTE, message_number AS MESSAGE_NUMBER "
-                     "FROM main.sbx_errors ORDER BY owner, name, type, sequence",
-                     "OWNER");
-    createViewFamily(db, "SOURCE",
-                     "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT FROM main.sbx_source "
-                     "ORDER BY owner, name, type, line",
-                     "OWNER");
+    std::set<std::string> names;
+    auto family = [&](const std::string& base, const std::string& body, const std::string& objectColumn) {
+        DictionaryView v;
+        v.base = base;
+        v.body = body;
+        v.objectColumn = objectColumn;
+        createDictionaryView(db, v, names);
+    };
+    family("ERRORS",
+           "SELECT owner AS OWNER, name AS NAME, type AS TYPE, sequence AS SEQUENCE, line AS LINE, "
+           "position AS POSITION, text AS TEXT, attribute AS ATTRIBUTE, message_number AS MESSAGE_NUMBER "
+           "FROM main.sbx_errors ORDER BY owner, name, type, sequence",
+           "NAME");
+    family("SOURCE",
+           "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT FROM main.sbx_source "
+           "ORDER BY owner, name, type, line",
+           "NAME");
     std::string columns = unionOver(
         schemas,
         "SELECT {O} AS OWNER, m.name AS TABLE_NAME, p.name AS COLUMN_NAME, SBX_TYPE_NAME(p.type) AS DATA_TYPE, "
@@ -159,23 +193,23 @@ void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
         columns = "SELECT NULL AS OWNER, NULL AS TABLE_NAME, NULL AS COLUMN_NAME, NULL AS DATA_TYPE, NULL AS DATA_LENGTH, "
                   "NULL AS DATA_PRECISION, NULL AS DATA_SCALE, NULL AS NULLABLE, NULL AS COLUMN_ID, NULL AS DATA_DEFAULT "
                   "WHERE 0";
-    createViewFamily(db, "TAB_COLUMNS", columns, "OWNER");
-    createViewFamily(db, "COL_COMMENTS",
-                     "SELECT owner AS OWNER, table_name AS TABLE_NAME, column_name AS COLUMN_NAME, comments AS COMMENTS "
-                     "FROM main.sbx_comments WHERE column_name <> ''",
-                     "OWNER");
-    createViewFamily(db, "TAB_COMMENTS",
-                     "SELECT owner AS OWNER, table_name AS TABLE_NAME, 'TABLE' AS TABLE_TYPE, comments AS COMMENTS "
-                     "FROM main.sbx_comments WHERE column_name = ''",
-                     "OWNER");
+    family("TAB_COLUMNS", columns, "TABLE_NAME");
+    family("COL_COMMENTS",
+           "SELECT owner AS OWNER, table_name AS TABLE_NAME, column_name AS COLUMN_NAME, comments AS COMMENTS "
+           "FROM main.sbx_comments WHERE column_name <> ''",
+           "TABLE_NAME");
+    family("TAB_COMMENTS",
+           "SELECT owner AS OWNER, table_name AS TABLE_NAME, 'TABLE' AS TABLE_TYPE, comments AS COMMENTS "
+           "FROM main.sbx_comments WHERE column_name = ''",
+           "TABLE_NAME");
     std::string tables = unionOver(schemas,
                                    "SELECT {O} AS OWNER, name AS TABLE_NAME, 'SANDBOX' AS TABLESPACE_NAME, NULL AS NUM_ROWS, "
                                    "'VALID' AS STATUS FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
     if (tables.empty()) tables = "SELECT NULL AS OWNER, NULL AS TABLE_NAME, NULL AS TABLESPACE_NAME, NULL AS NUM_ROWS, NULL AS STATUS WHERE 0";
-    createViewFamily(db, "TABLES", tables, "OWNER");
+    family("TABLES", tables, "TABLE_NAME");
     std::string views = unionOver(schemas, "SELECT {O} AS OWNER, name AS VIEW_NAME, sql AS TEXT FROM {S}.sqlite_master WHERE type = 'view'");
     if (views.empty()) views = "SELECT NULL AS OWNER, NULL AS VIEW_NAME, NULL AS TEXT WHERE 0";
-    createViewFamily(db, "VIEWS", views, "OWNER");
+    family("VIEWS", views, "VIEW_NAME");
     std::string objects = unionOver(
         schemas,
         "SELECT {O} AS OWNER, name AS OBJECT_NAME, upper(type) AS OBJECT_TYPE, 'VALID' AS STATUS, NULL AS CREATED "
@@ -183,21 +217,37 @@ void createSessionObjects(sqlite3* db, const std::vector<std::string>& schemas)
     objects += (objects.empty() ? "" : " UNION ALL ");
     objects += "SELECT owner, object_name, object_type, status, created FROM main.sbx_objects UNION ALL "
                "SELECT owner, name, 'SEQUENCE', 'VALID', NULL FROM main.sbx_sequences";
-    createViewFamily(db, "OBJECTS", objects, "OWNER");
-    createViewFamily(db, "USERS",
-                     "SELECT username AS USERNAME, user_id AS USER_ID, account_status AS ACCOUNT_STATUS, created AS CREATED "
-                     "FROM main.sbx_users",
-                     "USERNAME");
-    createViewFamily(db, "SEQUENCES",
-                     "SELECT owner AS SEQUENCE_OWNER, name AS SEQUENCE_NAME, min_value AS MIN_VALUE, max_value AS MAX_VALUE, "
+    family("OBJECTS", objects, "OBJECT_NAME");
+
+    DictionaryView users;
+    users.base = "USERS";
+    users.body = "SELECT username AS USERNAME, user_id AS USER_ID, account_status AS ACCOUNT_STATUS, created AS CREATED "
+                 "FROM main.sbx_users";
+    users.allFilter = "1";  // every user name is public
+    users.userFilter = "USERNAME = USER()";
+    users.ownerColumn.clear();  // USER_USERS keeps the name
+    createDictionaryView(db, users, names);
+
+    DictionaryView sequences;
+    sequences.base = "SEQUENCES";
+    sequences.body = "SELECT owner AS SEQUENCE_OWNER, name AS SEQUENCE_NAME, min_value AS MIN_VALUE, max_value AS MAX_VALUE, "
                      "increment_by AS INCREMENT_BY, CASE WHEN cycle_flag THEN 'Y' ELSE 'N' END AS CYCLE_FLAG, "
                      "cache_size AS CACHE_SIZE, COALESCE(last_number + increment_by, min_value) AS LAST_NUMBER "
-                     "FROM main.sbx_sequences",
-                     "SEQUENCE_OWNER");
-    createViewFamily(db, "TAB_PRIVS",
-                     "SELECT grantee AS GRANTEE, owner AS OWNER, object_name AS TABLE_NAME, grantor AS GRANTOR, "
-                     "privilege AS PRIVILEGE, grantable AS GRANTABLE FROM main.sbx_grants",
-                     "OWNER");
+                     "FROM main.sbx_sequences";
+    sequences.ownerColumn = "SEQUENCE_OWNER";
+    sequences.objectColumn = "SEQUENCE_NAME";
+    createDictionaryView(db, sequences, names);
+    for (auto& [base, body] : constraintViews()) family(base, body, "TABLE_NAME");
+
+    // grants the user gave, received or holds on its objects (PUBLIC's too in ALL_)
+    DictionaryView privileges;
+    privileges.base = "TAB_PRIVS";
+    privileges.body = "SELECT grantee AS GRANTEE, owner AS OWNER, object_name AS TABLE_NAME, grantor AS GRANTOR, "
+                      "privilege AS PRIVILEGE, grantable AS GRANTABLE FROM main.sbx_grants WHERE owner <> ''";
+    privileges.ownerColumn.clear();
+    privileges.allFilter = "USER() IN (GRANTEE, OWNER, GRANTOR) OR GRANTEE = 'PUBLIC'";
+    privileges.userFilter = "USER() IN (GRANTEE, OWNER, GRANTOR)";
+    createDictionaryView(db, privileges, names);
 
     execOrThrow(db, R"(
 CREATE TEMP TABLE IF NOT EXISTS "V$PARAMETER"(NUM INTEGER, NAME TEXT, TYPE INTEGER, VALUE TEXT, DISPLAY_VALUE TEXT,
@@ -220,6 +270,7 @@ CREATE TEMP TABLE IF NOT EXISTS PLAN_TABLE(STATEMENT_ID TEXT, PLAN_ID INTEGER, T
   IO_COST INTEGER, TEMP_SPACE INTEGER, ACCESS_PREDICATES TEXT, FILTER_PREDICATES TEXT, PROJECTION TEXT, TIME INTEGER,
   QBLOCK_NAME TEXT);
 )");
+    return names;
 }
 
 void refreshDynamicTables(sqlite3* db, unsigned flags, SessionContext& ctx, const std::string& banner)

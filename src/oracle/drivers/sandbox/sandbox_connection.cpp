@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "oracle/drivers/sandbox/access_rules.h"
+#include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
@@ -142,6 +145,27 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerSqlFunctions(db_, &ctx_);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
+    sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
+}
+
+void SandboxConnection::maySeeFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(context));
+    auto text = [&](int i) {
+        const unsigned char* v = sqlite3_value_text(argv[i]);
+        return v ? std::string(reinterpret_cast<const char*>(v)) : std::string();
+    };
+    sqlite3_result_int(context, c->maySee(text(0), text(1)) ? 1 : 0);
+}
+
+bool SandboxConnection::maySee(const std::string& owner, const std::string& object) const
+{
+    if (admin_ || owner == ctx_.user) return true;
+    if (object.empty()) return false;
+    const std::string suffix = " " + owner + "." + object;
+    for (const std::string& g : grants_)
+        if (g.size() > suffix.size() && g.compare(g.size() - suffix.size(), suffix.size(), suffix) == 0) return true;
+    return granted("SELECT", owner, object);  // SELECT ANY TABLE
 }
 
 int SandboxConnection::authorize(void* self, int action, const char* object, const char*, const char* schema,
@@ -155,7 +179,17 @@ int SandboxConnection::authorize(void* self, int action, const char* object, con
                           : action == SQLITE_DELETE   ? "DELETE"
                                                       : nullptr;
     std::string owner = upperAscii(schema);
+    // the unfiltered dictionary is for the DBA role
+    if (action == SQLITE_READ && ((owner == "TEMP" && std::strncmp(object, "DBA_", 4) == 0) ||
+                                  (view && std::strncmp(view, "DBA_", 4) == 0))) {
+        c->deniedOwner_.clear();
+        c->deniedObject_ = view && std::strncmp(view, "DBA_", 4) == 0 ? view : object;
+        c->deniedPrivilege_ = privilege;
+        return SQLITE_DENY;
+    }
     if (!privilege || owner == "MAIN" || owner == "TEMP" || owner == c->ctx_.user) return SQLITE_OK;
+    // a dictionary view filters what it reads itself
+    if (view && c->dictionaryViews_.count(view)) return SQLITE_OK;
     // through a view the grant on the view counts, as in Oracle
     std::string name = upperAscii(view ? view : object);
     if (name.rfind("SQLITE_", 0) == 0) return SQLITE_OK;
@@ -340,7 +374,7 @@ void SandboxConnection::syncSchemas()
     }
     for (const std::string& u : users)
         if (std::find(schemas_.begin(), schemas_.end(), u) == schemas_.end() && schemas_.size() < 10) attachSchema(u);
-    createSessionObjects(db_, schemas_);
+    dictionaryViews_ = createSessionObjects(db_, schemas_);
     generation_ = generation;
 }
 
@@ -498,6 +532,9 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         for (const Token& t : toks)
             if (t.sym(";") || t.sym("\\"))
                 throw OracleError::ora(911, "invalid character", charOffset(sql, t.begin));
+        if (long at = shadowingQueryName(toks, dictionaryViews_); at >= 0)
+            throw OracleError::ora(955, "name is already used by an existing object",
+                                   charOffset(sql, toks[static_cast<size_t>(at)].begin));
         std::string shapeKey;
         if (a == Action::Dml && liftInsertLiterals(sql, toks, p->lifted, shapeKey)) {
             auto s = shapes_.find(shapeKey);
@@ -743,6 +780,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     if (rc != SQLITE_DONE) {
         OracleError e = errorFor(rc, p);
         sqlite3_reset(st);
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) e = namedForeignKeyError(*this, p, st, e);
         if (savepoint) rollbackSavepoint();
         throw e;
     }
@@ -795,7 +833,9 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_bind_text(del, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(del);
             sqlite3_finalize(del);
+            forgetDroppedTable(*this, owner, name);
         }
+        if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(*this, p);
     });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
@@ -822,6 +862,7 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Grant: return grantOrRevoke(p, true);
     case Action::Revoke: return grantOrRevoke(p, false);
     case Action::Truncate: return truncate(p);
+    case Action::AlterTable: return alterTable(*this, p);
     case Action::Explain: return explainPlan(p, binds);
     case Action::PlsqlBlock:
     case Action::Call: return runBlock(p, binds);

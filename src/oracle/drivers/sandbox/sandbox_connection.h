@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "oracle/drivers/sandbox/statement_kind.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace tvx::oracle::sandbox {
 
@@ -140,6 +143,9 @@ private:
     static int authorize(void* self, int action, const char* object, const char* column, const char* schema,
                          const char* view);
     void loadGrants();
+    // Whether the user may see an object of `owner` in the ALL_ dictionary views (SQL: SBX_MAY_SEE).
+    bool maySee(const std::string& owner, const std::string& object) const;
+    static void maySeeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
     bool granted(const std::string& privilege, const std::string& owner, const std::string& object) const;
     void collectDbStats();
 
@@ -173,6 +179,7 @@ private:
     std::string deniedOwner_, deniedObject_, deniedPrivilege_;
     int generation_ = -1;
     std::vector<std::string> schemas_;
+    std::set<std::string> dictionaryViews_;  // the temporary views that may read the catalog
     sqlite3_stmt* beginStmt_ = nullptr;
     sqlite3_stmt* savepointStmt_ = nullptr;
     sqlite3_stmt* releaseStmt_ = nullptr;

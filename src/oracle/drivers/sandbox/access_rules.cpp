@@ -1,0 +1,22 @@
+#include "oracle/drivers/sandbox/access_rules.h"
+
+namespace tvx::oracle::sandbox {
+
+long shadowingQueryName(const std::vector<Token>& tokens, const std::set<std::string>& views)
+{
+    // name AS ( ... or name (columns) AS ( ...
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) continue;
+        if (!views.count(t.kind == TokenKind::Word ? t.text : upperAscii(t.text))) continue;
+        size_t j = i + 1;
+        if (tokens[j].sym("(")) {
+            while (j < tokens.size() && !tokens[j].sym(")")) ++j;
+            ++j;
+        }
+        if (j + 1 < tokens.size() && tokens[j].is("AS") && tokens[j + 1].sym("(")) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,17 @@
+// Rules that keep a session's SQL away from what it may not reach, checked on its tokens before
+// SQLite sees the statement.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/sandbox/sql_lexer.h"
+
+namespace tvx::oracle::sandbox {
+
+// The index of a WITH query name that would hide one of `views` (a dictionary view: a query
+// under its name could read the catalog in the view's place), or -1.
+long shadowingQueryName(const std::vector<Token>& tokens, const std::set<std::string>& views);
+
+}  // namespace tvx::oracle::sandbox
