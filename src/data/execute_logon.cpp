@@ -10,7 +10,7 @@
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "data/main_dm.h"
-#include "data/net_service_names.h"
+#include "oracle/driver_registry.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -47,7 +47,8 @@ void onWindowThread(QObject* owner, const std::function<void()>& call)
 int TMainDM::ExecuteLogonDialog(bool startup)
 {
     TDatabaseLogonForm form(Window);
-    for (const auto& name : NetServiceNames())
+    // tnsnames.ora of the Oracle client, and the sandbox databases that exist.
+    for (const auto& name : oracle::DriverRegistry::instance().serviceNames())
         form.cmbDatabase->addItem(qs(name));
     form.eUserName->setText(qs(Session.LogonUsername));
     form.ePassword->setText(qs(Session.LogonPassword));

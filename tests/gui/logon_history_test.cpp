@@ -1,8 +1,7 @@
-// The logon history in memory, and the net service names of tnsnames.ora.
+// The logon history in memory.
 #include <gtest/gtest.h>
 
 #include "data/logon_history.h"
-#include "data/net_service_names.h"
 
 namespace tvx::testing {
 namespace {
@@ -32,16 +31,6 @@ TEST(LogonHistory, AWholeConnectStringIsSplitIntoTheEntry)
     EXPECT_EQ(item->Database, "prod");
     EXPECT_EQ(item->Mode, "SYSDBA");
     EXPECT_EQ(items.FindOrAdd("SYS", "other", "SYSDBA", "PROD"), item);
-}
-
-TEST(NetServiceNames, AliasesOfATnsNamesFile)
-{
-    const std::string text =
-        "# company databases\n"
-        "ORCL = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db)(PORT = 1521))\n"
-        "        (CONNECT_DATA = (SERVICE_NAME = orcl)))\n"
-        "test, test.world =\n  (DESCRIPTION = (ADDRESS = (HOST = t)))\n";
-    EXPECT_EQ(ParseTnsNames(text), (std::vector<std::string>{"ORCL", "TEST", "TEST.WORLD"}));
 }
 
 }  // namespace
