@@ -1,5 +1,6 @@
 // LOBs through the client library: fetched locators, bind variables, temporaries, big content.
 #include "oci_fixture.h"
+#include "oracle/drivers/oci/oci_columns.h"
 
 namespace tvx::oracle::oci::test {
 namespace {
@@ -14,7 +15,8 @@ TEST_F(OciTest, FetchedLobsReadWriteTrimAndMeasure)
     auto clob = q->fieldLob(0);
     auto blob = q->fieldLob(1);
     ASSERT_TRUE(clob && blob);
-    EXPECT_EQ(q->fieldText(0), "(CLOB)");
+    EXPECT_EQ(q->fieldText(0), text.substr(0, kShownClobChars + 2));  // "ü" and "ß" take two bytes each
+    EXPECT_EQ(q->fieldText(1), "(BLOB)");
     EXPECT_EQ(clob->length(), 40007u);
     EXPECT_EQ(clob->read(), text);
     EXPECT_EQ(blob->read(), std::string("\x00\x01\x02", 3));
@@ -61,6 +63,17 @@ TEST_F(OciTest, AHundredMegabyteLobIsReadWhole)
     auto blob = q->fieldLob(0);
     EXPECT_EQ(blob->length(), content.size());
     EXPECT_TRUE(blob->read() == content);
+}
+
+TEST_F(OciTest, ABfileIsOpenedToBeReadAndCannotBeWritten)
+{
+    server->on("SELECT f FROM files").returns({{"F", DataKind::Blob, 0, 114}}, {{std::string("file bytes")}});
+    logOn();
+    auto q = run("SELECT f FROM files");
+    EXPECT_EQ(q->fieldText(0), "(BFILE)");
+    auto file = q->fieldLob(0);
+    EXPECT_EQ(file->read(), "file bytes");
+    EXPECT_EQ(errorOf([&] { file->write("x"); }).code(), 22286);
 }
 
 }  // namespace
