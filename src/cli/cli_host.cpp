@@ -43,23 +43,35 @@ CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
     script_.CharWidth = options.charWidth;
     if (out) {
         script_.KeepOutput = false;
-        script_.OnOutput = [out, ansi](const OutputFragment& f) {
+        script_.OnOutput = [this, out, ansi](const OutputFragment& f) {
+            if (writeFailed_)
+                return;
+            bool ok = true;
             // Rows are most of a long output: plain text without line breaks goes straight out.
             if (!ansi && f.text.find('\r') == std::string_view::npos) {
-                if (!f.text.empty()) std::fwrite(f.text.data(), 1, f.text.size(), out);
-                if (f.newParagraph) std::fputc('\n', out);
-                return;
+                if (!f.text.empty()) ok = std::fwrite(f.text.data(), 1, f.text.size(), out) == f.text.size();
+                if (f.newParagraph) ok = std::fputc('\n', out) != EOF && ok;
+            } else {
+                std::string s = RenderFragment(f, ansi);
+                ok = std::fwrite(s.data(), 1, s.size(), out) == s.size();
             }
-            std::string s = RenderFragment(f, ansi);
-            std::fwrite(s.data(), 1, s.size(), out);
+            if (!ok || std::ferror(out)) {
+                // Nobody would see what follows: the run stops here.
+                writeFailed_ = true;
+                script_.Stopped = true;
+            }
         };
     }
     script_.WaitForWorker = [this](TDataSetThread& worker) { WaitForWorker(worker); };
     script_.AfterCommand = [this](TVxOracleScript& s, bool&) {
         if (interruptRequested) {
             interruptRequested = 0;
+            interrupted_ = true;
             s.Stopped = true;
         }
+    };
+    script_.OnValueRequested = [this](TVxOracleScript&, const TValueRequest& request, std::string& value) {
+        return OnValueRequested(request, value);
     };
     script_.OnLogon = [this](oracle::Session& s) { OnLogon(s); };
     script_.OnChangePassword = [this](TVxOracleScript&, std::string& user, std::string& oldPassword,
@@ -91,6 +103,7 @@ void CliHost::WaitForWorker(TDataSetThread& worker)
     while (!worker.WaitFor(std::chrono::milliseconds(50))) {
         if (interruptRequested) {
             interruptRequested = 0;
+            interrupted_ = true;
             session_.breakExecution();
             script_.Stopped = true;
         }
@@ -134,13 +147,13 @@ bool CliHost::LogOnReportingErrors()
     }
 }
 
-bool CliHost::LogOn(const std::string& logonString)
+bool CliHost::LogOn(const std::string& logonString, const std::string& password)
 {
     session_.LogonUsername = logonString;
-    session_.LogonPassword.clear();
+    session_.LogonPassword = password;  // kept when the logon string has none of its own
     session_.LogonDatabase.clear();
     session_.ConnectAs = oracle::ConnectMode::Normal;
-    if (logonString.find('@') == std::string::npos && logonString.find('/') != std::string::npos)
+    if (logonString.find('@') == std::string::npos)
         session_.LogonDatabase = defaultDatabase();
     if (LogOnReportingErrors())
         return true;
@@ -212,7 +225,38 @@ void CliHost::RunScript(const ScriptLines& lines, const std::string& directory)
     script_.Lines = lines;
     script_.ScriptDirectory = directory;
     script_.Run();
-    errors_ += script_.ErrorCount;
+    errors_ += script_.FailureCount;
+    if (interruptRequested) {  // between the last command and the end of the script
+        interruptRequested = 0;
+        interrupted_ = true;
+    }
+    if (interrupted_)
+        script_.WriteLine("Выполнение остановлено пользователем (Ctrl+C)", clRed);
+}
+
+bool CliHost::OnValueRequested(const TValueRequest& request, std::string& value)
+{
+    // The terminal first; otherwise standard input, unless the script itself comes from it.
+    if (StdinIsTerminal()) {
+        if (request.Hide) {
+            auto secret = ReadSecret(request.Prompt);
+            if (!secret)
+                return false;
+            value = *secret;
+            return true;
+        }
+        std::fputs(request.Prompt.c_str(), stderr);
+        std::fflush(stderr);
+    } else if (!answersOnStdin_) {
+        return false;
+    }
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    value = line;
+    return true;
 }
 
 }  // namespace tvx::cli

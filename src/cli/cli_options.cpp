@@ -49,9 +49,18 @@ std::string UsageText()
            "  -o, --output FILE     write the output document to FILE instead of standard output\n"
            "      --max-rows N      rows printed at most per query (default 50000)\n"
            "      --char-width N    widest printed column in characters (default 1000)\n"
+           "      --password-stdin  read the password from the first line of standard input\n"
            "  -h, --help            show this text\n"
            "\n"
-           "Exit status: 0 when no command failed, 1 when some did, 2 for bad arguments or files.\n";
+           "A LOGON without a password takes it from --password-stdin, else from the environment\n"
+           "variable TARVEX_PASSWORD, else from a prompt on the terminal; a password given in LOGON\n"
+           "is blotted out of the command line once read.\n"
+           "ACCEPT asks on the terminal, or reads a line of standard input when the scripts come\n"
+           "from files; with neither it takes the DEFAULT value.\n"
+           "\n"
+           "Exit status: 0 when no command failed, 1 when some did (console commands included),\n"
+           "2 for bad arguments, unreadable files or output that cannot be written, 130 when\n"
+           "Ctrl+C stopped the run; EXIT or WHENEVER ... EXIT with a status ends with that status.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args)
@@ -77,6 +86,8 @@ Options ParseOptions(const std::vector<std::string>& args)
             else throw std::invalid_argument("unknown format '" + f + "' (text, rtf or html)");
         } else if (a == "-o" || a == "--output") {
             o.outputFile = value(a);
+        } else if (a == "--password-stdin") {
+            o.passwordFromStdin = true;
         } else if (a == "--max-rows") {
             o.maxRows = parseCount(a, value(a), -1);
         } else if (a == "--char-width") {

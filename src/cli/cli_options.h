@@ -17,7 +17,11 @@ struct Options {
     int maxRows = 50000;                // rows printed at most per query
     int charWidth = 1000;               // widest printed column
     bool help = false;
+    bool passwordFromStdin = false;     // the first line of standard input is the password
 };
+
+// The status of a run stopped with Ctrl+C.
+constexpr int kInterruptedStatus = 130;
 
 // Throws std::invalid_argument with a one-line message for bad arguments.
 Options ParseOptions(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 // tarvex-cli: runs scripts headless and writes the output document.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/terminal.h"
 #include "commands/console_commands.h"
+#include "oracle/connect_string.h"
 #include "text/text_encoding.h"
 
 namespace {
@@ -40,6 +42,39 @@ LoadedScript loadScript(const std::string& path)
     return s;
 }
 
+// The password of a LOGON that has none: from standard input when asked, else from
+// TARVEX_PASSWORD, else from a prompt on the terminal.
+std::string LogonPassword(const std::string& logon, bool fromStdin)
+{
+    if (!tvx::oracle::splitConnectString(logon).password.empty())
+        return {};
+    std::string password;
+    if (fromStdin) {
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    } else if (const char* env = std::getenv("TARVEX_PASSWORD"); env && *env) {
+        password = env;
+    } else if (auto typed = tvx::cli::ReadSecret("Пароль: ")) {
+        password = *typed;
+    }
+    return password;
+}
+
+// Blots the password of the LOGON argument out of the process's command line, where any user
+// of the machine could read it for as long as the run lasts.
+void HidePassword(int argc, char** argv, const std::string& logon)
+{
+    const tvx::oracle::ConnectString parts = tvx::oracle::splitConnectString(logon);
+    if (parts.passwordBegin == std::string::npos)
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (logon != argv[i])
+            continue;
+        for (size_t k = parts.passwordBegin; k < parts.passwordEnd && argv[i][k]; ++k)
+            argv[i][k] = '*';
+    }
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "tarvex-cli: %s\n", message.c_str());
@@ -60,6 +95,12 @@ int main(int argc, char** argv)
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    }
+
+    std::string password;
+    if (options.logon) {
+        password = LogonPassword(*options.logon, options.passwordFromStdin);
+        HidePassword(argc, argv, *options.logon);
     }
 
     // Read every script first: an unreadable file is a usage error, before anything runs.
@@ -86,8 +127,9 @@ int main(int argc, char** argv)
     tvx::RegisterConsoleCommands();
     InstallInterruptHandler();
     CliHost host(options, streaming ? out : nullptr, ansi);
+    host.SetAnswersOnStdin(!options.scripts.empty() && !options.passwordFromStdin);
     if (options.logon)
-        host.LogOn(*options.logon);
+        host.LogOn(*options.logon, password);
     for (auto& s : scripts) {
         host.RunScript(s.lines, s.directory);
         if (host.Script().Stopped)
@@ -106,8 +148,16 @@ int main(int argc, char** argv)
             std::fwrite(html.data(), 1, html.size(), out);
         }
     }
-    std::fflush(out);
-    if (out != stdout && std::fclose(out) != 0)
-        return fail("cannot write " + options.outputFile);
+    const std::string target = options.outputFile.empty() ? std::string("standard output") : options.outputFile;
+    bool written = !host.WriteFailed() && std::fflush(out) == 0 && !std::ferror(out);
+    if (out != stdout)
+        written = std::fclose(out) == 0 && written;
+    if (!written)
+        return fail("cannot write " + target);
+    if (host.Interrupted())
+        return kInterruptedStatus;
+    const tvx::TVxOracleScript& script = host.Script();
+    if (script.ExitRequested && script.ExitStatus)
+        return *script.ExitStatus & 0xFF;
     return host.ErrorCount() == 0 ? 0 : 1;
 }

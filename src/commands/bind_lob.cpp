@@ -212,7 +212,7 @@ void ExecuteLob(TVxOracleScript& script)
         } catch (const oracle::OracleError&) {
             throw;
         } catch (const std::exception& e) {
-            throw ScriptError(e.what());
+            throw FileError(e.what());
         }
         script.WriteLine("Содержимое записано в файл", clNavy);
         break;

@@ -20,14 +20,14 @@ std::string ReadFileToLoad(const std::string& name, bool text)
     const std::string& path = name;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        throw ScriptError("Файл " + name + " не найден");
+        throw FileError("Файл " + name + " не найден");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw ScriptError("Не удалось открыть файл " + path + ": " + std::strerror(errno));
+        throw FileError("Не удалось открыть файл " + path + ": " + std::strerror(errno));
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad())
-        throw ScriptError("Ошибка чтения файла " + path);
+        throw FileError("Ошибка чтения файла " + path);
     std::string data = buffer.str();
     if (!text)
         return data;

@@ -34,6 +34,12 @@ void ExecuteConnect(TVxOracleScript& script);
 void ExecuteDisconnect(TVxOracleScript& script);
 void ExecutePassword(TVxOracleScript& script);
 
+// EXIT and QUIT, WHENEVER, ACCEPT, COLUMN.
+void ExecuteExit(TVxOracleScript& script);
+void ExecuteWhenever(TVxOracleScript& script);
+void ExecuteAccept(TVxOracleScript& script);
+void ExecuteColumn(TVxOracleScript& script);
+
 // SPOOL and PROMPT (REMARK does nothing).
 void ExecuteSpool(TVxOracleScript& script);
 void ExecutePrompt(TVxOracleScript& script);

@@ -1,5 +1,6 @@
 // DESCRIBE, EXECUTE and EXTRACT: short commands turned into a dictionary query or a PL/SQL call.
 #include <charconv>
+#include <filesystem>
 
 #include "commands/command_files.h"
 #include "commands/console_commands.h"
@@ -96,24 +97,46 @@ public:
             script_.WriteSpacer();
             script_.WriteLine("Вывод завершен", clNavy);
         } else {
-            Append("");
+            if (written_)
+                Append("");
+            else
+                CheckFolder();  // nothing found leaves no empty file behind, but a bad path is still one
             script_.WriteLine("Вывод в файл " + file + " завершен", clNavy);
         }
         script_.WriteSpacer();
     }
 
 private:
+    void CheckFolder() const
+    {
+        const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            throw FileError("Не удалось открыть файл " + path_ + ": нет папки " + folder.string());
+    }
+
     void Append(const std::string& text)
     {
+        if (!written_) {
+            std::error_code ec;
+            created_ = !std::filesystem::exists(path_, ec);
+        }
+        written_ = true;
         try {
             AppendToFile(text, path_, true);
         } catch (const std::exception& e) {
-            throw ScriptError(e.what());
+            // A file this command began is not left behind half written.
+            std::error_code ec;
+            if (created_ && std::filesystem::is_regular_file(path_, ec))
+                std::filesystem::remove(path_, ec);
+            throw FileError(e.what());
         }
     }
 
     TVxOracleScript& script_;
     std::string path_;
+    bool written_ = false;
+    bool created_ = false;
 };
 
 bool IsFirstLine(std::string_view lineNumber)

@@ -21,6 +21,10 @@ void RegisterConsoleCommands()
         RegisterCommandHandler(ckLob, ExecuteLob);
         RegisterCommandHandler(ckVariable, ExecuteVariable);
         RegisterCommandHandler(ckPrint, ExecutePrint);
+        RegisterCommandHandler(ckExit, ExecuteExit);
+        RegisterCommandHandler(ckWhenever, ExecuteWhenever);
+        RegisterCommandHandler(ckAccept, ExecuteAccept);
+        RegisterCommandHandler(ckColumn, ExecuteColumn);
         return true;
     }();
     (void)registered;

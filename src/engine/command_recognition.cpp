@@ -25,7 +25,7 @@ int ConsoleCommandKind(std::string_view w1, std::string_view w2)
 {
     if (w1 == "SET")
         return oneOf(w2, {"CONSTRAINTS", "CONSTRAINT", "ROLE", "TRANSACTION", ""}) ? 0 : ckSet;
-    static const std::array<std::pair<int, std::array<std::string_view, 2>>, 15> table{{
+    static const std::array<std::pair<int, std::array<std::string_view, 2>>, 21> table{{
         {ckExecute, {"EXECUTE", "EXEC"}},
         {ckShow, {"SHOW", "SHO"}},
         {ckDescribe, {"DESC", "DESCRIBE"}},
@@ -41,6 +41,13 @@ int ConsoleCommandKind(std::string_view w1, std::string_view w2)
         {ckLob, {"LOB", "LOB"}},
         {ckVariable, {"VAR", "VARIABLE"}},
         {ckPrint, {"PRI", "PRINT"}},
+        {ckRemark, {"REM", "REMARK"}},
+        // Console commands of install scripts.
+        {ckStart, {"STA", "START"}},
+        {ckExit, {"EXIT", "QUIT"}},
+        {ckWhenever, {"WHENEVER", "WHENEVER"}},
+        {ckAccept, {"ACC", "ACCEPT"}},
+        {ckColumn, {"COL", "COLUMN"}},
     }};
     for (const auto& [kind, words] : table) {
         if (kind == ckAtFile) {
@@ -49,7 +56,6 @@ int ConsoleCommandKind(std::string_view w1, std::string_view w2)
         }
         if (w1 == words[0] || w1 == words[1]) return kind;
     }
-    if (w1 == "REM" || w1 == "REMARK") return ckRemark;
     return 0;
 }
 

@@ -20,6 +20,8 @@ enum CommandKind : int {
     ckSet = 1, ckShow = 2, ckDescribe = 3, ckConnect = 4, ckAtFile = 5, ckExecute = 6, ckDisconnect = 7,
     ckPassword = 8, ckSpool = 9, ckDefine = 10, ckUndefine = 11, ckPrompt = 12, ckExtract = 13, ckLob = 14,
     ckVariable = 15, ckPrint = 16, ckRemark = 17,
+    // Console commands of install scripts, after the first seventeen whose numbers stay.
+    ckStart = 18, ckExit = 19, ckWhenever = 20, ckAccept = 21, ckColumn = 22,
     ckAnonymousBlock = 1000, ckCreateFunction = 1001, ckCreateLibrary = 1002, ckCreatePackage = 1003,
     ckCreateProcedure = 1004, ckCreateTrigger = 1005, ckCreateType = 1006,
     ckSql = 2000, ckSelect = 2001, ckInsert = 2002, ckUpdate = 2003, ckDelete = 2004,

@@ -9,6 +9,7 @@
 #include "engine/script_file.h"
 #include "text/vx_str_utils.h"
 #include "engine/worker_thread.h"
+#include "util/str_to_int.h"
 
 namespace tvx {
 
@@ -60,6 +61,7 @@ void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newPara
             Spool = false;
             Output.write(text, color, newParagraph, size, styles);
             Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
+            ++FailureCount;
         }
     }
     if (OnOutput)
@@ -167,6 +169,9 @@ void TVxOracleScript::Parse()
 void TVxOracleScript::Run()
 {
     ErrorCount = 0;
+    FailureCount = 0;
+    ExitRequested = false;
+    ExitStatus.reset();
     Stopped = false;
     if (HistorySave) {
         history_.push_back(Lines.text());
@@ -179,8 +184,12 @@ void TVxOracleScript::Run()
         if (Stopped)
             break;
         ExecuteCommand(command);
-        if (command.Status == csFailed || command.Status == csCompiledWithErrors)
+        if (command.Status == csFailed || command.Status == csCompiledWithErrors) {
             ++ErrorCount;
+            ++FailureCount;
+        }
+        if (command.Status == csFailed && !ExitRequested)
+            AfterFailure(WheneverSqlError);
         if (AfterCommand) {
             bool handled = false;
             AfterCommand(*this, handled);
@@ -238,9 +247,75 @@ void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
     }
     try {
         DispatchCommand(command);
+    } catch (const FileError& e) {
+        ReportCommandError(e.what());
+        ++FailureCount;
+        AfterFailure(WheneverOsError);
     } catch (const std::exception& e) {
         ReportCommandError(e.what());
+        ++FailureCount;
     }
+}
+
+void TVxOracleScript::AfterFailure(const TWheneverRule& rule)
+{
+    try {
+        if (rule.Exit) {
+            ExitRun(rule.Status, rule.Transaction == TWheneverRule::None ? TWheneverRule::Commit : rule.Transaction);
+        } else if (rule.Transaction != TWheneverRule::None && session_ && session_->connected()) {
+            if (rule.Transaction == TWheneverRule::Commit)
+                session_->commit();
+            else
+                session_->rollback();
+        }
+    } catch (const std::exception& e) {
+        ReportCommandError(e.what());
+        ++FailureCount;
+        if (rule.Exit) {
+            // The run ends as asked, whatever went wrong on the way out.
+            ExitRequested = true;
+            ExitStatus = 1;
+            Stopped = true;
+        }
+    }
+}
+
+void TVxOracleScript::ExitRun(const std::string& status, TWheneverRule::Ending ending)
+{
+    const std::string word = UpperAscii(status);
+    std::optional<int> code;  // a bare EXIT leaves the status to the run's own word
+    std::string value;
+    if (word == "SUCCESS") {
+        code = 0;
+    } else if (word == "FAILURE") {
+        code = 1;
+    } else if (word == "WARNING") {
+        code = 2;
+    } else if (word == "SQL.SQLCODE") {
+        code = LastOracleError;
+    } else if (!word.empty()) {
+        if (word[0] == ':') {
+            const TVariableData* data = FindVariable(status.substr(1));
+            if (!data)
+                throw ScriptError("Переменная " + status.substr(1) + " не объявлена");
+            value = data->Value.asText();
+        } else if (!FindDefine(status, value)) {
+            value = status;
+        }
+        const std::optional<int32_t> number = StrToInt32(Trim(value));
+        if (!number)
+            throw ScriptError("Код завершения " + status + " не является целым числом");
+        code = *number;
+    }
+    if (ending != TWheneverRule::None && session_ && session_->connected()) {
+        if (ending == TWheneverRule::Commit)
+            session_->commit();
+        else
+            session_->rollback();
+    }
+    ExitRequested = true;
+    ExitStatus = code;
+    Stopped = true;
 }
 
 void TVxOracleScript::ReportCommandError(const std::string& message)
@@ -250,7 +325,7 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
-    if (command.Kind == ckAtFile) {
+    if (command.Kind == ckAtFile || command.Kind == ckStart) {
         RunNestedScript(command);
     } else if (command.Kind == ckRemark) {
         // a comment: nothing to do
@@ -288,20 +363,37 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.OnOutput = OnOutput;
     child.KeepOutput = KeepOutput;
     // A stop asked for while the child runs stops the child too.
-    child.AfterCommand = [this](TVxOracleScript& c, bool&) {
+    child.AfterCommand = [this](TVxOracleScript& c, bool& handled) {
+        if (AfterCommand)
+            AfterCommand(*this, handled);  // the host's check for a stop, between the child's commands too
         if (Stopped) c.Stopped = true;
     };
     child.ScriptDirectory = file.directory;
     child.NestingLevel = NestingLevel + 1;
     child.ServerVersion = ServerVersion;
-    // Spooling is one for the whole run: what the child writes is spooled, and a SPOOL in it
-    // holds after it.
+    // Spooling, WHENEVER and COLUMN are one for the whole run: the child starts with them and
+    // what it changes of them holds after it.
     child.Spool = Spool;
     child.SpoolFile = SpoolFile;
+    child.WheneverSqlError = WheneverSqlError;
+    child.WheneverOsError = WheneverOsError;
+    child.ColumnNewValues = ColumnNewValues;
+    child.LastOracleError = LastOracleError;
+    child.OnValueRequested = OnValueRequested;
     child.Lines = std::move(file.lines);
     child.Run();
     Spool = child.Spool;
     SpoolFile = child.SpoolFile;
+    WheneverSqlError = child.WheneverSqlError;
+    WheneverOsError = child.WheneverOsError;
+    ColumnNewValues = child.ColumnNewValues;
+    LastOracleError = child.LastOracleError;
+    FailureCount += child.FailureCount;
+    if (child.ExitRequested) {
+        ExitRequested = true;
+        ExitStatus = child.ExitStatus;
+        Stopped = true;
+    }
     Output.append(child.Output);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,25 @@ using TVxOracleScriptChangePasswordEvent = std::function<void(
     TVxOracleScript& sender, std::string& userName, std::string& oldPassword, std::string& password, bool& handled)>;
 using TOracleSessionEvent = std::function<void(oracle::Session& sender)>;
 
+// What ACCEPT asks the host for: a value for a definition.
+struct TValueRequest {
+    std::string Name;          // the definition to set
+    std::string Prompt;        // the text to show; empty for NOPROMPT
+    std::string DefaultValue;  // what an empty answer means
+    bool HasDefault = false;
+    bool Hide = false;         // not to be echoed (a password)
+};
+// Returns false when the host has no way to ask; otherwise sets `value` to the answer.
+using TVxOracleScriptValueRequestEvent =
+    std::function<bool(TVxOracleScript& sender, const TValueRequest& request, std::string& value)>;
+
+// What a failure does under WHENEVER SQLERROR or OSERROR.
+struct TWheneverRule {
+    bool Exit = false;
+    std::string Status;  // the status word of EXIT: SUCCESS, FAILURE, WARNING, a number, :var, SQL.SQLCODE
+    enum Ending { None, Commit, Rollback } Transaction = None;
+};
+
 // A bind variable declared with VARIABLE.
 struct TVariableData {
     int DataType = 0;
@@ -42,6 +62,13 @@ struct TVariableData {
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A console command that failed on a file (missing, unreadable, unwritable): WHENEVER OSERROR
+// acts on these.
+class FileError : public ScriptError {
+public:
+    using ScriptError::ScriptError;
 };
 
 class TVxOracleScript {
@@ -56,6 +83,8 @@ public:
     TVxOracleScriptCommandEvent OnCommand;
     TVxOracleScriptChangePasswordEvent OnChangePassword;
     TOracleSessionEvent OnLogon;
+    // Asked by ACCEPT; without a handler (or when it cannot ask) the default is taken.
+    TVxOracleScriptValueRequestEvent OnValueRequested;
 
     // --- Options --------------------------------------------------------------------------
     TAutoTraceSet AutoTrace() const { return autoTrace_; }
@@ -94,6 +123,18 @@ public:
     OutputDocument Output;
     std::atomic<bool> Stopped{false};
     int ErrorCount = 0;
+    // Every failure of the last run, console commands and nested scripts included: what a
+    // runner's exit status reads (ErrorCount counts statements of this script only).
+    int FailureCount = 0;
+    // EXIT, QUIT or WHENEVER ... EXIT ended the run (nested scripts included), with ExitStatus
+    // when one was given.
+    bool ExitRequested = false;
+    std::optional<int> ExitStatus;
+    TWheneverRule WheneverSqlError, WheneverOsError;
+    // The Oracle error number of the last failed statement (SQL.SQLCODE).
+    int LastOracleError = 0;
+    // COLUMN name NEW_VALUE variable: column names (upper-case) and the definitions they set.
+    std::vector<std::pair<std::string, std::string>> ColumnNewValues;
     int HistoryIndex = -1;
 
     // --- Operations -----------------------------------------------------------------------
@@ -148,6 +189,9 @@ public:
     bool FindDefine(const std::string& name, std::string& value) const;
     // Defines a name (replacing the value of an entry of that name in its place).
     void SetDefine(const std::string& name, const std::string& value);
+    // Ends the run with a status word of EXIT (SUCCESS, FAILURE, WARNING, n, :var, SQL.SQLCODE),
+    // committing or rolling back first. Throws ScriptError for a status it cannot read.
+    void ExitRun(const std::string& status, TWheneverRule::Ending ending);
     // The bind variable of a name, looked up ignoring letter case; null when absent.
     TVariableData* FindVariable(const std::string& name);
     // The second session of statistics autotrace, while atStatistics is set.
@@ -161,6 +205,8 @@ private:
     void DispatchCommand(TVxOracleCommand& command);
     void RunNestedScript(const TVxOracleCommand& command);
     void ReportCommandError(const std::string& message);
+    void AfterFailure(const TWheneverRule& rule);
+    void TakeNewValues();
     void MeasureRow(const oracle::Query& query, size_t recordNumber);
 
     TAutoTraceSet autoTrace_ = 0;

@@ -81,13 +81,13 @@ ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDire
     if (found.empty() && workingFolder && IsRegularFile(fileName))
         found = fs::path(fileName).lexically_normal().string();
     if (found.empty())
-        throw ScriptError("Файл " + fileName + " не найден");
+        throw FileError("Файл " + fileName + " не найден");
 
     TextFile text;
     try {
         text = ReadTextFile(found);
     } catch (const std::exception& e) {
-        throw ScriptError(e.what());
+        throw FileError(e.what());
     }
     if (text.binary)
         throw ScriptError("Файл " + found + " не является текстовым");

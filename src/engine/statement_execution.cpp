@@ -137,6 +137,8 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         ReadBackVariables(*this, target);
         if (select && !(autoTrace_ & atSuppress))
             PrintRows();
+        if (select)
+            TakeNewValues();
         if (ServerOutput) {
             WriteSpacer();
             std::string line;
@@ -177,6 +179,7 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
 
 void TVxOracleScript::ReportOracleError(const oracle::Query& query, const oracle::OracleError& error, bool finalSpacer)
 {
+    LastOracleError = error.code();
     WriteSpacer();
     int line = query.errorLine();
     int position = query.errorPosition();
@@ -201,6 +204,23 @@ void TVxOracleScript::ReportOracleError(const oracle::Query& query, const oracle
     WriteLine(TrimRight(error.message()), clRed);
     if (finalSpacer)
         WriteSpacer();
+}
+
+void TVxOracleScript::TakeNewValues()
+{
+    // COLUMN ... NEW_VALUE: the value of the column in the last row becomes a definition.
+    const oracle::DataSet& ds = *dataSet_;
+    const size_t rows = ds.recordCount();
+    if (ColumnNewValues.empty() || rows == 0)
+        return;
+    for (const auto& [column, name] : ColumnNewValues) {
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            if (!SameName(ds.field(c).name, column))
+                continue;
+            const oracle::RowStore& store = ds.rows();
+            SetDefine(name, store.isNull(rows - 1, c) ? std::string() : std::string(store.text(rows - 1, c)));
+        }
+    }
 }
 
 void TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values)

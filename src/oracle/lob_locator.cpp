@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,8 +17,13 @@ void LobLocator::saveToFile(const std::string& path)
         throw std::runtime_error("Не удалось открыть файл " + path + ": " + std::strerror(errno));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
-    if (!out)
+    if (!out) {
+        // A cut file would pass for the LOB's content: none is left instead.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            std::filesystem::remove(path, ec);
         throw std::runtime_error("Ошибка записи в файл " + path);
+    }
 }
 
 void LobLocator::loadFromFile(const std::string& path)

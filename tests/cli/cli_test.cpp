@@ -148,8 +148,9 @@ TEST_F(Cli, CtrlCStopsTheStatementAndTheRun)
                          "select i + 1 from n where i < 2000000000) select i from n);\n"
                          "prompt not_reached\n");
     CliResult r = RunCli({"u/p@SANDBOX:MEMORY", s}, {}, {}, env(), "started");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 130);
     EXPECT_NE(r.out.find("ORA-01013"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Выполнение остановлено пользователем (Ctrl+C)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("not_reached"), std::string::npos);
 }
 
@@ -161,6 +162,47 @@ TEST_F(Cli, AnIncompleteConnectWithoutATerminalSaysWhy)
     EXPECT_NE(r.out.find("SQL> CONNECT SCOTT/*****@;\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("требует терминала"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Ошибка соединения\nSQL> prompt goes_on\ngoes_on\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, FailedConsoleCommandsMakeTheStatusOne)
+{
+    const char* scripts[] = {"@nosuch.sql\n", "lob frob x\n", "spool /nonexistent-dir/out.lst\nprompt x\n",
+                             "extract ddl procedure p in file /nonexistent-dir/p.sql\n"};
+    for (const char* text : scripts) {
+        CliResult r = RunCli({"u/p@SANDBOX:MEMORY", file("s.sql", text)}, {}, {}, env());
+        EXPECT_EQ(r.status, 1) << text << r.out;
+    }
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenIsSaidAndEndsWithTwo)
+{
+    std::string s = file("s.sql", "select level from dual connect by level <= 20000;\n");
+    CliResult r = RunCli({"-o", "/dev/full", "u/p@SANDBOX:MEMORY", s}, {}, {}, env());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarvex-cli: cannot write /dev/full\n");
+}
+
+TEST_F(Cli, APasswordCanComeFromTheEnvironmentOrStandardInput)
+{
+    std::string s = file("s.sql", "select user from dual;\n");
+    auto vars = env();
+    RunCli({"u/Secret1@SANDBOX:FILEDB", file("init.sql", "prompt created\n")}, {}, {}, vars);
+    vars.push_back("TARVEX_PASSWORD=Secret1");
+    CliResult fromEnv = RunCli({"u@SANDBOX:FILEDB", s}, {}, {}, vars);
+    EXPECT_EQ(fromEnv.status, 0) << fromEnv.out;
+    CliResult fromStdin = RunCli({"--password-stdin", "u@SANDBOX:FILEDB", s}, "Secret1\n", {}, env());
+    EXPECT_EQ(fromStdin.status, 0) << fromStdin.out;
+    CliResult wrong = RunCli({"--password-stdin", "u@SANDBOX:FILEDB", s}, "nope\n", {}, env());
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("ORA-01017"), std::string::npos) << wrong.out;
+}
+
+TEST_F(Cli, AcceptReadsStandardInputAndExitGivesTheStatus)
+{
+    std::string s = file("s.sql", "accept who prompt 'Name: '\nselect '&who' as name from dual;\nexit 5\n");
+    CliResult r = RunCli({"u/p@SANDBOX:MEMORY", s}, "Alice\n", {}, env());
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.out.find("\nAlice\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ std::string throughClient(const std::string& text)
     return std::regex_replace(text, std::regex("@SANDBOX:", std::regex::icase), "@");
 }
 
+// What the sandbox says of itself on a logon (that it was just made, its SANDBOX: name in the
+// banner) the client cannot know: the expected text drops it.
+std::string expectedThroughClient(const std::string& text)
+{
+    std::string t = std::regex_replace(text, std::regex("Создана новая база данных песочницы [^\n]*\n"), "");
+    t = std::regex_replace(t, std::regex("Подключение к: SANDBOX:"), "Подключение к: ");
+    return throughClient(t);
+}
+
 class GoldenThroughOracleClient : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenThroughOracleClient, TranscriptMatches)
@@ -40,7 +49,7 @@ TEST_P(GoldenThroughOracleClient, TranscriptMatches)
                           std::string("TARVEX_OCI_LIB=") + TVX_OCI_STANDIN});
     std::string actual = std::regex_replace(r.out + "[exit " + std::to_string(r.status) + "]\n" + r.err,
                                             std::regex("SQLite [0-9]+(\\.[0-9]+)*"), "SQLite <version>");
-    EXPECT_EQ(actual, throughClient(ReadFile((kGoldenDir / (GetParam() + ".out")).string())));
+    EXPECT_EQ(actual, expectedThroughClient(ReadFile((kGoldenDir / (GetParam() + ".out")).string())));
 }
 
 // "users" is left out: the sandbox reports some privilege errors without a position, while

@@ -1,0 +1,220 @@
+// EXIT and QUIT, WHENEVER, ACCEPT and COLUMN: the console commands install scripts use to
+// steer a run, ask for values and carry a query's result into definitions.
+#include <cstdlib>
+#include <vector>
+
+#include "commands/console_commands.h"
+#include "engine/substitution.h"
+#include "text/vx_str_utils.h"
+
+namespace tvx {
+namespace {
+
+struct Token {
+    std::string text;  // without its quotes
+    bool quoted = false;
+};
+
+// Blank-separated words of a console command as typed; a word in single or double quotes may
+// hold blanks (two quotes in a row stand for one).
+std::vector<Token> Tokens(std::string_view text)
+{
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        Token t;
+        const char quote = text[i] == '\'' || text[i] == '"' ? text[i] : '\0';
+        if (quote) {
+            t.quoted = true;
+            for (++i; i < text.size(); ++i) {
+                if (text[i] != quote) {
+                    t.text += text[i];
+                } else if (i + 1 < text.size() && text[i + 1] == quote) {
+                    t.text += quote;
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            const size_t end = std::min(text.find(' ', i), text.size());
+            t.text = std::string(text.substr(i, end - i));
+            i = end;
+        }
+        tokens.push_back(std::move(t));
+    }
+    return tokens;
+}
+
+bool Is(const Token& t, std::initializer_list<const char*> words)
+{
+    if (t.quoted)
+        return false;
+    for (const char* w : words)
+        if (EqualsIgnoreCase(t.text, w))
+            return true;
+    return false;
+}
+
+TWheneverRule::Ending EndingOf(const Token& t)
+{
+    if (Is(t, {"COMMIT"})) return TWheneverRule::Commit;
+    if (Is(t, {"ROLLBACK"})) return TWheneverRule::Rollback;
+    return TWheneverRule::None;
+}
+
+// [status] [COMMIT | ROLLBACK] from token `from` on, as EXIT and WHENEVER ... EXIT take them.
+TWheneverRule ExitClause(const std::vector<Token>& tokens, size_t from)
+{
+    TWheneverRule rule;
+    rule.Exit = true;
+    size_t i = from;
+    if (i < tokens.size() && EndingOf(tokens[i]) == TWheneverRule::None)
+        rule.Status = tokens[i++].text;
+    if (i < tokens.size()) {
+        rule.Transaction = EndingOf(tokens[i]);
+        if (rule.Transaction == TWheneverRule::None)
+            throw ScriptError("Неверное слово \"" + tokens[i].text + "\": ожидается COMMIT или ROLLBACK");
+        ++i;
+    }
+    if (i < tokens.size())
+        throw ScriptError("Лишние слова после \"" + tokens[i - 1].text + "\"");
+    return rule;
+}
+
+bool IsNumber(const std::string& text)
+{
+    const std::string t = Trim(text);
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return !t.empty() && end && *end == '\0';
+}
+
+struct AcceptRequest {
+    TValueRequest request;
+    bool number = false;
+};
+
+AcceptRequest ParseAccept(const std::vector<Token>& tokens)
+{
+    AcceptRequest a;
+    if (tokens.size() < 2)
+        throw ScriptError("ACCEPT: не указано имя переменной");
+    a.request.Name = tokens[1].text;
+    bool promptGiven = false;
+    for (size_t i = 2; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        const bool hasValue = i + 1 < tokens.size();
+        if (Is(t, {"NUM", "NUMBER", "BINARY_FLOAT", "BINARY_DOUBLE"})) {
+            a.number = true;
+        } else if (Is(t, {"CHAR", "DATE"})) {
+            a.number = false;
+        } else if (Is(t, {"FOR", "FORMAT"}) && hasValue) {
+            ++i;  // a display format: answers are taken as given
+        } else if (Is(t, {"DEF", "DEFAULT"}) && hasValue) {
+            a.request.DefaultValue = tokens[++i].text;
+            a.request.HasDefault = true;
+        } else if (Is(t, {"PROMPT"}) && hasValue) {
+            a.request.Prompt = tokens[++i].text;
+            promptGiven = true;
+        } else if (Is(t, {"NOPR", "NOPROMPT"})) {
+            promptGiven = true;
+        } else if (Is(t, {"HIDE"})) {
+            a.request.Hide = true;
+        } else {
+            throw ScriptError("ACCEPT: неизвестное слово \"" + t.text + "\"");
+        }
+    }
+    if (!promptGiven)
+        a.request.Prompt = "Введите значение для " + a.request.Name + ": ";
+    return a;
+}
+
+}  // namespace
+
+void ExecuteExit(TVxOracleScript& script)
+{
+    const std::vector<Token> tokens = Tokens(script.CurrentCommand->TypedText());
+    const TWheneverRule rule = ExitClause(tokens, 1);
+    script.ExitRun(rule.Status, rule.Transaction == TWheneverRule::None ? TWheneverRule::Commit : rule.Transaction);
+}
+
+void ExecuteWhenever(TVxOracleScript& script)
+{
+    const std::vector<Token> tokens = Tokens(script.CurrentCommand->TypedText());
+    const bool sql = tokens.size() > 1 && Is(tokens[1], {"SQLERROR"});
+    const bool os = tokens.size() > 1 && Is(tokens[1], {"OSERROR"});
+    if (!sql && !os)
+        throw ScriptError("WHENEVER: ожидается SQLERROR или OSERROR");
+    TWheneverRule rule;
+    if (tokens.size() > 2 && Is(tokens[2], {"EXIT"})) {
+        rule = ExitClause(tokens, 3);
+    } else if (tokens.size() > 2 && Is(tokens[2], {"CONTINUE"})) {
+        if (tokens.size() > 3 && !Is(tokens[3], {"NONE"})) {
+            rule.Transaction = EndingOf(tokens[3]);
+            if (rule.Transaction == TWheneverRule::None)
+                throw ScriptError("WHENEVER ... CONTINUE: ожидается NONE, COMMIT или ROLLBACK");
+        }
+        if (tokens.size() > 4)
+            throw ScriptError("Лишние слова после \"" + tokens[3].text + "\"");
+    } else {
+        throw ScriptError("WHENEVER: ожидается EXIT или CONTINUE");
+    }
+    (sql ? script.WheneverSqlError : script.WheneverOsError) = rule;
+}
+
+void ExecuteAccept(TVxOracleScript& script)
+{
+    AcceptRequest a = ParseAccept(Tokens(script.CurrentCommand->TypedText()));
+    TValueRequest& request = a.request;
+    // As in any console, references in the prompt and the default are replaced first.
+    request.Prompt = SubstituteReferences(script, request.Prompt);
+    request.DefaultValue = SubstituteReferences(script, request.DefaultValue);
+
+    std::string value;
+    const bool asked = script.OnValueRequested && script.OnValueRequested(script, request, value);
+    if (!asked) {
+        if (!request.HasDefault)
+            throw ScriptError("ACCEPT " + request.Name +
+                              ": значение не у кого спросить (нет терминала или входного потока), а значения по "
+                              "умолчанию нет");
+        value = request.DefaultValue;
+    } else if (value.empty() && request.HasDefault) {
+        value = request.DefaultValue;
+    }
+    if (a.number && !IsNumber(value))
+        throw ScriptError("ACCEPT " + request.Name + ": \"" + value + "\" не является числом");
+    script.SetDefine(request.Name, value);
+}
+
+void ExecuteColumn(TVxOracleScript& script)
+{
+    // Only NEW_VALUE acts; every other COLUMN form (formats, headings, NOPRINT ...) is taken
+    // without a word, as the output here has no page layout to apply it to.
+    const std::vector<Token> tokens = Tokens(script.CurrentCommand->TypedText());
+    if (tokens.size() < 2)
+        return;
+    const std::string column = tokens[1].quoted ? tokens[1].text : UpperAscii(tokens[1].text);
+    for (size_t i = 2; i + 1 < tokens.size(); ++i) {
+        if (!Is(tokens[i], {"NEW_V", "NEW_VA", "NEW_VAL", "NEW_VALU", "NEW_VALUE"}))
+            continue;
+        const std::string& name = tokens[i + 1].text;
+        auto& list = script.ColumnNewValues;
+        bool replaced = false;
+        for (auto& entry : list) {
+            if (SameName(entry.first, column)) {
+                entry.second = name;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            list.emplace_back(column, name);
+    }
+}
+
+}  // namespace tvx

@@ -1,0 +1,2 @@
+set timing off
+select '&1' as arg from dual;
