@@ -13,6 +13,7 @@
 #include "oracle/drivers/sandbox/access_rules.h"
 #include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/exact_sums.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
@@ -144,6 +145,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     stats_ = store_->registerSession(ctx_.user);
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
+    registerExactSums(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
@@ -891,7 +893,9 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Call: return runBlock(p, binds);
     case Action::CreateUnit: return createUnit(p);
     case Action::DropUnit: return dropUnit(p);
-    case Action::Noop: return r;
+    case Action::Noop:
+        if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);
     }
 }
