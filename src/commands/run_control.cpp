@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "commands/console_commands.h"
-#include "engine/substitution.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -95,6 +94,31 @@ bool IsNumber(const std::string& text)
     return !t.empty() && end && *end == '\0';
 }
 
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// &name (letters, digits, _ $ #, an optional closing ".") replaced by its definition; an
+// undefined name stays as it is. Prompts end names with any other character ("[&tbs]: ").
+std::string ReplaceDefinedNames(TVxOracleScript& script, const std::string& text)
+{
+    std::string out;
+    std::string value;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i + 1;
+        while (text[i] == '&' && end < text.size() && IsNameChar(text[end])) ++end;
+        if (text[i] != '&' || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
+            out += text[i++];
+            continue;
+        }
+        out += value;
+        i = end < text.size() && text[end] == '.' ? end + 1 : end;
+    }
+    return out;
+}
+
 struct AcceptRequest {
     TValueRequest request;
     bool number = false;
@@ -173,8 +197,8 @@ void ExecuteAccept(TVxOracleScript& script)
     AcceptRequest a = ParseAccept(Tokens(script.CurrentCommand->TypedText()));
     TValueRequest& request = a.request;
     // As in any console, references in the prompt and the default are replaced first.
-    request.Prompt = SubstituteReferences(script, request.Prompt);
-    request.DefaultValue = SubstituteReferences(script, request.DefaultValue);
+    request.Prompt = ReplaceDefinedNames(script, request.Prompt);
+    request.DefaultValue = ReplaceDefinedNames(script, request.DefaultValue);
 
     std::string value;
     const bool asked = script.OnValueRequested && script.OnValueRequested(script, request, value);

@@ -261,7 +261,9 @@ void TVxOracleScript::AfterFailure(const TWheneverRule& rule)
 {
     try {
         if (rule.Exit) {
-            ExitRun(rule.Status, rule.Transaction == TWheneverRule::None ? TWheneverRule::Commit : rule.Transaction);
+            // An exit for an error without a status of its own still says that something failed.
+            ExitRun(rule.Status.empty() ? "FAILURE" : rule.Status,
+                    rule.Transaction == TWheneverRule::None ? TWheneverRule::Commit : rule.Transaction);
         } else if (rule.Transaction != TWheneverRule::None && session_ && session_->connected()) {
             if (rule.Transaction == TWheneverRule::Commit)
                 session_->commit();

@@ -111,16 +111,16 @@ TEST_F(RunControl, AcceptAsksTheHostAndFallsBackToTheDefault)
     EXPECT_EQ(asked[0].Name, "pass");
     EXPECT_EQ(asked[0].Prompt, "Password for 12: ");
     EXPECT_TRUE(asked[0].Hide);
-    EXPECT_EQ(run("define pass"), "pass = Secret1\n");
+    EXPECT_EQ(run("define pass"), "PASS = Secret1\n");
 
     answer = "";
     run("accept tbs default 'USERS'");
     EXPECT_EQ(asked.back().Prompt, "Введите значение для tbs: ");
-    EXPECT_EQ(run("define tbs"), "tbs = USERS\n");
+    EXPECT_EQ(run("define tbs"), "TBS = USERS\n");
 
     canAsk = false;
     run("accept n number default 42 noprompt");
-    EXPECT_EQ(run("define n"), "n = 42\n");
+    EXPECT_EQ(run("define n"), "N = 42\n");
     EXPECT_EQ(run("accept m number"),
               "ACCEPT m: значение не у кого спросить (нет терминала или входного потока), а значения по умолчанию нет\n");
     canAsk = true;

@@ -32,7 +32,8 @@ TEST_F(LogonTest, StartUpDialogShowsAWrongPasswordThenLogsOn)
     EXPECT_EQ(form->LogonBox()->currentText(), "SCOTT@" + db.toUpper());
     EXPECT_EQ(form->windowTitle(), "Tarvex for Oracle - Untitled.sql ");
     EXPECT_EQ(form->windowIconText(), "Tarvex for Oracle - Untitled.sql  - SCOTT@" + db.toUpper());
-    EXPECT_TRUE(output().startsWith("Подключение к:\n")) << output().toStdString();
+    // The banner names the database it is connected to.
+    EXPECT_TRUE(output().startsWith("Подключение к: " + db + "\n")) << output().toStdString();
 }
 
 TEST_F(LogonTest, CancellingTheStartUpDialogEndsTheProgramWithoutSettings)
@@ -106,7 +107,7 @@ TEST_F(LogonTest, ConnectWithoutPasswordAsksThroughTheLogonDialog)
     ASSERT_TRUE(start({QString::fromStdString("scott/tiger@" + db)}));
     modal.expect("tvx::TDatabaseLogonForm", [&](QWidget* w) {
         auto* logonForm = qobject_cast<TDatabaseLogonForm*>(w);
-        EXPECT_EQ(logonForm->eUserName->text(), "SCOTT");
+        EXPECT_EQ(logonForm->eUserName->text(), "scott");  // CONNECT keeps the name as typed
         EXPECT_EQ(logonForm->ePassword->text(), "");
         logonForm->ePassword->setText("tiger");
         logonForm->cmbDatabase->setEditText(QString::fromStdString(db));
