@@ -132,7 +132,10 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
         status = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     }
     sqlite3_finalize(st);
-    if (source.empty()) return nullptr;
+    if (source.empty()) {
+        units_[key] = nullptr;  // names that are no unit are asked for often (MOD, NVL ...)
+        return nullptr;
+    }
     if (status != "VALID") raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
     std::shared_ptr<Unit> u;
     try {
@@ -271,6 +274,12 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     else f.binds = frame().binds;
     {
         FrameGuard g(*this, f);
+        // defaults of parameters a SQL caller left out
+        for (size_t k = values.size(); k < sub.params.size(); ++k)
+            if (sub.params[k].defaultValue) {
+                Var& v = params.names[sub.params[k].name].var;
+                v.value = coerce(eval(*sub.params[k].defaultValue), v.type.get(), sub.params[k].at);
+            }
         try {
             runBlockNode(*sub.block, &params);
         } catch (PlError& e) {
