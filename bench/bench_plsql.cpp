@@ -1,13 +1,12 @@
 // PL/SQL in the sandbox: a million-iteration loop next to SQLite computing the same sum with a
-// recursive CTE, 100,000 DBMS_OUTPUT lines through the engine, and a row trigger on a
-// 100,000-row INSERT ... SELECT against the same statement without it.
+// recursive CTE, and a row trigger on a 100,000-row INSERT ... SELECT against the same statement
+// without it. (DBMS_OUTPUT through the engine: bench/plsql_output.sh.)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <memory>
 #include <string>
 
-#include "engine/oracle_script.h"
 #include "oracle/drivers/sandbox/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
@@ -67,45 +66,19 @@ void BM_SqliteRecursiveCteMillion(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteRecursiveCteMillion)->Unit(benchmark::kMillisecond);
 
-// 100,000 lines of DBMS_OUTPUT, run and printed by the script engine.
-void BM_DbmsOutputThroughEngine(benchmark::State& state)
-{
-    Session session;
-    session.setDriver(sandbox::makeSandboxDriver());
-    session.LogonUsername = "bench";
-    session.LogonPassword = "bench";
-    session.LogonDatabase = "SANDBOX:MEMORY";
-    sandbox::usePasswordHashMinimumCost();
-    session.logOn();
-    size_t lines = 0;
-    for (auto _ : state) {
-        tvx::TVxOracleScript script;
-        script.SetSession(&session);
-        script.Timing = false;
-        script.Lines.setText("set serveroutput on size unlimited\n"
-                             "begin for i in 1..100000 loop dbms_output.put_line('line ' || i); end loop; end;\n/\n");
-        script.Run();
-        lines = 0;
-        for (size_t i = 0; i < script.Output.size(); ++i)
-            for (char ch : script.Output.fragment(i).text) lines += ch == '\n';
-        for (size_t i = 0; i < script.Output.size(); ++i) lines += script.Output.fragment(i).newParagraph ? 1 : 0;
-    }
-    state.SetLabel(std::to_string(lines) + " lines of output");
-}
-BENCHMARK(BM_DbmsOutputThroughEngine)->Unit(benchmark::kMillisecond);
-
 // INSERT ... SELECT of 100,000 rows; with range(0) = 1 a row trigger changes each row's :NEW.
 void BM_InsertSelectRowTrigger(benchmark::State& state)
 {
     auto c = sandboxConnection();
-    std::string n = std::to_string(state.range(0));
+    static int run_ = 0;  // the library may call this more than once: fresh tables each time
+    std::string n = std::to_string(state.range(0)) + "_" + std::to_string(++run_);
     run(*c, "CREATE TABLE src" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
     run(*c, "INSERT INTO src" + n + " WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
             "SELECT i, 'name ' || i, i * 2 FROM n");
     run(*c, "COMMIT");
     run(*c, "CREATE TABLE dst" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
     if (state.range(0))
-        run(*c, "CREATE OR REPLACE TRIGGER dst_row BEFORE INSERT ON dst" + n + " FOR EACH ROW BEGIN "
+        run(*c, "CREATE OR REPLACE TRIGGER dst_row" + n + " BEFORE INSERT ON dst" + n + " FOR EACH ROW BEGIN "
                 ":new.amount := :new.amount + 1; END;");
     for (auto _ : state) {
         run(*c, "INSERT INTO dst" + n + " SELECT * FROM src" + n);

@@ -110,8 +110,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     long long version = 0;
     sqlite3_file_control(c_.db(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
     if (version != sourceVersion_) {
-        units_.clear();
-        packages_.clear();
+        forgetUnits();
         sourceVersion_ = version;
     }
     std::string key = type + " " + owner + "." + name;
@@ -154,6 +153,7 @@ void Engine::forgetUnit(const std::string& owner, const std::string& name)
     for (auto it = units_.begin(); it != units_.end();)
         it = it->first.size() > owner.size() + name.size() && it->first.ends_with(" " + owner + "." + name) ? units_.erase(it) : std::next(it);
     packages_.erase(owner + "." + name);
+    triggerColumns_.clear();
 }
 
 std::optional<SubRef> Engine::findStored(const std::string& owner, const std::string& name)
