@@ -19,4 +19,17 @@ long shadowingQueryName(const std::vector<Token>& tokens, const std::set<std::st
     return -1;
 }
 
+long sqliteLevelName(const std::vector<Token>& tokens)
+{
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) continue;
+        std::string name = t.kind == TokenKind::Word ? t.text : upperAscii(t.text);
+        if (name.rfind("SQLITE_", 0) == 0 || name.rfind("PRAGMA_", 0) == 0 || name.rfind("SBX_", 0) == 0 || name == "DBSTAT" ||
+            name == "FTS3TOKENIZE")
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
 }  // namespace tvx::oracle::sandbox

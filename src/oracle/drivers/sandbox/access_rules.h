@@ -14,4 +14,8 @@ namespace tvx::oracle::sandbox {
 // under its name could read the catalog in the view's place), or -1.
 long shadowingQueryName(const std::vector<Token>& tokens, const std::set<std::string>& views);
 
+// The index of a name that only the catalog (sbx_*) or SQLite's own objects (sqlite_master,
+// pragma_table_info, dbstat ...) have: no statement of a user may name them. -1 when there is none.
+long sqliteLevelName(const std::vector<Token>& tokens);
+
 }  // namespace tvx::oracle::sandbox
