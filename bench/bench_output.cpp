@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/output_document.h"
+#include "text/output_document.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "cli/terminal.h"
 #include "engine/dataset_thread.h"
 #include "engine/session_banner.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx::cli {
 namespace {

@@ -8,11 +8,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "cli/builtin_drivers.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/terminal.h"
-#include "engine/builtin_drivers.h"
-#include "engine/text_encoding.h"
+#include "commands/console_commands.h"
+#include "text/text_encoding.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     const bool streaming = options.format == Format::Text;
     const bool ansi = streaming && out == stdout && StdoutIsTerminal();
 
-    tvx::RegisterBuiltInDrivers();
+    RegisterBuiltInDrivers();
+    tvx::RegisterConsoleCommands();
     InstallInterruptHandler();
     CliHost host(options, streaming ? out : nullptr, ansi);
     if (options.logon)

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/output_document.h"
+#include "text/output_document.h"
 
 namespace tvx::cli {
 

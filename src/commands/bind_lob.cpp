@@ -1,31 +1,21 @@
-// VARIABLE, PRINT and LOB, and the binding of declared variables into the statements that use
-// them.
+// VARIABLE, PRINT and LOB: declaring bind variables, showing them, and moving LOB content.
 #include <array>
-#include <charconv>
 
 #include "commands/command_files.h"
 #include "commands/console_commands.h"
-#include "engine/vx_str_utils.h"
+#include "engine/bind_variables.h"
+#include "engine/substitution.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {
 
-constexpr int kClob = 112;
-constexpr int kNumber = 2;
+constexpr int kClob = kVariableClob;
 
 // Text from the character position where word n begins.
 std::string FromWord(const std::string& text, int n)
 {
     return text.substr(Utf8ByteOffset(text, static_cast<size_t>(WordStart(text, n) - 1)));
-}
-
-// A CLOB variable always carries a locator, also when it was first declared with another type,
-// so nothing that uses it has to cope with a missing one.
-const std::shared_ptr<oracle::LobLocator>& EnsureLob(TVxOracleScript& script, TVariableData& data)
-{
-    if (!data.Lob)
-        data.Lob = script.ConnectedSession().createLob(oracle::LobKind::Clob);
-    return data.Lob;
 }
 
 // The text of a variable: a CLOB's content once a statement has filled its locator.
@@ -34,23 +24,6 @@ std::string VariableText(const TVariableData& data)
     if (data.DataType == kClob && data.Lob && data.Lob->isInitialized())
         return data.Lob->read();
     return data.Value.asText();
-}
-
-// A NUMBER is bound as an integer: a value assigned by VARIABLE name = 42 is text until then.
-oracle::Value BindValue(const TVariableData& data)
-{
-    const oracle::Value& v = data.Value;
-    if (v.isNull())
-        return oracle::Value::null();
-    if (data.DataType == kNumber && v.kind() == oracle::Value::Kind::Text) {
-        std::string t = Trim(v.asText());
-        const char* first = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
-        int64_t n = 0;
-        auto [end, ec] = std::from_chars(first, t.data() + t.size(), n);
-        if (ec == std::errc() && end == t.data() + t.size() && first != end)
-            return oracle::Value::integer(n);
-    }
-    return v;
 }
 
 void WriteValueLines(TVxOracleScript& script, const TVariableData& data, bool named)
@@ -199,32 +172,6 @@ void ExecutePrint(TVxOracleScript& script)
             WriteValueLines(script, data, true);
             break;
         }
-    }
-}
-
-void BindVariables(TVxOracleScript& script, oracle::Query& target, const std::string& text)
-{
-    if (script.Variables.empty())
-        return;  // nothing declared, nothing to bind
-    for (const std::string& name : oracle::Query::findVariables(text)) {
-        TVariableData* data = script.FindVariable(name);
-        if (!data)
-            continue;  // left to the server, which reports the missing bind
-        target.declareVariable(name, DriverTypeCode(data->DataType));
-        if (data->DataType == kClob)
-            target.setComplexVariable(name, EnsureLob(script, *data));
-        else
-            target.setVariable(name, BindValue(*data));
-    }
-}
-
-void ReadBackVariables(TVxOracleScript& script, oracle::Query& target)
-{
-    for (int i = 0; i < target.variableCount(); ++i) {
-        TVariableData* data = script.FindVariable(target.variableName(i).substr(1));
-        // A CLOB's locator was bound itself and already holds what the statement put there.
-        if (data && data->DataType != kClob)
-            data->Value = target.variableValue(i);
     }
 }
 

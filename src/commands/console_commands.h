@@ -1,5 +1,5 @@
-// The console commands the engine executes itself, one handler per command. Each reads the
-// engine's CurrentCommand; a usage error is raised as ScriptError with the message to show.
+// The console commands, one handler per command, registered with the engine by kind. Each reads
+// the engine's CurrentCommand; a usage error is raised as ScriptError with the message to show.
 #pragma once
 
 #include <string>
@@ -8,23 +8,21 @@
 
 namespace tvx {
 
+// Registers every handler below with the engine; safe to call more than once.
+void RegisterConsoleCommands();
+
 // SET and SHOW.
 void ExecuteSet(TVxOracleScript& script);
 void ExecuteShow(TVxOracleScript& script);
 
-// DEFINE and UNDEFINE; &name references; &FIELD(n).
+// DEFINE and UNDEFINE.
 void ExecuteDefine(TVxOracleScript& script);
 void ExecuteUndefine(TVxOracleScript& script);
-std::string SubstituteReferences(TVxOracleScript& script, const std::string& text);
-std::string FieldName(TVxOracleScript& script, const std::string& reference);
-std::string FieldValue(TVxOracleScript& script, const std::string& reference);
 
-// VARIABLE, PRINT, LOB; binding and reading back bind variables.
+// VARIABLE, PRINT, LOB.
 void ExecuteVariable(TVxOracleScript& script);
 void ExecutePrint(TVxOracleScript& script);
 void ExecuteLob(TVxOracleScript& script);
-void BindVariables(TVxOracleScript& script, oracle::Query& target, const std::string& text);
-void ReadBackVariables(TVxOracleScript& script, oracle::Query& target);
 
 // DESCRIBE, EXECUTE, EXTRACT.
 void ExecuteDescribe(TVxOracleScript& script);

@@ -3,7 +3,7 @@
 
 #include "commands/command_files.h"
 #include "commands/console_commands.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

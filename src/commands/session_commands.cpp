@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/console_commands.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 
 namespace tvx {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "commands/console_commands.h"
-#include "commands/str_to_int.h"
-#include "engine/vx_str_utils.h"
+#include "util/str_to_int.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

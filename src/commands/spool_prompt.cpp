@@ -1,7 +1,7 @@
 #include "commands/console_commands.h"
 
 #include "commands/command_files.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 

@@ -1,7 +1,7 @@
 #include "engine/autotrace.h"
 
 #include "engine/oracle_script.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 

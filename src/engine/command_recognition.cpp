@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/oracle_command.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

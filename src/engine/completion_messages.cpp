@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/oracle_command.h"
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "commands/console_commands.h"
 #include "engine/autotrace.h"
+#include "engine/command_handlers.h"
 #include "engine/command_recognition.h"
 #include "engine/script_file.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "engine/worker_thread.h"
 
 namespace tvx {
@@ -246,32 +246,18 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
-    switch (command.Kind) {
-    case ckSet: ExecuteSet(*this); break;
-    case ckShow: ExecuteShow(*this); break;
-    case ckDescribe: ExecuteDescribe(*this); break;
-    case ckConnect: ExecuteConnect(*this); break;
-    case ckAtFile: RunNestedScript(command); break;
-    case ckExecute: ExecuteExecute(*this); break;
-    case ckDisconnect: ExecuteDisconnect(*this); break;
-    case ckPassword: ExecutePassword(*this); break;
-    case ckSpool: ExecuteSpool(*this); break;
-    case ckDefine: ExecuteDefine(*this); break;
-    case ckUndefine: ExecuteUndefine(*this); break;
-    case ckPrompt: ExecutePrompt(*this); break;
-    case ckExtract: ExecuteExtract(*this); break;
-    case ckLob: ExecuteLob(*this); break;
-    case ckVariable: ExecuteVariable(*this); break;
-    case ckPrint: ExecutePrint(*this); break;
-    case ckRemark: break;
-    case ckSelect:
-        ColumnWidthCap = CharWidth;
+    if (command.Kind == ckAtFile) {
+        RunNestedScript(command);
+    } else if (command.Kind == ckRemark) {
+        // a comment: nothing to do
+    } else if (IsConsoleKind(command.Kind)) {
+        const CommandHandler* handler = FindCommandHandler(command.Kind);
+        if (!handler)
+            throw ScriptError("Команда не поддерживается: " + command.Text());
+        (*handler)(*this);
+    } else {
+        ColumnWidthCap = command.Kind == ckSelect ? CharWidth : 0;
         ExecuteStatement(command.Text());
-        break;
-    default:
-        ColumnWidthCap = 0;
-        ExecuteStatement(command.Text());
-        break;
     }
 }
 

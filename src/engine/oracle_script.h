@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/oracle_command.h"
-#include "engine/output_document.h"
+#include "text/output_document.h"
 #include "oracle/query.h"
 #include "oracle/session.h"
 

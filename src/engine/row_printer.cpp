@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/oracle_script.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {

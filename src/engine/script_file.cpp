@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "engine/oracle_script.h"
-#include "engine/text_encoding.h"
-#include "engine/vx_str_utils.h"
+#include "text/text_encoding.h"
+#include "text/vx_str_utils.h"
 
 namespace fs = std::filesystem;
 

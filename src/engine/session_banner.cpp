@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "commands/console_commands.h"
 #include "engine/autotrace.h"
+#include "engine/bind_variables.h"
 #include "engine/completion_messages.h"
 #include "engine/dataset_thread.h"
 #include "engine/oracle_script.h"
-#include "engine/vx_str_utils.h"
+#include "engine/substitution.h"
+#include "text/vx_str_utils.h"
 #include "engine/worker_thread.h"
 
 namespace tvx {

@@ -11,7 +11,7 @@
 
 #include "commands/console_commands.h"
 #include "engine/completion_messages.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "engine_fixture.h"
 #include "test_files.h"
 

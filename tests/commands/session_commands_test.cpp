@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/console_commands.h"
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 #include "engine_fixture.h"
 
 namespace tvx {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/console_commands.h"
+#include "engine/substitution.h"
 #include "engine_fixture.h"
 #include "test_files.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/oracle_script.h"
-#include "engine/text_encoding.h"
+#include "text/text_encoding.h"
 #include "test_files.h"
 
 namespace tvx {

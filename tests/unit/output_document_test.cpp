@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/output_document.h"
+#include "text/output_document.h"
 
 using namespace tvx;
 using ::testing::HasSubstr;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 using namespace tvx;
 

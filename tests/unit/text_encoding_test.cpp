@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_encoding.h"
+#include "text/text_encoding.h"
 
 using namespace tvx;
 namespace fs = std::filesystem;

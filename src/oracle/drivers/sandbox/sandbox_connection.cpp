@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "oracle/drivers/sandbox/access_rules.h"
+#include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
@@ -697,6 +699,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     if (rc != SQLITE_DONE) {
         OracleError e = errorFor(rc, p);
         sqlite3_reset(st);
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) e = namedForeignKeyError(*this, p, st, e);
         if (savepoint) rollbackSavepoint();
         throw e;
     }
@@ -755,7 +758,9 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_bind_text(del, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(del);
             sqlite3_finalize(del);
+            forgetDroppedTable(*this, owner, name);
         }
+        if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(*this, p);
     });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
@@ -782,6 +787,7 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Grant: return grantOrRevoke(p, true);
     case Action::Revoke: return grantOrRevoke(p, false);
     case Action::Truncate: return truncate(p);
+    case Action::AlterTable: return alterTable(*this, p);
     case Action::Explain: return explainPlan(p, binds);
     case Action::PlsqlBlock:
     case Action::Call: return runBlock(p, binds);

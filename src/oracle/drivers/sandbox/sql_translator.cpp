@@ -32,7 +32,8 @@ const std::set<std::string>& dictionaryNames()
         "DBA_TABLES",      "ALL_TABLES",       "USER_TABLES",      "DBA_OBJECTS",      "ALL_OBJECTS",
         "USER_OBJECTS",    "DBA_USERS",        "ALL_USERS",        "USER_USERS",       "DBA_SEQUENCES",
         "ALL_SEQUENCES",   "USER_SEQUENCES",   "DBA_VIEWS",        "ALL_VIEWS",        "USER_VIEWS",
-        "DBA_TAB_PRIVS",   "USER_TAB_PRIVS",   "PLAN_TABLE",       "DUAL"};
+        "DBA_TAB_PRIVS",   "USER_TAB_PRIVS",   "PLAN_TABLE",       "DUAL",             "DBA_CONSTRAINTS",
+        "ALL_CONSTRAINTS", "USER_CONSTRAINTS", "DBA_CONS_COLUMNS", "ALL_CONS_COLUMNS", "USER_CONS_COLUMNS"};
     return names;
 }
 
@@ -467,8 +468,8 @@ private:
                 drop = 1;
             else if (depth == 0 && isWord(i, "SEGMENT") && isWord(i + 1, "CREATION"))
                 drop = 3;
-            else if (depth == 0 && isWord(i, "ORGANIZATION") && isWord(i + 1, "HEAP"))
-                drop = 2;
+            else if (depth == 0 && isWord(i, "ORGANIZATION") && (isWord(i + 1, "HEAP") || isWord(i + 1, "INDEX")))
+                drop = 2;  // an index-organized table is an ordinary table with its primary key index
             if (drop) {
                 toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
                 --i;

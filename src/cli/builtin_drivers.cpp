@@ -1,9 +1,9 @@
-#include "engine/builtin_drivers.h"
+#include "cli/builtin_drivers.h"
 
 #include "oracle/driver_registry.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
-namespace tvx {
+namespace tvx::cli {
 
 void RegisterBuiltInDrivers()
 {
@@ -14,4 +14,4 @@ void RegisterBuiltInDrivers()
     (void)registered;
 }
 
-}  // namespace tvx
+}  // namespace tvx::cli

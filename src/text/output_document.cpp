@@ -1,4 +1,4 @@
-#include "engine/output_document.h"
+#include "text/output_document.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace tvx {
 

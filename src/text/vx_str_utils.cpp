@@ -1,4 +1,4 @@
-#include "engine/vx_str_utils.h"
+#include "text/vx_str_utils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,29 @@
+#include "commands/console_commands.h"
+#include "engine/command_handlers.h"
+
+namespace tvx {
+
+void RegisterConsoleCommands()
+{
+    static const bool registered = [] {
+        RegisterCommandHandler(ckSet, ExecuteSet);
+        RegisterCommandHandler(ckShow, ExecuteShow);
+        RegisterCommandHandler(ckDescribe, ExecuteDescribe);
+        RegisterCommandHandler(ckConnect, ExecuteConnect);
+        RegisterCommandHandler(ckExecute, ExecuteExecute);
+        RegisterCommandHandler(ckDisconnect, ExecuteDisconnect);
+        RegisterCommandHandler(ckPassword, ExecutePassword);
+        RegisterCommandHandler(ckSpool, ExecuteSpool);
+        RegisterCommandHandler(ckDefine, ExecuteDefine);
+        RegisterCommandHandler(ckUndefine, ExecuteUndefine);
+        RegisterCommandHandler(ckPrompt, ExecutePrompt);
+        RegisterCommandHandler(ckExtract, ExecuteExtract);
+        RegisterCommandHandler(ckLob, ExecuteLob);
+        RegisterCommandHandler(ckVariable, ExecuteVariable);
+        RegisterCommandHandler(ckPrint, ExecutePrint);
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace tvx

@@ -1,0 +1,98 @@
+// Substitution variables: &name references (and &FIELD(n), a column of the current row) are
+// replaced just before a text goes to the server.
+#include "engine/substitution.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/oracle_script.h"
+#include "text/vx_str_utils.h"
+#include "util/str_to_int.h"
+
+namespace tvx {
+namespace {
+
+// Every occurrence of `from` replaced by `to` in one pass; the inserted text is not searched.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    size_t pos = text.find(from);
+    if (pos == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + to.size());
+    size_t start = 0;
+    while (pos != std::string::npos) {
+        out.append(text, start, pos - start);
+        out += to;
+        start = pos + from.size();
+        pos = text.find(from, start);
+    }
+    out.append(text, start, std::string::npos);
+    return out;
+}
+
+bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+// The column a FIELD(n) reference addresses in the current row; -1 when no result is open.
+int FieldIndex(TVxOracleScript& script, const std::string& reference)
+{
+    const std::string indexText = ExtractWord(2, reference, "()");
+    oracle::DataSet& ds = script.ResultSet();
+    if (!ds.active())
+        return -1;
+    std::optional<int32_t> index = StrToInt32(indexText);
+    if (!index)
+        throw ScriptError("Индекс FIELD " + indexText + " не является допустимым числом");
+    if (*index < 0 || *index > ds.fieldCount() - 1)
+        throw ScriptError("Индекс FIELD должен находиться в диапазоне от 0 до " + std::to_string(ds.fieldCount() - 1));
+    return *index;
+}
+
+}  // namespace
+
+std::string SubstituteReferences(TVxOracleScript& script, const std::string& text)
+{
+    if (text.find('&') == std::string::npos)
+        return text;  // the common case: nothing to look for
+    const std::vector<std::string> names = SubstitutionNames(text);
+    if (names.empty())
+        return text;
+    std::string result = text;
+    std::string value;
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        const std::string reference = "&" + name;
+        if (StartsWithIgnoreCase(reference, "&FIELD(")) {
+            result = ReplaceAll(result, reference, FieldValue(script, name));
+            continue;
+        }
+        const std::string lookup = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+        if (script.FindDefine(lookup, value))
+            result = ReplaceAll(result, reference, value);
+    }
+    return result;
+}
+
+std::string FieldName(TVxOracleScript& script, const std::string& reference)
+{
+    const int index = FieldIndex(script, reference);
+    if (index < 0)
+        return {};
+    return script.ResultSet().field(index).name;
+}
+
+std::string FieldValue(TVxOracleScript& script, const std::string& reference)
+{
+    const int index = FieldIndex(script, reference);
+    if (index < 0)
+        return {};
+    const oracle::DataSet& ds = script.ResultSet();
+    return ds.fieldIsNull(index) ? std::string() : std::string(ds.fieldText(index));
+}
+
+}  // namespace tvx
