@@ -13,6 +13,7 @@
 #include "oracle/drivers/sandbox/access_rules.h"
 #include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/identifiers.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
@@ -49,13 +50,13 @@ std::string normaliseUser(const std::string& name)
     return upperAscii(n);
 }
 
-bool validUserName(const std::string& n)
+// A failed logon costs what checking a real password costs, so that its time does not tell
+// whether the user exists.
+[[noreturn]] void rejectLogon(const std::string& password)
 {
-    if (n.empty() || n.size() > 30) return false;
-    for (char c : n)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'))
-            return false;
-    return !(n[0] >= '0' && n[0] <= '9');
+    static const std::string decoy = hashPassword("tarvex-decoy-password");
+    verifyPassword(decoy, password);
+    throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
 }
 
 int progressHandler(void* p)
@@ -161,15 +162,18 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
                                                             const std::string* newPassword)
 {
     std::string user = normaliseUser(request.username);
-    if (!validUserName(user)) throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
+    if (!validStoredName(user)) {
+        rejectLogon(request.password);
+    }
     {
         std::error_code ec;
-        std::filesystem::create_directories(store->directory(), ec);
+        createOwnerOnlyFolder(store->directory(), ec);
         if (ec)
             throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
                                               store->directory() + " (" + ec.message() + ")");
     }
     std::string location = store->catalogLocation();
+    prepareOwnerOnlyFile(location);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(location.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -229,7 +233,8 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
         status = found ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
         admin = found && sqlite3_column_int(st, 2) != 0;
         sqlite3_finalize(st);
-        if (!found || !verifyPassword(hash, request.password))
+        if (!found) rejectLogon(request.password);
+        if (!verifyPassword(hash, request.password))
             throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
     }
     if (status.find("LOCKED") != std::string::npos) throw OracleError::ora(kOraAccountLocked, "the account is locked");
@@ -255,6 +260,11 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
 void SandboxConnection::attachSchema(const std::string& user)
 {
     std::string location = store_->schemaLocation(user);
+    std::string former = store_->formerSchemaLocation(user);
+    std::error_code ec;
+    if (!former.empty() && former != location && std::filesystem::exists(former, ec) && !std::filesystem::exists(location, ec))
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(former + suffix, location + suffix, ec);
+    prepareOwnerOnlyFile(location);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, location.c_str(), -1, SQLITE_TRANSIENT);
@@ -453,6 +463,8 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         for (const Token& t : toks)
             if (t.sym(";") || t.sym("\\"))
                 throw OracleError::ora(911, "invalid character", charOffset(sql, t.begin));
+        if (long at = numberOutOfRange(toks); at >= 0)
+            throw OracleError::ora(1426, "numeric overflow", charOffset(sql, toks[static_cast<size_t>(at)].begin));
         if (long at = sqliteLevelName(toks); at >= 0)
             throw OracleError::ora(942, "table or view does not exist", charOffset(sql, toks[static_cast<size_t>(at)].begin));
         if (long at = shadowingQueryName(toks, dictionaryViews_); at >= 0)

@@ -154,16 +154,25 @@ private:
     static void maySeeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
     // ddl_privileges.cpp: CREATE / ALTER / DROP of an object in another schema needs the ANY privilege
     void checkObjectDdl(const PreparedSql& p);
+    void checkNewObjectName(const PreparedSql& p, size_t nameAt);  // Oracle's identifier rules
+    // TRUNCATE, COMMENT: the table must exist and be the user's own or `anyPrivilege` held
+    void checkTablePrivilege(const std::string& owner, const std::string& table, const std::string& anyPrivilege, int offset);
     void collectDbStats();
 
     // the statements of admin_statements.cpp
     StatementResult createUser(PreparedSql& p);
+    void checkNewUserName(const Token& name, int offset);  // ORA-01935, 00972, 01741 or 01920
     StatementResult alterUser(PreparedSql& p);
     StatementResult dropUser(PreparedSql& p);
     StatementResult createSequence(PreparedSql& p, bool alter);
     StatementResult dropSequence(PreparedSql& p);
     StatementResult comment(PreparedSql& p);
     StatementResult grantOrRevoke(PreparedSql& p, bool grant);
+    void grantObject(const PreparedSql& p, const std::vector<std::string>& names, const std::string& owner,
+                     const std::string& object, size_t objectAt, const std::vector<std::string>& grantees, bool withOption,
+                     bool grant);
+    void grantSystem(const std::vector<std::string>& privileges, int at, const std::vector<std::string>& grantees,
+                     bool withOption, bool grant);
     StatementResult truncate(PreparedSql& p);
     StatementResult alterSession(PreparedSql& p);
     StatementResult savepoint(PreparedSql& p, bool rollbackTo);
