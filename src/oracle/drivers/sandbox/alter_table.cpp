@@ -4,7 +4,9 @@
 
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/identity_columns.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/sandbox_store.h"
 #include "oracle/drivers/sandbox/schema_text.h"
 #include "oracle/drivers/sandbox/sql_translator.h"
 
@@ -218,6 +220,7 @@ private:
             std::string anyNull;
             for (const std::string& col : def.columns) {
                 anyNull += (anyNull.empty() ? "" : " OR ") + quoteSqlName(col) + " IS NULL";
+                if (isOnNullIdentity(db_, owner_, table_, col)) continue;  // its trigger fills a NULL after the checks
                 sql = withTableClause(sql, "CONSTRAINT " + quoteSqlName(notNullCheckName(owner_, table_, col)) + " CHECK (" +
                                                quoteSqlName(col) + " IS NOT NULL)");
             }
@@ -343,9 +346,30 @@ private:
         forgetConstraint(db_, owner_, fk.name);
     }
 
+    // MODIFY [(] column GENERATED ... AS IDENTITY (START WITH ...) [)]
+    bool modifyIdentity(size_t i)
+    {
+        if (t_[i].sym("(")) ++i;
+        if (!isName(t_[i]) || !t_[i + 1].is("GENERATED")) return false;
+        std::string column = t_[i].text;
+        size_t k = i + 1;
+        auto spec = parseIdentity(t_, k);
+        if (!spec) failAt(i + 1, 30673, "column to be modified is not an identity column");
+        if (!anyRow(db_, "SELECT 1 FROM main.sbx_identity WHERE owner = " + quoteSqlText(owner_) + " AND table_name = " +
+                             quoteSqlText(table_) + " AND column_name = " + quoteSqlText(column)))
+            failAt(i, 30673, "column to be modified is not an identity column");
+        restartIdentity(db_, owner_, table_, column, *spec);
+        if (c_.context().store) {
+            std::lock_guard lock(c_.context().store->sequenceMutex);
+            c_.context().store->sequenceLast.erase(owner_ + "." + identitySequenceName(table_, column));
+        }
+        return true;
+    }
+
     void modify()
     {
         size_t i = i_ + 1;
+        if (modifyIdentity(i)) return;
         if (!(t_[i].is("CONSTRAINT") || t_[i].is("PRIMARY") || t_[i].is("UNIQUE")))
             failAt(i, 3001, "unimplemented feature: ALTER TABLE ... MODIFY of columns is not supported by the sandbox database");
         size_t at = i;
@@ -417,6 +441,7 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
         if (t[close].sym("(")) ++depth;
         else if (t[close].sym(")") && --depth == 0) break;
     }
+    createIdentities(c.db(), owner, table, t, i + 1, close);
     for (ConstraintDef& def : constraintsOfCreate(p.text, t, i + 1, close)) {
         if (def.type == 'R' && def.refColumns.empty())
             for (const ConstraintDef& k : constraintsOf(c.db(), owner, def.refTable))
@@ -440,6 +465,7 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
 void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const std::string& table)
 {
     forgetTableConstraints(c.db(), owner, table);
+    dropIdentities(c.db(), owner, table);
 }
 
 }  // namespace tvx::oracle::sandbox

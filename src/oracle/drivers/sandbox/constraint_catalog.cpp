@@ -20,6 +20,8 @@ CREATE TABLE IF NOT EXISTS main.sbx_constraints(owner TEXT, constraint_name TEXT
 CREATE TABLE IF NOT EXISTS main.sbx_cons_columns(owner TEXT, constraint_name TEXT, table_name TEXT,
   column_name TEXT, position INTEGER);
 CREATE INDEX IF NOT EXISTS main.sbx_cons_columns_name ON sbx_cons_columns(owner, constraint_name);
+CREATE TABLE IF NOT EXISTS main.sbx_identity(owner TEXT, table_name TEXT, column_name TEXT, sequence_name TEXT,
+  generation_type TEXT, on_null TEXT);
 )";
 
 std::string nameOf(const Token& t) { return t.text; }

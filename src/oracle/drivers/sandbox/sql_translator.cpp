@@ -5,16 +5,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "oracle/drivers/sandbox/sql_rewrite.h"
+
 namespace tvx::oracle::sandbox {
 namespace {
-
-struct WTok {
-    TokenKind kind;
-    std::string key;  // upper-cased word or symbol text; empty for literals
-    std::string out;  // the SQLite text
-    size_t origin;    // byte offset in the original text
-    size_t originEnd;
-};
 
 const std::set<std::string>& dynamicNames()
 {
@@ -112,6 +106,9 @@ public:
             labelSelectList();
         rewriteNames();
         rewriteTableClauses();
+        Rewrite rw(toks_);
+        rewriteRowLimiting(rw);
+        rewriteNullOrdering(rw);
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
@@ -194,7 +191,7 @@ private:
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (isWord(i, "CONNECT") && isWord(i + 1, "BY"))
                 fail(3001, "unimplemented feature: CONNECT BY (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0)
+            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0 && !isSym(i - 1, "(") && !isSym(i - 1, ","))
                 fail(3001, "unimplemented feature: START WITH (hierarchical queries) is not supported by the sandbox database", i);
             if (isWord(i, "PRIOR"))
                 fail(3001, "unimplemented feature: PRIOR is not supported by the sandbox database", i);
@@ -475,7 +472,11 @@ private:
                 --i;
             }
         }
-        if (isWord(1, "TABLE")) checkColumnValues();
+        if (isWord(1, "TABLE")) {
+            Rewrite rw(toks_);
+            rewriteIdentityColumns(rw, options_.currentUser);
+            checkColumnValues();
+        }
     }
 
     static std::string quoteName(const std::string& s)

@@ -47,6 +47,9 @@ bool changesConstraints(const std::vector<Token>& t, size_t name)
     const Token& b = t[i + 1];
     bool key = b.is("CONSTRAINT") || b.is("PRIMARY") || b.is("UNIQUE");
     if (a.is("ADD")) return b.sym("(") || key || b.is("FOREIGN") || b.is("CHECK");
+    if (a.is("MODIFY") && (b.sym("(") || b.kind == TokenKind::Word) && i + 2 < t.size() &&
+        (t[i + 2].is("GENERATED") || (i + 3 < t.size() && t[i + 3].is("GENERATED"))))
+        return true;
     if (a.is("DROP") || a.is("MODIFY")) return key;
     if (a.is("RENAME")) return b.is("CONSTRAINT");
     return a.is("ENABLE") || a.is("DISABLE");
