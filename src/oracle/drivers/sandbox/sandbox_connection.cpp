@@ -17,6 +17,7 @@
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sandbox_lob.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
@@ -144,6 +145,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     stats_ = store_->registerSession(ctx_.user);
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
+    registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
@@ -327,6 +329,7 @@ void SandboxConnection::checkCancel()
 void SandboxConnection::logOff()
 {
     if (!db_) return;
+    plsql_.reset();
     lru_.clear();
     cache_.clear();
     shapes_.clear();
@@ -539,6 +542,15 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             }
             p->lifted.clear();
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            // a stored PL/SQL function is made known to SQLite when a statement first calls it
+            // (the sandbox's own reading of its source is not the user's)
+            while (rc == SQLITE_ERROR) {
+                std::string message = sqlite3_errmsg(db_);
+                endAuthorizing();
+                if (!registerStoredFunction(*this, message)) break;
+                beginAuthorizing();
+                rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            }
             endAuthorizing();
             if (rc == SQLITE_AUTH && denial_.code) throw denialError(*p);
             if (rc != SQLITE_OK) throw errorFor(rc, *p);
@@ -701,9 +713,19 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
         bindParameters(st, binds, p);
     }
     beginIfNeeded();
-    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed.
-    bool savepoint = !p.translation.identity;
+    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed,
+    // unless a trigger may change other tables on the way.
+    bool triggers = triggersExist(*this);
+    bool savepoint = (!p.translation.identity || triggers) && !insideSqlCallback(*this);
     if (savepoint) statementSavepoint();
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "BEFORE");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     ctx_.interruptible = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -721,6 +743,14 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "AFTER");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     if (savepoint) releaseSavepoint();
     return r;
 }
