@@ -18,6 +18,9 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // Tables SQLite keeps for itself: sqlite_master, sqlite_sequence, sqlite_stat1 ...
 bool sqliteLevel(const std::string& upperName) { return startsWith(upperName, "SQLITE_"); }
 
+// The sandbox's own triggers on a table (column types, identity columns) act for its owner.
+bool sandboxTrigger(const std::string& view) { return startsWith(view, "SBX$") || startsWith(view, "ISEQ$$_"); }
+
 // The kind of object a DDL action code creates or drops, as the ANY privilege names it.
 const char* ddlObject(int action)
 {
@@ -107,15 +110,15 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     bool fromDictionary = !view.empty() && dictionaryViews_.count(upperAscii(view));
     if (fromDictionary && startsWith(upperAscii(view), "DBA_") && !privileges_.dba()) return deny(942, view);
     if (fromDictionary) return SQLITE_OK;  // the view filters what it shows
-    // SQLite's own tables of a schema: its DDL reads and writes them (no statement names them)
-    if (sqliteLevel(name)) return schema != "MAIN" && schema != "TEMP" ? SQLITE_OK : deny(942, table);
+    // SQLite's own tables: its DDL reads and writes them (no statement may name them)
+    if (sqliteLevel(name)) return SQLITE_OK;
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") {
         // the session's own tables (v$ views, plan_table) and the dictionary views
         if (startsWith(name, "DBA_") && dictionaryViews_.count(name) && !privileges_.dba()) return deny(942, table);
         return SQLITE_OK;
     }
-    if (schema.empty() || schema == ctx_.user) return SQLITE_OK;
+    if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;
     // through a view the grant on the view counts, as in Oracle
     const std::string& object = view.empty() ? table : view;
     if (privileges_.object("SELECT", schema, upperAscii(object), "SELECT ANY TABLE")) return SQLITE_OK;
@@ -126,10 +129,10 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
                                       const std::string& view)
 {
     std::string name = upperAscii(table);
-    if (sqliteLevel(name)) return schema != "MAIN" && schema != "TEMP" ? SQLITE_OK : deny(942, table);
+    if (sqliteLevel(name)) return SQLITE_OK;
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") return name == "PLAN_TABLE" ? SQLITE_OK : deny(1031, table);
-    if (schema.empty() || schema == ctx_.user) return SQLITE_OK;
+    if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;
     const std::string& object = view.empty() ? table : view;
     std::string upperObject = upperAscii(object);
     if (privileges_.object(privilege, schema, upperObject, std::string(privilege) + " ANY TABLE")) return SQLITE_OK;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/column_types.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/identity_columns.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
@@ -425,16 +426,24 @@ StatementResult alterTable(SandboxConnection& c, PreparedSql& p)
     return r;
 }
 
-void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
+namespace {
+
+// The table a CREATE or ALTER TABLE names: owner, name and the index of the name's last token.
+std::tuple<std::string, std::string, size_t> tableOf(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
     size_t i = p.kind.nameToken;
-    std::string owner = c.user(), table = t[i].text;
-    if (t[i + 1].sym(".")) {
-        owner = table;
-        table = t[i + 2].text;
-        i += 2;
-    }
+    if (t[i + 1].sym(".")) return {t[i].text, t[i + 2].text, i + 2};
+    return {c.user(), t[i].text, i};
+}
+
+bool isAlterTable(const PreparedSql& p) { return p.tokens.tokens[0].is("ALTER") && p.kind.objectType == "TABLE"; }
+
+void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    auto [owner, table, i] = tableOf(c, p);
+    refreshTypeTriggers(c.db(), owner, table);
     if (!t[i + 1].sym("(")) return;
     size_t close = i + 1;
     for (int depth = 0; close < t.size(); ++close) {
@@ -460,6 +469,32 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
             replaceTableSql(c.db(), owner, table, sql);
         }
     }
+}
+
+}  // namespace
+
+void beforeTableDdl(SandboxConnection& c, const PreparedSql& p)
+{
+    if (!isAlterTable(p)) return;
+    auto [owner, table, i] = tableOf(c, p);
+    dropTypeTriggers(c.db(), owner, table);  // a column they name could not be dropped
+}
+
+void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(c, p);
+    if (!isAlterTable(p)) return;
+    auto [owner, table, i] = tableOf(c, p);
+    if (t[i + 1].is("RENAME") && t[i + 2].is("TO") && t.size() > i + 3) {
+        std::string renamed = t[i + 3].text;
+        c.exec("UPDATE main.sbx_constraints SET table_name = " + quoteSqlText(renamed) + " WHERE owner = " +
+               quoteSqlText(owner) + " AND table_name = " + quoteSqlText(table));
+        c.exec("UPDATE main.sbx_cons_columns SET table_name = " + quoteSqlText(renamed) + " WHERE owner = " +
+               quoteSqlText(owner) + " AND table_name = " + quoteSqlText(table));
+        table = renamed;
+    }
+    refreshTypeTriggers(c.db(), owner, table);
 }
 
 void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const std::string& table)

@@ -766,6 +766,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             if (t[i + 1].sym(".") && i + 2 < t.size()) name += "." + (t[i + 2].kind == TokenKind::QuotedName ? "\"" + t[i + 2].text + "\"" : t[i + 2].text);
             exec("DROP VIEW IF EXISTS " + name);
         }
+        beforeTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
         beginAuthorizing();
@@ -802,7 +803,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_finalize(del);
             forgetDroppedTable(*this, owner, name);
         }
-        if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(*this, p);
+        afterTableDdl(*this, p);
     });
     StatementResult r;
     r.functionCode = p.kind.functionCode;

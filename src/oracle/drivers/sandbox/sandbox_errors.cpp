@@ -121,6 +121,8 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
             return OracleError::ora(1400, "cannot insert NULL into " + target, 0);
         }
         if (ext == SQLITE_CONSTRAINT_CHECK && what == kNumberCheck) return OracleError::ora(1722, "invalid number", 0);
+        if (ext == SQLITE_CONSTRAINT_CHECK && what == kPrecisionCheck)
+            return OracleError::ora(1438, "value larger than specified precision allowed for this column", 0);
         if (ext == SQLITE_CONSTRAINT_CHECK && startsWith(what, kLengthCheck)) {
             std::string target = what.substr(std::char_traits<char>::length(kLengthCheck));
             size_t blank = target.rfind(' ');
