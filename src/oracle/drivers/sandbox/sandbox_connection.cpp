@@ -505,10 +505,6 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         if (!prefix.empty()) {
             p->translation.sql.insert(0, prefix);
             for (auto& m : p->translation.marks) m.out += prefix.size();
-            std::string& s = p->translation.sql;
-            for (const char* tail : {" WITH READ ONLY", " WITH CHECK OPTION"})
-                if (s.size() > std::strlen(tail) && s.compare(s.size() - std::strlen(tail), std::strlen(tail), tail) == 0)
-                    s.resize(s.size() - std::strlen(tail));
         }
         if (a != Action::Ddl) {
             const std::string& t = p->translation.sql;

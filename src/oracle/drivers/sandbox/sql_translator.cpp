@@ -107,6 +107,7 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteDdlOptions(rw);
         rewriteRowLimiting(rw);
         rewriteNullOrdering(rw);
         rewriteForUpdate();
