@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/dictionary_views.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/session_context.h"
 
@@ -237,7 +238,6 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     sequences.ownerColumn = "SEQUENCE_OWNER";
     sequences.objectColumn = "SEQUENCE_NAME";
     createDictionaryView(db, sequences, names);
-    for (auto& [base, body] : constraintViews()) family(base, body, "TABLE_NAME");
 
     // grants the user gave, received or holds on its objects (PUBLIC's too in ALL_)
     DictionaryView privileges;
@@ -283,6 +283,7 @@ CREATE TEMP TABLE IF NOT EXISTS PLAN_TABLE(STATEMENT_ID TEXT, PLAN_ID INTEGER, T
   IO_COST INTEGER, TEMP_SPACE INTEGER, ACCESS_PREDICATES TEXT, FILTER_PREDICATES TEXT, PROJECTION TEXT, TIME INTEGER,
   QBLOCK_NAME TEXT);
 )");
+    createSchemaDictionaryViews(db, schemas, names);
     return names;
 }
 
