@@ -893,7 +893,9 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Call: return runBlock(p, binds);
     case Action::CreateUnit: return createUnit(p);
     case Action::DropUnit: return dropUnit(p);
-    case Action::Noop: return r;
+    case Action::Noop:
+        if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);
     }
 }

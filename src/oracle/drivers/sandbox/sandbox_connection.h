@@ -169,6 +169,7 @@ private:
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
     void forgetUnit(const std::string& owner, const std::string& name);
+    StatementResult alterTrigger(PreparedSql& p);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
     void refreshXplan(const Translation& t);
 
