@@ -3,14 +3,14 @@
 set timing off
 set serveroutput on
 
-prompt A table to work on
+rem A table to work on
 create table tour_orders (id number primary key, customer varchar2(30), amount number, placed date);
 insert into tour_orders values (1, 'Иванов', 120, date '2026-01-15');
 insert into tour_orders values (2, 'Petrov', 80, date '2026-02-01');
 insert into tour_orders values (3, 'Иванов', 45, date '2026-02-20');
 commit;
 
-prompt An anonymous block: variables, a cursor FOR loop, IF, DBMS_OUTPUT
+rem An anonymous block: variables, a cursor FOR loop, IF, DBMS_OUTPUT
 declare
   total number := 0;
 begin
@@ -24,7 +24,7 @@ begin
 end;
 /
 
-prompt A stored function, called from SQL
+rem A stored function, called from SQL
 create or replace function with_tax(p_amount number) return number is
 begin
   return round(p_amount * 1.2, 2);
@@ -32,7 +32,7 @@ end with_tax;
 /
 select id, amount, with_tax(amount) gross from tour_orders order by id;
 
-prompt A procedure with an OUT parameter, called with a bind variable
+rem A procedure with an OUT parameter, called with a bind variable
 create or replace procedure customer_total(p_customer varchar2, p_total out number) is
 begin
   select nvl(sum(amount), 0) into p_total from tour_orders where customer = p_customer;
@@ -42,7 +42,7 @@ variable total number
 exec customer_total('Иванов', :total)
 print total
 
-prompt A package keeps its state for the session
+rem A package keeps its state for the session
 create or replace package tour_counter is
   procedure hit;
   function hits return number;
@@ -56,9 +56,12 @@ end;
 /
 exec tour_counter.hit
 exec tour_counter.hit
-exec dbms_output.put_line('hits: ' || tour_counter.hits)
+begin
+  dbms_output.put_line('hits: ' || tour_counter.hits);
+end;
+/
 
-prompt A trigger fills a column, another refuses bad rows
+rem A trigger fills a column, another refuses bad rows
 create or replace trigger tour_orders_upper
   before insert on tour_orders
   for each row
@@ -79,7 +82,7 @@ insert into tour_orders values (4, 'sidorov', 10, sysdate);
 select customer from tour_orders where id = 4;
 insert into tour_orders values (5, 'nobody', 0, sysdate);
 
-prompt Exceptions are caught by name; the others end the block with their stack
+rem Exceptions are caught by name; the others end the block with their stack
 declare
   v number;
 begin
@@ -95,7 +98,7 @@ begin
 end;
 /
 
-prompt Clean up
+rem Clean up
 drop trigger tour_orders_check;
 drop trigger tour_orders_upper;
 drop package tour_counter;

@@ -56,7 +56,10 @@ end bank;
 /
 exec bank.deposit(1, 5)
 exec bank.deposit(2, 5)
-exec dbms_output.put_line('operations ' || bank.operations || ', total ' || bank.total)
+begin
+  dbms_output.put_line('operations ' || bank.operations || ', total ' || bank.total);
+end;
+/
 
 rem Triggers: a row trigger changing :NEW, a statement trigger, a trigger that refuses.
 create or replace trigger accounts_owner
