@@ -53,6 +53,12 @@ void rewriteDdlOptions(Rewrite& r);
 // SELECT ... FETCH FIRST n ROWS ONLY / OFFSET n ROWS: SQLite's LIMIT and OFFSET.
 void rewriteRowLimiting(Rewrite& r);
 
+// LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
+void rewriteListagg(Rewrite& r);
+
+// expr IS [NOT] JSON: SQLite's json_valid.
+void rewriteJsonConditions(Rewrite& r);
+
 // ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
 void rewriteNullOrdering(Rewrite& r);
 
