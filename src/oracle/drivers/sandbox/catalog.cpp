@@ -249,6 +249,19 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     privileges.userFilter = "USER() IN (GRANTEE, OWNER, GRANTOR)";
     createDictionaryView(db, privileges, names);
 
+    // system privileges and roles (stored with no object)
+    for (bool roles : {false, true}) {
+        DictionaryView v;
+        v.base = roles ? "ROLE_PRIVS" : "SYS_PRIVS";
+        v.body = std::string("SELECT grantee AS GRANTEE, privilege AS ") + (roles ? "GRANTED_ROLE" : "PRIVILEGE") +
+                 ", grantable AS ADMIN_OPTION FROM main.sbx_grants WHERE owner = '' AND privilege " + (roles ? "" : "NOT ") +
+                 "IN ('DBA', 'CONNECT', 'RESOURCE')";
+        v.ownerColumn.clear();
+        v.allFilter = "GRANTEE IN (USER(), 'PUBLIC')";
+        v.userFilter = v.allFilter;
+        createDictionaryView(db, v, names);
+    }
+
     execOrThrow(db, R"(
 CREATE TEMP TABLE IF NOT EXISTS "V$PARAMETER"(NUM INTEGER, NAME TEXT, TYPE INTEGER, VALUE TEXT, DISPLAY_VALUE TEXT,
   ISDEFAULT TEXT, DESCRIPTION TEXT);

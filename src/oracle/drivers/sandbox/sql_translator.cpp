@@ -648,6 +648,8 @@ private:
             std::string limitText;
             if (limit->kind == TokenKind::Number) {
                 double n = std::strtod(limit->out.c_str(), nullptr);
+                if (!std::isfinite(n) || std::fabs(n) >= 1e126) fail(1426, "numeric overflow", i);
+                n = std::clamp(n, -1.0, 9.0e18);  // more rows than any table holds
                 long long k = op == "<" ? static_cast<long long>(std::ceil(n)) - 1
                             : op == "<=" ? static_cast<long long>(std::floor(n))
                                          : (n == 1 ? 1 : 0);
