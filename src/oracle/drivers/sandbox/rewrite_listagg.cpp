@@ -2,17 +2,6 @@
 #include "oracle/drivers/sandbox/sql_translator.h"
 
 namespace tvx::oracle::sandbox {
-namespace {
-
-std::string textOf(const Rewrite& r, size_t b, size_t e)
-{
-    std::string s;
-    for (size_t k = b; k < e; ++k) s += (k > b ? " " : "") + r.toks[k].out;
-    return s;
-}
-
-}  // namespace
-
 void rewriteListagg(Rewrite& r)
 {
     for (size_t i = 0; i + 1 < r.toks.size(); ++i) {
@@ -23,7 +12,7 @@ void rewriteListagg(Rewrite& r)
         size_t argsEnd = close;
         for (size_t k = i + 2; k < close; ++k)
             if (r.isWord(k, "ON") && r.isWord(k + 1, "OVERFLOW")) { argsEnd = k; break; }
-        std::string args = textOf(r, i + 2, argsEnd);
+        std::string args = r.text(i + 2, argsEnd);
         size_t end = close + 1;
         std::string key = "NULL", desc = "0";
         if (r.isWord(end, "WITHIN") && r.isWord(end + 1, "GROUP") && r.isSym(end + 2, "(")) {
@@ -38,7 +27,7 @@ void rewriteListagg(Rewrite& r)
                 if (r.isSym(k, ","))
                     throw TranslationError{3001, "unimplemented feature: LISTAGG ordered by more than one key is not supported by the sandbox database",
                                            r.toks[k].origin};
-            key = textOf(r, b, e);
+            key = r.text(b, e);
             end = groupClose + 1;
         }
         bool separator = false;

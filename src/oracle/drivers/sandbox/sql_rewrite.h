@@ -33,6 +33,8 @@ public:
     {
         return toks[i].kind == TokenKind::QuotedName ? toks[i].out.substr(1, toks[i].out.size() - 2) : toks[i].key;
     }
+    // The SQLite text of tokens [b, e), blank-separated.
+    std::string text(size_t b, size_t e) const;
     // Index of the parenthesis matching the one at i, or toks.size().
     size_t closeParen(size_t i) const;
     // Replaces tokens [b, e) by one token with SQLite text `out`, placed where token b stood;
