@@ -1,6 +1,7 @@
 #include "cli/builtin_drivers.h"
 
 #include "oracle/driver_registry.h"
+#include "oracle/drivers/oci/oci_driver.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
 namespace tvx::cli {
@@ -8,6 +9,8 @@ namespace tvx::cli {
 void RegisterBuiltInDrivers()
 {
     static const bool registered = [] {
+        // The Oracle client serves every name; the sandbox, added later, is asked first.
+        oracle::DriverRegistry::instance().add(oracle::oci::makeOciDriver());
         oracle::DriverRegistry::instance().add(oracle::sandbox::makeSandboxDriver());
         return true;
     }();

@@ -71,6 +71,9 @@ public:
     // Asks the server to stop the call in progress; that call then fails with ORA-01013.
     virtual void breakExecution() = 0;
     virtual void logOff() = 0;
+    // False once a call found the connection gone (ORA-03113, ORA-03114 ...): the session then
+    // shows as disconnected.
+    virtual bool alive() const { return true; }
 
     // The server's version banner, possibly several lines ("Oracle Database 10g ... Release 10.2.0.4.0 - Production").
     virtual std::string versionBanner() = 0;

@@ -102,7 +102,7 @@ void Session::logOff()
 bool Session::connected() const
 {
     std::lock_guard lock(connectionMutex_);
-    return connection_ != nullptr;
+    return connection_ != nullptr && connection_->alive();
 }
 
 DriverConnection& Session::connection()

@@ -99,14 +99,27 @@ TEST_F(Cli, ExitStatusReflectsFailedStatements)
     EXPECT_NE(r.out.find("STILL_RUNS"), std::string::npos);
 }
 
-TEST_F(Cli, ALogonNoDriverServesSaysSo)
+TEST_F(Cli, ALogonWithoutAnOracleClientSaysWhatToInstall)
 {
     std::string s = file("s.sql", "prompt after\n");
-    CliResult r = RunCli({"scott/tiger@ORCL", s});
+    auto vars = env();
+    vars.push_back("TARVEX_OCI_LIB=" + (dir / "no-client-here").string());
+    CliResult r = RunCli({"scott/tiger@ORCL", s}, {}, {}, vars);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("ORA-12154"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("no driver serves database \"ORCL\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Cannot load the Oracle client library"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Instant Client"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TARVEX_OCI_LIB"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("AFTER"), std::string::npos);
+}
+
+TEST_F(Cli, AnOracleDatabaseIsReachedThroughTheClientLibrary)
+{
+    std::string s = file("s.sql", "select 6 * 7 as answer from dual;\n");
+    auto vars = env();
+    vars.push_back(std::string("TARVEX_OCI_LIB=") + TVX_OCI_STANDIN);
+    CliResult r = RunCli({"scott/tiger@ORCL", s}, {}, {}, vars);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("42"), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, BadInputDoesNotStopTheRun)

@@ -87,7 +87,7 @@ TEST_F(PlsqlTest, SqlCursorAttributes)
     EXPECT_EQ(output(), (std::vector<std::string>{"before: null", "inserted: 2", "none updated", "deleted: 1"}));
 }
 
-TEST_F(PlsqlTest, ErrorsWhileRunningHaveNoPositionInTheBlock)
+TEST_F(PlsqlTest, ErrorsWhileRunningPointAtTheirStatement)
 {
     run("CREATE TABLE t (id NUMBER PRIMARY KEY)");
     run("CREATE OR REPLACE PROCEDURE q IS\nBEGIN\n  INSERT INTO t (nosuch) VALUES (1);\nEND;");
@@ -96,7 +96,7 @@ TEST_F(PlsqlTest, ErrorsWhileRunningHaveNoPositionInTheBlock)
         SCOPED_TRACE(block);
         OracleError e = error(block);
         EXPECT_EQ(e.code(), 904);
-        EXPECT_EQ(e.offset(), 0);
+        EXPECT_EQ(e.offset(), static_cast<int>(std::string(block).find(block[6] == 'q' ? "q;" : "INSERT")));
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(PlsqlTest, ClientInfoAndApplicationErrors)
     EXPECT_EQ(value("SELECT USERENV('CLIENT_INFO') FROM dual"), "Tarvex");
     OracleError e = error("BEGIN RAISE_APPLICATION_ERROR(-20001, 'custom failure'); END;");
     EXPECT_EQ(e.code(), 20001);
-    EXPECT_EQ(e.message(), "ORA-20001: custom failure");
+    EXPECT_EQ(e.message(), "ORA-20001: custom failure\nORA-06512: at line 1");
 }
 
 TEST_F(PlsqlTest, StoredProcedures)
@@ -185,10 +185,8 @@ TEST_F(PlsqlTest, UnsupportedConstructsAreNamed)
         const char* named;
     };
     const Case cases[] = {
-        {"BEGIN FOR r IN (SELECT 1 x FROM dual) LOOP NULL; END LOOP; END;", "cursor FOR loops"},
-        {"DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN NULL; END;", "CURSOR declarations"},
-        {"BEGIN EXECUTE IMMEDIATE 'drop table x'; END;", "EXECUTE IMMEDIATE statements"},
-        {"DECLARE r dual%ROWTYPE; BEGIN NULL; END;", "%ROWTYPE variables"},
+        {"BEGIN GOTO x; END;", "GOTO"},
+        {"BEGIN PIPE ROW (1); END;", "PIPE ROW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
@@ -196,7 +194,7 @@ TEST_F(PlsqlTest, UnsupportedConstructsAreNamed)
         EXPECT_EQ(e.code(), 6550);
         EXPECT_NE(e.message().find(c.named), std::string::npos) << e.message();
     }
-    Outcome o = run("CREATE OR REPLACE PROCEDURE dyn IS BEGIN EXECUTE IMMEDIATE 'x'; END;");
+    Outcome o = run("CREATE OR REPLACE PROCEDURE dyn IS BEGIN GOTO x; END;");
     EXPECT_EQ(o.result.warningFlags, kWarningCompilationErrors);
     EXPECT_NE(value("SELECT text FROM all_errors WHERE name = 'DYN'").find("PLS-00999"), std::string::npos);
 }

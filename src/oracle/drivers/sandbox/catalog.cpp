@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/session_context.h"
 
@@ -128,6 +129,7 @@ void execOrThrow(sqlite3* db, const std::string& sql)
 void createCatalog(sqlite3* db)
 {
     execOrThrow(db, kCatalog);
+    createConstraintCatalog(db);
 }
 
 void createDictionaryView(sqlite3* db, const DictionaryView& view, std::set<std::string>& names)
@@ -235,6 +237,7 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     sequences.ownerColumn = "SEQUENCE_OWNER";
     sequences.objectColumn = "SEQUENCE_NAME";
     createDictionaryView(db, sequences, names);
+    for (auto& [base, body] : constraintViews()) family(base, body, "TABLE_NAME");
 
     // grants the user gave, received or holds on its objects (PUBLIC's too in ALL_)
     DictionaryView privileges;

@@ -1,6 +1,5 @@
-// A small PL/SQL interpreter: anonymous blocks and stored procedures with scalar variables,
-// assignments, IF, FOR and WHILE loops, SQL statements, SELECT INTO, DBMS_OUTPUT and calls.
-// Expressions are evaluated by SQLite through the sandbox's SQL translation.
+// What the rest of the sandbox calls of the PL/SQL engine (plsql/): compiling unit sources,
+// running blocks, stored functions in SQL.
 #pragma once
 
 #include <map>
@@ -23,6 +22,21 @@ struct PlsqlSyntaxError {
 
 // Checks that a unit's source parses ("PROCEDURE p IS ... END;"). Returns the errors found.
 std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std::string& source);
+
+// For SQLite's "no such function: NAME": registers the stored function NAME of the session's
+// schema with SQLite. False when there is no such function (or it is registered already).
+bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
+
+// Row triggers: the SQLite triggers that call the engine for each row of their table.
+void registerTriggerFunctions(SandboxConnection& connection);
+void installTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name,
+                         const std::string& source);
+void dropTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name);
+// Statement triggers of the DML statement `tokens`, BEFORE or AFTER it. Throws OracleError.
+void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
+bool triggersExist(SandboxConnection& connection);
+// Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
+bool insideSqlCallback(SandboxConnection& connection);
 
 // Runs an anonymous block (or CALL statement) with the host's bind variables.
 void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::vector<BindVariable>& binds);

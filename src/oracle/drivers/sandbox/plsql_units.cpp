@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/plsql.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 
@@ -24,6 +25,14 @@ void runStmt(sqlite3* db, const char* sql, std::initializer_list<std::string> te
 
 }  // namespace
 
+// This session's engine keeps parsed units and package state: a changed unit starts afresh.
+void SandboxConnection::forgetUnit(const std::string& owner, const std::string& name)
+{
+    if (!plsql_) return;
+    plsql_->forgetUnit(owner, name);
+    plsql_->forgetTriggerCount();
+}
+
 StatementResult SandboxConnection::createUnit(PreparedSql& p)
 {
     const auto& t = p.tokens.tokens;
@@ -41,7 +50,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     if (!source.empty() && source.back() == '/') source.pop_back();
     commitWork(false);
     std::string type = p.kind.objectType;
-    auto errors = checkUnitSource(type == "PACKAGE BODY" ? "PACKAGE" : type, source);
+    auto errors = checkUnitSource(type, source);
     inOwnTransaction([&] {
         if (!p.kind.orReplace) {
             sqlite3_stmt* st = nullptr;
@@ -78,6 +87,10 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
                 "INSERT OR REPLACE INTO main.sbx_objects VALUES (?1, ?2, ?3, ?4, datetime('now','localtime'), "
                 "datetime('now','localtime'))",
                 {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
+        if (type == "TRIGGER") {
+            if (errors.empty()) installTriggerHooks(*this, owner, name, source);
+            else dropTriggerHooks(*this, owner, name);
+        }
         int seq = 1;
         for (const auto& e : errors) {
             sqlite3_prepare_v2(db_, "INSERT INTO main.sbx_errors VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', 103)", -1, &st, nullptr);
@@ -92,6 +105,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
             sqlite3_finalize(st);
         }
     });
+    forgetUnit(owner, name);
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     if (!errors.empty()) r.warningFlags = kWarningCompilationErrors;
@@ -120,9 +134,11 @@ StatementResult SandboxConnection::dropUnit(PreparedSql& p)
         bool existed = sqlite3_changes(db_) > 0;
         runStmt(db_, sources.c_str(), {owner, name, type});
         runStmt(db_, errs.c_str(), {owner, name, type});
+        if (type == "TRIGGER") dropTriggerHooks(*this, owner, name);
         if (!existed)
             throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
     });
+    forgetUnit(owner, name);
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     return r;

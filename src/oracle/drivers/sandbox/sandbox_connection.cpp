@@ -11,9 +11,12 @@
 #include <filesystem>
 
 #include "oracle/drivers/sandbox/access_rules.h"
+#include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sandbox_lob.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
@@ -141,6 +144,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     stats_ = store_->registerSession(ctx_.user);
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
+    registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
@@ -394,6 +398,7 @@ void SandboxConnection::checkCancel()
 void SandboxConnection::logOff()
 {
     if (!db_) return;
+    plsql_.reset();
     lru_.clear();
     cache_.clear();
     shapes_.clear();
@@ -607,6 +612,9 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             }
             p->lifted.clear();
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+            // a stored PL/SQL function is made known to SQLite when a statement first calls it
+            while (rc == SQLITE_ERROR && registerStoredFunction(*this, sqlite3_errmsg(db_)))
+                rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
             authorizing_ = false;
             if (rc == SQLITE_AUTH && !deniedObject_.empty()) {
                 // Oracle hides what the user may not read; with SELECT granted, DML lacks a privilege
@@ -768,9 +776,19 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
         bindParameters(st, binds, p);
     }
     beginIfNeeded();
-    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed.
-    bool savepoint = !p.translation.identity;
+    // A one-row INSERT ... VALUES is undone by SQLite itself when it fails: no savepoint needed,
+    // unless a trigger may change other tables on the way.
+    bool triggers = triggersExist(*this);
+    bool savepoint = (!p.translation.identity || triggers) && !insideSqlCallback(*this);
     if (savepoint) statementSavepoint();
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "BEFORE");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     ctx_.interruptible = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -778,6 +796,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     if (rc != SQLITE_DONE) {
         OracleError e = errorFor(rc, p);
         sqlite3_reset(st);
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) e = namedForeignKeyError(*this, p, st, e);
         if (savepoint) rollbackSavepoint();
         throw e;
     }
@@ -787,6 +806,14 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
+    if (triggers) {
+        try {
+            fireStatementTriggers(*this, p.tokens.tokens, "AFTER");
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
     if (savepoint) releaseSavepoint();
     return r;
 }
@@ -830,7 +857,9 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_bind_text(del, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(del);
             sqlite3_finalize(del);
+            forgetDroppedTable(*this, owner, name);
         }
+        if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(*this, p);
     });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
@@ -857,6 +886,7 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Grant: return grantOrRevoke(p, true);
     case Action::Revoke: return grantOrRevoke(p, false);
     case Action::Truncate: return truncate(p);
+    case Action::AlterTable: return alterTable(*this, p);
     case Action::Explain: return explainPlan(p, binds);
     case Action::PlsqlBlock:
     case Action::Call: return runBlock(p, binds);

@@ -27,6 +27,9 @@ struct sqlite3_value;
 namespace tvx::oracle::sandbox {
 
 class SandboxStore;
+namespace plsql {
+class Engine;
+}
 
 // The one SQLite statement of INSERT ... VALUES texts that differ only in their literal values:
 // the literals become parameters, so a loading script does not compile every row anew.
@@ -102,6 +105,7 @@ public:
     bool isAdmin() const { return admin_; }
     void putLine(const std::string& line);
     void checkCancel();
+    plsql::Engine& plsqlEngine();  // the session's PL/SQL state, made on first use
 
     // Statement bookkeeping shared by all paths.
     void beginIfNeeded();
@@ -164,6 +168,7 @@ private:
     StatementResult createUnit(PreparedSql& p);
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
+    void forgetUnit(const std::string& owner, const std::string& name);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
     void refreshXplan(const Translation& t);
 
@@ -197,6 +202,7 @@ private:
     size_t dbmsOutputLimit_ = 20000;
     size_t dbmsOutputBytes_ = 0;
     std::deque<std::string> dbmsOutput_;
+    std::shared_ptr<plsql::Engine> plsql_;
 
     friend class PlsqlInterpreter;
 };

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "oracle/drivers/sandbox/constraint_catalog.h"
+
 namespace tvx::oracle::sandbox {
 namespace {
 
@@ -28,6 +30,27 @@ std::string lastPart(const std::string& name)
 {
     size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// "T.A, T.B" of SQLite's message: the Oracle name of the key over those columns.
+std::string uniqueConstraintName(sqlite3* db, const std::string& owner, const std::string& what)
+{
+    std::string table;
+    std::vector<std::string> columns;
+    size_t pos = 0;
+    while (pos < what.size()) {
+        size_t comma = what.find(", ", pos);
+        std::string item = what.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        table = item.substr(0, item.find('.'));
+        columns.push_back(item.find('.') == std::string::npos ? item : item.substr(item.find('.') + 1));
+        pos = comma == std::string::npos ? what.size() : comma + 2;
+    }
+    std::string name;
+    try {
+        name = uniqueKeyName(db, owner, table, columns);
+    } catch (const OracleError&) {
+    }
+    return name.empty() ? upperAscii(what) : name;
 }
 
 }  // namespace
@@ -89,7 +112,7 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
         while (!what.empty() && what[0] == ' ') what.erase(0, 1);
         std::string owner = ctx.owner;
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return OracleError::ora(1, "unique constraint (" + owner + "." + upperAscii(what) + ") violated", 0);
+            return OracleError::ora(1, "unique constraint (" + owner + "." + uniqueConstraintName(db, owner, what) + ") violated", 0);
         if (ext == SQLITE_CONSTRAINT_NOTNULL) {
             std::string table = what.substr(0, what.find('.'));
             std::string column = what.find('.') == std::string::npos ? what : what.substr(what.find('.') + 1);
@@ -103,6 +126,11 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
             size_t blank = target.rfind(' ');
             return OracleError::ora(12899, "value too large for column " + target.substr(0, blank) +
                                                " (maximum: " + target.substr(blank + 1) + ")", 0);
+        }
+        if (ext == SQLITE_CONSTRAINT_CHECK && startsWith(what, kNotNullCheck)) {
+            std::string target = "(" + what.substr(std::char_traits<char>::length(kNotNullCheck)) + ")";
+            if (ctx.functionCode == 5) return OracleError::ora(1407, "cannot update " + target + " to NULL", 0);
+            return OracleError::ora(1400, "cannot insert NULL into " + target, 0);
         }
         if (ext == SQLITE_CONSTRAINT_CHECK)
             return OracleError::ora(2290, "check constraint (" + owner + "." + upperAscii(what) + ") violated", 0);

@@ -5,16 +5,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "oracle/drivers/sandbox/sql_rewrite.h"
+
 namespace tvx::oracle::sandbox {
 namespace {
-
-struct WTok {
-    TokenKind kind;
-    std::string key;  // upper-cased word or symbol text; empty for literals
-    std::string out;  // the SQLite text
-    size_t origin;    // byte offset in the original text
-    size_t originEnd;
-};
 
 const std::set<std::string>& dynamicNames()
 {
@@ -32,7 +26,8 @@ const std::set<std::string>& dictionaryNames()
         "DBA_TABLES",      "ALL_TABLES",       "USER_TABLES",      "DBA_OBJECTS",      "ALL_OBJECTS",
         "USER_OBJECTS",    "DBA_USERS",        "ALL_USERS",        "USER_USERS",       "DBA_SEQUENCES",
         "ALL_SEQUENCES",   "USER_SEQUENCES",   "DBA_VIEWS",        "ALL_VIEWS",        "USER_VIEWS",
-        "DBA_TAB_PRIVS",   "USER_TAB_PRIVS",   "PLAN_TABLE",       "DUAL"};
+        "DBA_TAB_PRIVS",   "USER_TAB_PRIVS",   "PLAN_TABLE",       "DUAL",             "DBA_CONSTRAINTS",
+        "ALL_CONSTRAINTS", "USER_CONSTRAINTS", "DBA_CONS_COLUMNS", "ALL_CONS_COLUMNS", "USER_CONS_COLUMNS"};
     return names;
 }
 
@@ -111,6 +106,9 @@ public:
             labelSelectList();
         rewriteNames();
         rewriteTableClauses();
+        Rewrite rw(toks_);
+        rewriteRowLimiting(rw);
+        rewriteNullOrdering(rw);
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
@@ -193,7 +191,7 @@ private:
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (isWord(i, "CONNECT") && isWord(i + 1, "BY"))
                 fail(3001, "unimplemented feature: CONNECT BY (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0)
+            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0 && !isSym(i - 1, "(") && !isSym(i - 1, ","))
                 fail(3001, "unimplemented feature: START WITH (hierarchical queries) is not supported by the sandbox database", i);
             if (isWord(i, "PRIOR"))
                 fail(3001, "unimplemented feature: PRIOR is not supported by the sandbox database", i);
@@ -467,14 +465,18 @@ private:
                 drop = 1;
             else if (depth == 0 && isWord(i, "SEGMENT") && isWord(i + 1, "CREATION"))
                 drop = 3;
-            else if (depth == 0 && isWord(i, "ORGANIZATION") && isWord(i + 1, "HEAP"))
-                drop = 2;
+            else if (depth == 0 && isWord(i, "ORGANIZATION") && (isWord(i + 1, "HEAP") || isWord(i + 1, "INDEX")))
+                drop = 2;  // an index-organized table is an ordinary table with its primary key index
             if (drop) {
                 toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
                 --i;
             }
         }
-        if (isWord(1, "TABLE")) checkColumnValues();
+        if (isWord(1, "TABLE")) {
+            Rewrite rw(toks_);
+            rewriteIdentityColumns(rw, options_.currentUser);
+            checkColumnValues();
+        }
     }
 
     static std::string quoteName(const std::string& s)

@@ -59,6 +59,8 @@ struct TranslateOptions {
 // the second followed by the quoted column ("OWNER"."TABLE"."COLUMN"), a blank and the length.
 inline constexpr const char* kNumberCheck = "ORA-01722";
 inline constexpr const char* kLengthCheck = "ORA-12899 ";
+// A primary key column's NOT NULL, followed by the quoted column ("OWNER"."TABLE"."COLUMN").
+inline constexpr const char* kNotNullCheck = "ORA-01400 ";
 
 // Translates tokens [first, last) of `text`. Throws TranslationError.
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,

@@ -37,6 +37,24 @@ const std::map<std::string, ObjectCodes>& objectCodes()
     return codes;
 }
 
+// ALTER TABLE [owner.]name ADD (...) | ADD CONSTRAINT ... | DROP CONSTRAINT ... | ENABLE ...
+bool changesConstraints(const std::vector<Token>& t, size_t name)
+{
+    size_t i = name + 1;
+    if (i + 1 < t.size() && t[i].sym(".")) i += 2;
+    if (i + 1 >= t.size()) return false;
+    const Token& a = t[i];
+    const Token& b = t[i + 1];
+    bool key = b.is("CONSTRAINT") || b.is("PRIMARY") || b.is("UNIQUE");
+    if (a.is("ADD")) return b.sym("(") || key || b.is("FOREIGN") || b.is("CHECK");
+    if (a.is("MODIFY") && (b.sym("(") || b.kind == TokenKind::Word) && i + 2 < t.size() &&
+        (t[i + 2].is("GENERATED") || (i + 3 < t.size() && t[i + 3].is("GENERATED"))))
+        return true;
+    if (a.is("DROP") || a.is("MODIFY")) return key;
+    if (a.is("RENAME")) return b.is("CONSTRAINT");
+    return a.is("ENABLE") || a.is("DISABLE");
+}
+
 StatementKind mk(Action a, int code)
 {
     StatementKind k;
@@ -119,6 +137,7 @@ StatementKind classifyStatement(const std::vector<Token>& t)
             k.functionCode = c.alter;
             if (type == "USER") k.action = Action::AlterUser;
             else if (type == "SEQUENCE") k.action = Action::AlterSequence;
+            else if (type == "TABLE" && changesConstraints(t, j + 1)) k.action = Action::AlterTable;
             else if (type == "TABLE" || type == "INDEX" || type == "VIEW") k.action = Action::Ddl;
             else if (c.createAction == Action::CreateUnit) k.action = Action::Noop;  // ALTER ... COMPILE
             else k.action = Action::Unsupported;

@@ -27,6 +27,7 @@ enum class Action {
     Grant,
     Revoke,
     Truncate,
+    AlterTable,     // ALTER TABLE on constraints, or ADD of a list
     Explain,
     PlsqlBlock,     // BEGIN / DECLARE
     Call,           // CALL p(...)

@@ -1,0 +1,87 @@
+// The Oracle client driver's own cost per fetched row: 1,000,000 rows x 6 columns through the
+// stand-in client library, with the time the stand-in spends answering subtracted, and the
+// round trips the stand-in counts.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "oracle/drivers/fake/fake_server.h"
+#include "oracle/drivers/oci/oci_driver.h"
+#include "standin_control.h"
+
+namespace {
+
+using namespace tvx::oracle;
+
+constexpr size_t kRows = 1'000'000;
+
+struct Standin {
+    StandinUseDriverFn use;
+    StandinCountersFn counters;
+    StandinResetCountersFn reset;
+};
+
+Standin& standin()
+{
+    static Standin s = [] {
+        void* h = dlopen(TVX_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
+        if (!h) throw std::runtime_error(dlerror());
+        return Standin{reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver")),
+                       reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters")),
+                       reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"))};
+    }();
+    return s;
+}
+
+void BM_OciFetchSixColumns(benchmark::State& state)
+{
+    auto server = std::make_shared<fake::FakeServer>("ORCL");
+    server->setCallLogging(false);
+    server->on("SELECT * FROM million")
+        .generate({{"ID", DataKind::Number}, {"NAME", DataKind::String}, {"CITY", DataKind::String},
+                   {"SALARY", DataKind::Number}, {"HIRED", DataKind::Date}, {"NOTE", DataKind::String}},
+                  kRows, [](size_t r, RowStore& out) {
+                      static const std::string ids[] = {"7369", "7499", "7521", "7566"};
+                      out.addText(ids[r & 3]);
+                      out.addText("SMITH");
+                      out.addText("DALLAS");
+                      out.addText("1250.5");
+                      out.addText("17-DEC-80");
+                      out.addText("a note of some thirty characters");
+                  });
+    std::shared_ptr<Driver> asDriver = server;
+    standin().use(&asDriver);
+    auto driver = oci::makeOciDriver({TVX_OCI_STANDIN});
+    auto logon = driver->logOn({"SCOTT", "TIGER", "ORCL", ConnectMode::Normal});
+    double driverNs = 0, standinNs = 0;
+    uint64_t trips = 0;
+    for (auto _ : state) {
+        auto statement = logon.connection->newStatement();
+        std::vector<BindVariable> none;
+        standin().reset();
+        auto start = std::chrono::steady_clock::now();
+        statement->execute("SELECT * FROM million", none);
+        RowStore rows;
+        rows.reset(6);
+        while (statement->fetch(rows, 1000) > 0) {
+        }
+        double total = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        uint64_t nanos = 0;
+        standin().counters(&trips, &nanos);
+        if (rows.rowCount() != kRows) state.SkipWithError("wrong row count");
+        driverNs += (total - static_cast<double>(nanos)) / kRows;
+        standinNs += static_cast<double>(nanos) / kRows;
+    }
+    state.counters["driver_ns_per_row"] = driverNs / static_cast<double>(state.iterations());
+    state.counters["standin_ns_per_row"] = standinNs / static_cast<double>(state.iterations());
+    state.counters["round_trips"] = static_cast<double>(trips);
+    logon.connection->logOff();
+    standin().use(nullptr);
+}
+BENCHMARK(BM_OciFetchSixColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,59 @@
+// The select list of an open query: what each column is, the fetch buffers defined for it
+// (an array of rows per round trip) and the display text of a fetched cell.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/oci/oci_core.h"
+#include "oracle/row_store.h"
+
+namespace tvx::oracle::oci {
+
+inline constexpr size_t kFetchArrayRows = 1000;
+// Fetch buffers of one statement stay under this many bytes (fewer rows per round trip for
+// very wide rows, such as LONG columns).
+inline constexpr size_t kFetchBufferBytes = 16u << 20;
+
+struct ColumnBuffer {
+    ColumnInfo info;
+    ub2 serverType = 0;
+    ub2 defineType = 0;  // 0: a type this driver does not fetch; shown as a placeholder
+    ub1 form = kFormImplicit;
+    size_t width = 0;    // bytes per row of a text define
+    std::vector<char> data;
+    std::vector<sb2> ind;
+    std::vector<ub4> rlen;
+    std::vector<ub2> rcode;
+    std::vector<void*> locators;
+};
+
+class ResultColumns {
+public:
+    ResultColumns() = default;
+    ~ResultColumns() { release(); }
+    ResultColumns(const ResultColumns&) = delete;
+    ResultColumns& operator=(const ResultColumns&) = delete;
+
+    // Describes the select list and defines the fetch buffers; returns the rows per round trip.
+    size_t describeAndDefine(const std::shared_ptr<SessionCore>& core, void* stmt);
+    // Appends fetched row `i` of the buffers to `rows`.
+    void appendRow(size_t i, RowStore& rows);
+    std::vector<ColumnInfo> infos() const;
+    // Frees the LOB locators still held by the buffers.
+    void release();
+
+private:
+    void describe(void* stmt);
+    void define(void* stmt, size_t arrayRows);
+    void appendLob(ColumnBuffer& c, size_t i, RowStore& rows);
+
+    std::shared_ptr<SessionCore> core_;
+    std::vector<ColumnBuffer> columns_;
+};
+
+// The text shown for a column of a type the driver does not fetch.
+std::string unsupportedTypeText(int oracleType);
+
+}  // namespace tvx::oracle::oci

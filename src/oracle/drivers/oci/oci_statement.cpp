@@ -1,0 +1,149 @@
+#include "oracle/drivers/oci/oci_statement.h"
+
+#include "oracle/drivers/oci/oci_text.h"
+
+namespace tvx::oracle::oci {
+namespace {
+
+constexpr int kOraCompilationErrors = 24344;
+// Room for an OUT text: what PL/SQL allows, or the SQL limit for RETURNING INTO (a larger
+// buffer would make the server treat the bind as LONG).
+constexpr size_t kPlsqlTextCapacity = 32767;
+constexpr size_t kSqlTextCapacity = 4000;
+
+bool isPlsql(ub2 type) { return type == kStmtBegin || type == kStmtDeclare || type == kStmtCall; }
+
+}  // namespace
+
+PreparedStatement::PreparedStatement(SessionCore& core, const std::string& sql) : core_(core)
+{
+    core_.requireUsable();
+    core_.check(core_.api.stmtPrepare2(core_.svc, &stmt_, core_.err, sql.data(), static_cast<ub4>(sql.size()),
+                                       nullptr, 0, kNtvSyntax, kDefault));
+}
+
+PreparedStatement::~PreparedStatement()
+{
+    if (stmt_ && core_.env)
+        core_.api.stmtRelease(stmt_, core_.err, nullptr, 0, kDefault);
+}
+
+template <typename T>
+T OciStatement::statementAttribute(ub4 attr)
+{
+    T value{};
+    core_->check(core_->api.attrGet(stmt_, kHtypeStmt, &value, nullptr, attr, core_->err));
+    return value;
+}
+
+ub2 OciStatement::prepare(const std::string& sql)
+{
+    core_->requireUsable();
+    core_->check(core_->api.stmtPrepare2(core_->svc, &stmt_, core_->err, sql.data(), static_cast<ub4>(sql.size()),
+                                         nullptr, 0, kNtvSyntax, kDefault));
+    return statementAttribute<ub2>(kAttrStmtType);
+}
+
+StatementResult OciStatement::execute(const std::string& sql, std::vector<BindVariable>& binds)
+{
+    close();
+    ub2 type = prepare(sql);
+    const bool query = type == kStmtSelect;
+    bound_.resize(binds.size());
+    for (size_t i = 0; i < binds.size(); ++i)
+        bound_[i].bind(core_, stmt_, binds[i], isPlsql(type) ? kPlsqlTextCapacity : kSqlTextCapacity);
+    sword status;
+    {
+        BusyScope busy(*core_);
+        // A query is only opened here (no rows); anything else runs once.
+        status = core_->api.stmtExecute(core_->svc, stmt_, core_->err, query ? 0 : 1, 0, nullptr, nullptr, kDefault);
+    }
+    if (status == kError || status == kInvalidHandle)
+        failExecute(status, sql);
+    return completed(status, query, binds);
+}
+
+void OciStatement::failExecute(sword status, const std::string& sql)
+{
+    OracleError error = core_->lastError(status);
+    ub2 offset = 0;
+    if (status == kError)
+        core_->api.attrGet(stmt_, kHtypeStmt, &offset, nullptr, kAttrParseErrorOffset, core_->err);
+    if (isConnectionLostError(error.code()))
+        core_->lost = true;
+    close();
+    // The client counts bytes; the access layer counts characters.
+    int characters = offset > 0 ? static_cast<int>(charactersIn(sql, offset)) : -1;
+    throw OracleError(error.code(), error.message(), characters);
+}
+
+StatementResult OciStatement::completed(sword status, bool query, std::vector<BindVariable>& binds)
+{
+    StatementResult result;
+    if (status == kSuccessWithInfo && core_->lastError(status).code() == kOraCompilationErrors)
+        result.warningFlags = kWarningCompilationErrors;
+    result.functionCode = statementAttribute<ub2>(kAttrSqlFnCode);
+    if (!query) {
+        result.rowsProcessed = statementAttribute<ub4>(kAttrRowCount);
+        for (size_t i = 0; i < binds.size(); ++i)
+            bound_[i].readBack(binds[i]);
+        close();
+        return result;
+    }
+    arrayRows_ = columns_.describeAndDefine(core_, stmt_);
+    result.columns = columns_.infos();
+    result.isQuery = true;
+    done_ = false;
+    return result;
+}
+
+size_t OciStatement::fetch(RowStore& rows, size_t maxRows)
+{
+    size_t appended = 0;
+    while (appended < maxRows && stmt_) {
+        if (next_ == buffered_) {
+            if (done_)
+                break;
+            fetchBatch();
+            continue;
+        }
+        columns_.appendRow(next_++, rows);
+        ++appended;
+    }
+    return appended;
+}
+
+void OciStatement::fetchBatch()
+{
+    core_->requireUsable();
+    sword status;
+    {
+        BusyScope busy(*core_);
+        status = core_->api.stmtFetch2(stmt_, core_->err, static_cast<ub4>(arrayRows_), kFetchNext, 0, kDefault);
+    }
+    if (status == kError || status == kInvalidHandle) {
+        OracleError error = core_->lastError(status);
+        if (isConnectionLostError(error.code()))
+            core_->lost = true;
+        close();
+        throw error;
+    }
+    // The last rows come together with OCI_NO_DATA; a truncated LONG gives SUCCESS_WITH_INFO.
+    buffered_ = statementAttribute<ub4>(kAttrRowsFetched);
+    next_ = 0;
+    if (status == kNoData)
+        done_ = true;
+}
+
+void OciStatement::close()
+{
+    columns_.release();
+    if (stmt_ && core_->env)
+        core_->api.stmtRelease(stmt_, core_->err, nullptr, 0, kDefault);
+    stmt_ = nullptr;
+    bound_.clear();
+    buffered_ = next_ = 0;
+    done_ = true;
+}
+
+}  // namespace tvx::oracle::oci

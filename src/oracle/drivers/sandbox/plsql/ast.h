@@ -1,0 +1,170 @@
+// The parsed form of PL/SQL units: each node keeps the byte offset where it starts, so errors
+// name the line and column the user wrote.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/sandbox/plsql/value.h"
+#include "oracle/drivers/sandbox/sql_lexer.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+struct Expr;
+struct Stmt;
+struct Block;
+struct Subprogram;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtList = std::vector<std::unique_ptr<Stmt>>;
+
+struct TypeSpec {
+    enum class Base { Any, Number, Integer, Text, Date, Boolean, Lob, Record, Table, RefCursor, Named };
+    Base base = Base::Any;
+    int length = 0;              // VARCHAR2(n): the most characters
+    bool notNull = false;
+    std::string name;            // Named: a user type; %TYPE / %ROWTYPE: the referenced name
+    std::string attribute;       // "TYPE" or "ROWTYPE" for anchored types
+    std::vector<std::pair<std::string, std::shared_ptr<TypeSpec>>> fields;  // Record
+    std::shared_ptr<TypeSpec> element;  // Table
+    bool indexByText = false, dense = false;
+    size_t at = 0;
+};
+using TypePtr = std::shared_ptr<TypeSpec>;
+
+struct Arg {
+    std::string name;  // named notation; empty when positional
+    ExprPtr value;
+};
+
+// One link of a dotted name: `pkg`, `f(1, x => 2)`, `coll(3)`.
+struct NamePart {
+    std::string name;
+    bool call = false;
+    std::vector<Arg> args;
+    size_t at = 0;
+};
+
+struct Expr {
+    enum class Kind { Literal, Name, Bind, Unary, Binary, IsNull, Between, In, Like, Case, SqlFragment };
+    Kind kind = Kind::Literal;
+    size_t at = 0, end = 0;      // byte range in the unit's text
+    std::string op;              // operator, bind name
+    std::string attribute;       // Name%FOUND, %ROWCOUNT ...
+    size_t tokBegin = 0, tokEnd = 0;  // SqlFragment: its tokens
+    bool negated = false;        // NOT BETWEEN / NOT IN / NOT LIKE / IS NOT NULL
+    PlValue literal;
+    std::vector<NamePart> parts; // Name; Bind: the fields after :new
+    std::vector<ExprPtr> kids;   // operands; Case: [selector?] when/then pairs, else
+    bool hasSelector = false, hasElse = false;
+};
+
+struct SqlText {
+    size_t begin = 0, end = 0;   // token range of the statement, INTO list taken out
+    size_t intoBegin = 0, intoEnd = 0;
+    std::vector<ExprPtr> into;   // SELECT ... INTO / RETURNING ... INTO / FETCH ... INTO targets
+    bool bulk = false;
+};
+
+struct Handler {
+    std::vector<std::string> names;  // exception names, OTHERS
+    StmtList body;
+};
+
+struct Stmt {
+    enum class Kind {
+        Null, Assign, Call, If, Loop, While, ForRange, ForCursor, Exit, Continue, Return, Raise, Sql,
+        Open, Fetch, Close, ExecImmediate, Block, Case, Commit, Rollback, Savepoint, PipeRow
+    };
+    Kind kind = Kind::Null;
+    size_t at = 0;
+    ExprPtr target;                       // Assign, Call, Fetch/Close/Open: the cursor
+    ExprPtr value;                        // Assign, Return, Exit WHEN, While, Open FOR text, Exec text
+    std::vector<ExprPtr> conditions;      // If/Case: one per branch
+    std::vector<StmtList> branches;       // If/Case: bodies; the last is ELSE when hasElse
+    bool hasElse = false;
+    StmtList body;                        // loops
+    std::string label, var;               // loop label; FOR variable; Raise exception name
+    bool reverse = false;
+    ExprPtr low, high;                    // ForRange; ForCursor: low is the cursor name
+    SqlText sql;                          // Sql, Open FOR select, ForCursor select, Fetch INTO
+    bool hasSql = false;
+    std::vector<ExprPtr> usingArgs;       // EXECUTE IMMEDIATE / OPEN FOR USING
+    std::vector<std::string> usingModes;
+    std::unique_ptr<Block> block;
+    std::vector<ExprPtr> fetchInto;
+};
+
+struct Param {
+    std::string name;
+    bool in = true, out = false;
+    TypePtr type;
+    ExprPtr defaultValue;
+    size_t at = 0;
+};
+
+struct Declaration {
+    enum class Kind { Variable, Constant, Exception, Cursor, Type, Subtype, Pragma, Subprogram };
+    Kind kind = Kind::Variable;
+    std::string name;
+    size_t at = 0;
+    TypePtr type;
+    ExprPtr init;
+    // Cursor: parameters and query; Pragma EXCEPTION_INIT: name and code
+    std::vector<Param> params;
+    SqlText query;
+    std::string pragma;
+    int errorCode = 0;
+    std::shared_ptr<Subprogram> sub;
+};
+
+struct Block {
+    std::string label;
+    std::vector<Declaration> decls;
+    StmtList body;
+    std::vector<Handler> handlers;
+    bool hasHandlers = false;
+    size_t at = 0;
+};
+
+struct Subprogram {
+    std::string name;
+    bool function = false;
+    std::vector<Param> params;
+    TypePtr returnType;
+    std::unique_ptr<Block> block;  // null for a declaration only (package spec, forward)
+    size_t at = 0;
+};
+
+struct TriggerInfo {
+    std::string timing;                 // BEFORE, AFTER, INSTEAD OF
+    std::vector<std::string> events;    // INSERT, UPDATE, DELETE
+    std::vector<std::string> updateColumns;
+    std::string tableOwner, table;
+    bool forEachRow = false;
+    std::string newName = "NEW", oldName = "OLD";
+    ExprPtr when;
+    size_t whenBegin = 0, whenEnd = 0;  // byte range of the WHEN condition
+};
+
+// A compiled unit: the text it came from and its parse.
+struct Unit {
+    std::string type;   // PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TRIGGER, TYPE, BLOCK
+    std::string owner, name;
+    std::string text;
+    std::vector<sandbox::Token> tokens;
+    std::shared_ptr<Subprogram> sub;      // PROCEDURE / FUNCTION
+    std::vector<Declaration> decls;       // PACKAGE / PACKAGE BODY
+    std::unique_ptr<Block> block;         // BLOCK / TRIGGER body / package initialisation
+    TriggerInfo trigger;
+    // SQL texts with their PL/SQL names turned into binds, by the node they belong to
+    struct BuiltSql {
+        std::string text;
+        std::vector<std::vector<std::string>> paths;  // per bind: variable[.field...] or ":NEW", field
+        std::vector<std::string> hostBinds;
+    };
+    mutable std::map<const void*, BuiltSql> sqlCache;
+};
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,355 @@
+// The session's engine: entry points, calls with IN / OUT parameters, stored units and packages.
+#include <sqlite3.h>
+
+#include "oracle/drivers/sandbox/plsql/parser.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+namespace {
+
+constexpr size_t kMaxCallDepth = 1000;
+// The machine stack PL/SQL may use below its first frame; deeper recursion is an error.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kStackBudget = 6L * 1024 * 1024;
+#else
+constexpr long kStackBudget = 3L * 1024 * 1024;
+#endif
+
+}  // namespace
+
+Engine::Engine(SandboxConnection& c) : c_(c) {}
+Engine::~Engine() = default;
+
+void Engine::enterFrame(Frame& f)
+{
+    char probe = 0;
+    if (frames_.empty()) stackBase_ = &probe;
+    if (frames_.size() >= kMaxCallDepth || (stackBase_ && stackBase_ - &probe > kStackBudget)) {
+        PlError e;
+        e.code = 4030;
+        e.message = "ORA-04030: out of process memory when trying to allocate the PL/SQL call stack (more than " +
+                    std::to_string(frames_.size()) + " nested calls)";
+        throw e;
+    }
+    frames_.push_back(&f);
+}
+
+void Engine::leaveFrame() { frames_.pop_back(); }
+
+std::string oracleMessage(int code, const std::string& text)
+{
+    static const std::map<int, std::string> known = {
+        {1, "unique constraint violated"}, {1001, "invalid cursor"}, {1403, "no data found"},
+        {1422, "exact fetch returns more than requested number of rows"}, {1476, "divisor is equal to zero"},
+        {1722, "invalid number"}, {6502, "PL/SQL: numeric or value error"}, {6511, "PL/SQL: cursor already open"},
+        {6592, "CASE not found while executing CASE statement"}, {6531, "Reference to uninitialized collection"},
+        {6533, "Subscript beyond count"}, {6532, "Subscript outside of limit"}, {6510, "PL/SQL: unhandled user-defined exception"},
+        {6503, "PL/SQL: Function returned without value"}, {1017, "invalid username/password; logon denied"},
+        {6500, "PL/SQL: storage error"}, {6501, "PL/SQL: program error"}, {6504, "PL/SQL: Return types of Result Set variables or query do not match"},
+        {51, "timeout occurred while waiting for a resource"}, {6530, "Reference to uninitialized composite"}};
+    char num[16];
+    std::snprintf(num, sizeof num, "ORA-%05d: ", code);
+    if (!text.empty()) return num + text;
+    auto it = known.find(code);
+    return num + (it == known.end() ? std::string() : it->second);
+}
+
+int predefinedException(const std::string& name)
+{
+    static const std::map<std::string, int> codes = {
+        {"NO_DATA_FOUND", 1403}, {"TOO_MANY_ROWS", 1422}, {"ZERO_DIVIDE", 1476}, {"DUP_VAL_ON_INDEX", 1},
+        {"VALUE_ERROR", 6502}, {"INVALID_NUMBER", 1722}, {"INVALID_CURSOR", 1001}, {"CURSOR_ALREADY_OPEN", 6511},
+        {"CASE_NOT_FOUND", 6592}, {"LOGIN_DENIED", 1017}, {"PROGRAM_ERROR", 6501}, {"STORAGE_ERROR", 6500},
+        {"SUBSCRIPT_BEYOND_COUNT", 6533}, {"SUBSCRIPT_OUTSIDE_LIMIT", 6532}, {"COLLECTION_IS_NULL", 6531},
+        {"TIMEOUT_ON_RESOURCE", 51}, {"ROWTYPE_MISMATCH", 6504}, {"ACCESS_INTO_NULL", 6530}};
+    auto it = codes.find(name.rfind("STANDARD.", 0) == 0 ? name.substr(9) : name);
+    return it == codes.end() ? 0 : it->second;
+}
+
+std::pair<int, int> lineAndColumn(const std::string& text, size_t offset)
+{
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t k = 0; k < offset && k < text.size(); ++k)
+        if (text[k] == '\n') {
+            ++line;
+            lineStart = k + 1;
+        }
+    return {line, charOffset(std::string_view(text).substr(lineStart), std::min(offset, text.size()) - lineStart) + 1};
+}
+
+void Engine::runBlock(const std::string& text, std::vector<BindVariable>& binds)
+{
+    std::shared_ptr<Unit> unit;
+    try {
+        unit = parseUnit("BLOCK", text);
+    } catch (const ParseError& pe) {
+        auto [line, col] = lineAndColumn(text, pe.offset);
+        throw OracleError::ora(6550, "line " + std::to_string(line) + ", column " + std::to_string(col) + ":\n" + pe.text,
+                               charOffset(text, pe.offset));
+    }
+    Frame f;
+    f.unit = unit;
+    f.binds = &binds;
+    try {
+        FrameGuard g(*this, f);
+        runBlockNode(*unit->block, nullptr);
+    } catch (PlError& e) {
+        std::string message = e.message + e.stack;
+        if (e.userId && e.code == 1) {
+            message = "ORA-06510: PL/SQL: unhandled user-defined exception" + e.stack;
+            e.code = 6510;
+        }
+        throw OracleError(e.code, message, e.offset < 0 ? 0 : e.offset);
+    }
+}
+
+std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std::string& name, const std::string& type)
+{
+    long long version = 0;
+    sqlite3_file_control(c_.db(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    if (version != sourceVersion_) {
+        units_.clear();
+        packages_.clear();
+        sourceVersion_ = version;
+    }
+    std::string key = type + " " + owner + "." + name;
+    auto it = units_.find(key);
+    if (it != units_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c_.db(),
+                       "SELECT s.text, o.status FROM main.sbx_source s JOIN main.sbx_objects o ON o.owner = s.owner AND "
+                       "o.object_name = s.name AND o.object_type = s.type WHERE s.owner = ?1 AND s.name = ?2 AND s.type = ?3 "
+                       "ORDER BY s.line",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, type.c_str(), -1, SQLITE_TRANSIENT);
+    std::string source, status;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        status = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    if (source.empty()) return nullptr;
+    if (status != "VALID") raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
+    std::shared_ptr<Unit> u;
+    try {
+        u = parseUnit(type, source);
+    } catch (const ParseError&) {
+        raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
+    }
+    u->owner = owner;
+    u->name = name;
+    units_[key] = u;
+    return u;
+}
+
+void Engine::forgetUnit(const std::string& owner, const std::string& name)
+{
+    for (auto it = units_.begin(); it != units_.end();)
+        it = it->first.size() > owner.size() + name.size() && it->first.ends_with(" " + owner + "." + name) ? units_.erase(it) : std::next(it);
+    packages_.erase(owner + "." + name);
+}
+
+std::optional<SubRef> Engine::findStored(const std::string& owner, const std::string& name)
+{
+    for (const char* type : {"PROCEDURE", "FUNCTION"}) {
+        auto u = loadUnit(owner, name, type);
+        if (u) return SubRef{u->sub.get(), nullptr, u, nullptr};
+    }
+    return std::nullopt;
+}
+
+PackageState* Engine::package(const std::string& owner, const std::string& name, bool mustExist)
+{
+    std::string key = owner + "." + name;
+    auto spec = loadUnit(owner, name, "PACKAGE");
+    auto it = packages_.find(key);
+    if (it != packages_.end()) return it->second.get();
+    if (!spec) {
+        if (mustExist) raise(6550, "PLS-00201: identifier '" + name + "' must be declared");
+        return nullptr;
+    }
+    auto body = loadUnit(owner, name, "PACKAGE BODY");
+    auto state = std::make_unique<PackageState>();
+    PackageState* p = state.get();
+    p->owner = owner;
+    p->name = name;
+    p->spec = spec;
+    p->body = body;
+    p->scope.package = p;
+    p->privateScope.parent = &p->scope;
+    p->privateScope.package = p;
+    packages_[key] = std::move(state);
+    try {
+        Frame f;
+        f.unit = spec;
+        f.label = key;
+        f.package = p;
+        f.scope = &p->scope;
+        FrameGuard g(*this, f);
+        declare(spec->decls, p->scope, p);
+        if (body) {
+            f.unit = body;
+            f.scope = &p->privateScope;
+            declare(body->decls, p->privateScope, p);
+            if (body->block) execList(body->block->body);
+        }
+    } catch (...) {
+        packages_.erase(key);
+        throw;
+    }
+    p->initialized = true;
+    return p;
+}
+
+PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue)
+{
+    const Subprogram& sub = *ref.sub;
+    std::vector<PlValue> values(sub.params.size());
+    std::vector<const Expr*> targets(sub.params.size(), nullptr);
+    std::vector<bool> given(sub.params.size(), false);
+    size_t position = 0;
+    for (const Arg& a : args) {
+        size_t k = position;
+        if (!a.name.empty()) {
+            k = sub.params.size();
+            for (size_t j = 0; j < sub.params.size(); ++j)
+                if (sub.params[j].name == a.name) k = j;
+        } else {
+            ++position;
+        }
+        if (k >= sub.params.size()) {
+            frame().statementAt = at;
+            raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + sub.name + "'");
+        }
+        given[k] = true;
+        if (sub.params[k].out) targets[k] = a.value.get();
+        if (sub.params[k].in) values[k] = eval(*a.value);
+    }
+    for (size_t k = 0; k < sub.params.size(); ++k)
+        if (!given[k]) {
+            if (!sub.params[k].defaultValue) {
+                frame().statementAt = at;
+                raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + sub.name + "'");
+            }
+            values[k] = eval(*sub.params[k].defaultValue);
+        }
+    std::vector<PlValue> outs;
+    PlValue result = invokeValues(ref, std::move(values), wantValue, &outs);
+    for (size_t k = 0; k < sub.params.size(); ++k)
+        if (targets[k]) assign(*targets[k], outs[k]);
+    return result;
+}
+
+PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, bool wantValue, std::vector<PlValue>* outs)
+{
+    const Subprogram& sub = *ref.sub;
+    if (!sub.block) raise(6508, "PL/SQL: could not find program unit being called: \"" + sub.name + "\"");
+    if (wantValue && !sub.function) raise(6550, "PLS-00222: no function with name '" + sub.name + "' exists in this scope");
+    Scope params;
+    params.parent = ref.scope;
+    params.package = ref.package;
+    for (size_t k = 0; k < sub.params.size(); ++k) {
+        Entry en;
+        en.var.type = resolveType(sub.params[k].type);
+        en.var.value = k < values.size() ? values[k] : PlValue();
+        if (!en.var.value.isNull() && en.var.type) en.var.value = coerce(en.var.value, en.var.type.get(), sub.params[k].at);
+        else if (en.var.value.isNull() && en.var.type &&
+                 (en.var.type->base == TypeSpec::Base::Record || en.var.type->base == TypeSpec::Base::Table))
+            en.var.value = initialValue(en.var.type);
+        en.var.constant = !sub.params[k].out;
+        params.names[sub.params[k].name] = std::move(en);
+    }
+    Frame f;
+    f.unit = ref.unit;
+    f.package = ref.package;
+    f.scope = &params;
+    if (ref.unit->type != "BLOCK") f.label = ref.unit->owner + "." + ref.unit->name;
+    else f.binds = frame().binds;
+    {
+        FrameGuard g(*this, f);
+        try {
+            runBlockNode(*sub.block, &params);
+        } catch (PlError& e) {
+            e.located = false;
+            throw;
+        }
+        if (sub.function && !f.returned) raise(6503, "PL/SQL: Function returned without value");
+    }
+    if (outs)
+        for (const Param& p : sub.params) outs->push_back(params.names[p.name].var.value);
+    if (!sub.function) return {};
+    return coerce(*f.returned, resolveType(sub.returnType).get(), 0);
+}
+
+PlValue Engine::callFromSql(const std::string& owner, const std::string& name, std::vector<PlValue> args)
+{
+    auto ref = findStored(owner, name);
+    if (!ref || !ref->sub->function) raise(904, "\"" + name + "\": invalid identifier");
+    return invokeValues(*ref, std::move(args), true, nullptr);
+}
+
+TypePtr Engine::resolveType(const TypePtr& t)
+{
+    if (!t || t->base != TypeSpec::Base::Named) return t;
+    if (t->attribute == "TYPE") {
+        Entry* en = lookup(t->name);
+        if (en && en->kind == Entry::Kind::Var) return en->var.type;
+        // table.column%TYPE: the column's kind
+        size_t dot = t->name.rfind('.');
+        if (dot == std::string::npos) raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
+        std::vector<BindVariable> none;
+        CursorState cs;
+        try {
+            openCursor(cs, "SELECT " + t->name.substr(dot + 1) + " FROM " + t->name.substr(0, dot) + " WHERE 1 = 0", none);
+        } catch (const OracleError&) {
+            raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
+        }
+        DataKind k = cs.kinds.empty() ? DataKind::String : cs.kinds[0];
+        closeCursor(cs);
+        auto r = std::make_shared<TypeSpec>();
+        r->base = k == DataKind::Number ? TypeSpec::Base::Number : k == DataKind::Date ? TypeSpec::Base::Date : TypeSpec::Base::Text;
+        return r;
+    }
+    if (t->attribute == "ROWTYPE") {
+        Entry* en = lookup(t->name);
+        auto r = std::make_shared<TypeSpec>();
+        r->base = TypeSpec::Base::Record;
+        if (en && en->kind == Entry::Kind::Cursor) return r;  // fields come with the first row
+        std::vector<BindVariable> none;
+        CursorState cs;
+        try {
+            openCursor(cs, "SELECT * FROM " + t->name + " WHERE 1 = 0", none);
+        } catch (const OracleError&) {
+            raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
+        }
+        for (size_t k = 0; k < cs.columns.size(); ++k) {
+            auto ft = std::make_shared<TypeSpec>();
+            DataKind dk = cs.kinds[k];
+            ft->base = dk == DataKind::Number ? TypeSpec::Base::Number : dk == DataKind::Date ? TypeSpec::Base::Date : TypeSpec::Base::Text;
+            r->fields.emplace_back(cs.columns[k], ft);
+        }
+        closeCursor(cs);
+        return r;
+    }
+    size_t dot = t->name.find('.');
+    Entry* en = nullptr;
+    if (dot == std::string::npos) en = lookup(t->name);
+    else if (PackageState* p = package(c_.user(), t->name.substr(0, dot), false)) {
+        auto it = p->scope.names.find(t->name.substr(dot + 1));
+        if (it != p->scope.names.end()) en = &it->second;
+    }
+    if (!en || en->kind != Entry::Kind::Type) raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
+    TypePtr r = resolveType(en->type);
+    if (t->notNull && r && !r->notNull) {
+        auto copy = std::make_shared<TypeSpec>(*r);
+        copy->notNull = true;
+        return copy;
+    }
+    return r;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

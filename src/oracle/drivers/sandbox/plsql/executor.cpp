@@ -1,0 +1,471 @@
+// Running statements and blocks: control flow, exception handlers, SQL, cursors.
+#include <algorithm>
+
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+int compareValues(Engine& en, const PlValue& a, const PlValue& b);
+long long& sqlRowCountRef(Engine& e);
+
+namespace {
+
+// Where a statement of the current frame is, for ORA-06512.
+std::string where(Engine& e, size_t at)
+{
+    Frame& f = e.frame();
+    auto [line, col] = lineAndColumn(f.unit->text, at);
+    (void)col;
+    if (f.label.empty()) return "line " + std::to_string(line);
+    return "\"" + f.label + "\", line " + std::to_string(line);
+}
+
+}  // namespace
+
+[[noreturn]] void Engine::raise(int code, const std::string& text)
+{
+    PlError e;
+    e.code = code;
+    e.message = oracleMessage(code, text);
+    if (code == 6550 && !frames_.empty() && text.rfind("line ", 0) != 0) {
+        // a compile-time kind of error found while running: located like the compiler does
+        auto [line, col] = lineAndColumn(frame().unit->text, frame().statementAt);
+        e.message = oracleMessage(code, "line " + std::to_string(line) + ", column " + std::to_string(col) + ":\n" + text);
+        e.located = true;
+        if (frame().label.empty()) e.offset = charOffset(frame().unit->text, frame().statementAt);
+    }
+    throw e;
+}
+
+void Engine::raiseValueError(const std::string& detail) { raise(6502, "PL/SQL: numeric or value error" + detail); }
+
+PlError Engine::fromOracle(const OracleError& o) const
+{
+    PlError e;
+    e.code = o.code();
+    std::string m = o.message();
+    // an error that already went through PL/SQL keeps its stack after the first line
+    size_t nl = m.find('\n');
+    e.message = m.substr(0, nl);
+    if (nl != std::string::npos) e.stack = m.substr(nl);
+    return e;
+}
+
+Flow Engine::execList(const StmtList& list)
+{
+    for (const auto& s : list) {
+        Flow f = exec(*s);
+        if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+static Flow loopStep(Engine& e, const Stmt& s, bool& stop)
+{
+    Flow f = e.execList(s.body);
+    stop = false;
+    if (f == Flow::Exit) {
+        stop = true;
+        return Flow::Normal;
+    }
+    if (f == Flow::Return) {
+        stop = true;
+        return Flow::Return;
+    }
+    return Flow::Normal;
+}
+
+static void assignRow(Engine& e, const std::vector<ExprPtr>& into, const std::vector<PlValue>& row, const std::vector<std::string>& names)
+{
+    if (into.size() == 1 && row.size() >= 1) {
+        TypePtr type;
+        PlValue* dst = e.lvalue(*into[0], &type);
+        if (dst->kind() == PlValue::Kind::Record || (type && type->base == TypeSpec::Base::Record)) {
+            if (dst->kind() != PlValue::Kind::Record || dst->rec()->names.empty()) {
+                auto r = std::make_shared<Record>();
+                r->names = names;
+                r->values = row;
+                *dst = PlValue::record(r);
+                return;
+            }
+            Record& r = *dst->rec();
+            if (r.values.size() != row.size()) e.raise(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+            for (size_t k = 0; k < row.size(); ++k) r.values[k] = row[k];
+            return;
+        }
+    }
+    if (into.size() != row.size()) e.raise(6550, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+    for (size_t k = 0; k < row.size(); ++k) e.assign(*into[k], row[k]);
+}
+
+static CursorState* cursorOf(Engine& e, const Expr& target, const Declaration** decl = nullptr)
+{
+    Entry* en = target.kind == Expr::Kind::Name ? e.lookup(target.parts[0].name) : nullptr;
+    if (en && en->kind == Entry::Kind::Cursor) {
+        if (decl) *decl = en->decl;
+        return en->cursor.get();
+    }
+    if (en && en->kind == Entry::Kind::Var) {
+        if (en->var.value.kind() != PlValue::Kind::Cursor) en->var.value = PlValue::cursor(std::make_shared<CursorState>());
+        return en->var.value.cur();
+    }
+    e.raise(6550, "PLS-00201: identifier '" + (target.parts.empty() ? target.op : target.parts[0].name) + "' must be declared");
+}
+
+// Opens a declared cursor with its arguments: the parameters are variables of a scope of their own.
+static void openDeclared(Engine& e, CursorState& c, const Declaration& d, const std::vector<Arg>& args, Scope& params)
+{
+    if (c.open) e.raise(6511, "PL/SQL: cursor already open");
+    params.parent = e.frame().scope;
+    for (size_t k = 0; k < d.params.size(); ++k) {
+        Entry en;
+        en.var.type = d.params[k].type;
+        if (k < args.size()) en.var.value = e.eval(*args[k].value);
+        else if (d.params[k].defaultValue) en.var.value = e.eval(*d.params[k].defaultValue);
+        params.names[d.params[k].name] = std::move(en);
+    }
+    Scope* saved = e.frame().scope;
+    e.frame().scope = &params;
+    try {
+        std::vector<BindVariable> binds;
+        std::string sql = e.sqlFor(*e.frame().unit, d.query, binds);
+        e.openCursor(c, sql, binds);
+    } catch (...) {
+        e.frame().scope = saved;
+        throw;
+    }
+    e.frame().scope = saved;
+}
+
+static Flow cursorLoop(Engine& e, const Stmt& s)
+{
+    CursorState local;
+    CursorState* c = &local;
+    Scope params;
+    if (s.hasSql) {
+        std::vector<BindVariable> binds;
+        std::string sql = e.sqlFor(*e.frame().unit, s.sql, binds);
+        e.openCursor(local, sql, binds);
+    } else {
+        const Declaration* d = nullptr;
+        c = cursorOf(e, *s.low, &d);
+        if (!d) e.raise(6550, "PLS-00456: item '" + s.low->parts[0].name + "' is not a cursor");
+        openDeclared(e, *c, *d, s.low->parts[0].args, params);
+    }
+    Scope scope;
+    scope.parent = e.frame().scope;
+    scope.package = scope.parent ? scope.parent->package : nullptr;
+    Entry& var = scope.names[s.var];
+    e.frame().scope = &scope;
+    Flow result = Flow::Normal;
+    try {
+        std::vector<PlValue> row;
+        while (e.fetchRow(*c, row)) {
+            auto r = std::make_shared<Record>();
+            r->names = c->columns;
+            r->values = row;
+            var.var.value = PlValue::record(r);
+            bool stop = false;
+            result = loopStep(e, s, stop);
+            if (stop) break;
+        }
+    } catch (...) {
+        e.frame().scope = scope.parent;
+        e.closeCursor(*c);
+        throw;
+    }
+    e.frame().scope = scope.parent;
+    e.closeCursor(*c);
+    return result;
+}
+
+static Flow rangeLoop(Engine& e, const Stmt& s)
+{
+    PlValue lo = e.eval(*s.low), hi = e.eval(*s.high);
+    if (lo.isNull() || hi.isNull()) e.raiseValueError(": NULL value in the FOR loop range");
+    int64_t a = lo.asInteger(), b = hi.asInteger();
+    Scope scope;
+    scope.parent = e.frame().scope;
+    scope.package = scope.parent ? scope.parent->package : nullptr;
+    Entry& var = scope.names[s.var];
+    var.var.constant = true;
+    e.frame().scope = &scope;
+    Flow result = Flow::Normal;
+    try {
+        for (int64_t k = s.reverse ? b : a; s.reverse ? k >= a : k <= b; s.reverse ? --k : ++k) {
+            var.var.value = PlValue::integer(k);
+            bool stop = false;
+            result = loopStep(e, s, stop);
+            if (stop) break;
+        }
+    } catch (...) {
+        e.frame().scope = scope.parent;
+        throw;
+    }
+    e.frame().scope = scope.parent;
+    return result;
+}
+
+static void executeImmediate(Engine& e, const Stmt& s)
+{
+    std::string sql = e.eval(*s.value).asText();
+    while (!sql.empty() && (sql.back() == ';' || sql.back() == ' ' || sql.back() == '\n') &&
+           !(sql.size() > 3 && (sql.compare(sql.size() - 4, 4, "END;") == 0 || sql.compare(sql.size() - 4, 4, "end;") == 0)))
+        sql.pop_back();
+    std::vector<PlValue> values;
+    for (const auto& a : s.usingArgs) values.push_back(e.eval(*a));
+    std::vector<BindVariable> binds = e.toBinds(values);
+    // placeholders take the USING values by position, each distinct name once
+    TokenList toks = tokenize(sql);
+    std::vector<std::string> names;
+    for (const Token& t : toks.tokens)
+        if (t.kind == TokenKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end()) names.push_back(t.text);
+    if (names.size() > binds.size()) e.raise(1008, "not all variables bound");
+    for (size_t k = 0; k < names.size(); ++k) binds[k].name = names[k];
+    if (!s.fetchInto.empty()) {
+        CursorState cs;
+        e.openCursor(cs, sql, binds);
+        std::vector<PlValue> row, extra;
+        bool got = e.fetchRow(cs, row);
+        bool more = got && e.fetchRow(cs, extra);
+        std::vector<std::string> cols = cs.columns;
+        e.closeCursor(cs);
+        if (!got) e.raise(1403, "no data found");
+        if (more) e.raise(1422, "exact fetch returns more than requested number of rows");
+        assignRow(e, s.fetchInto, row, cols);
+        sqlRowCountRef(e) = 1;
+        return;
+    }
+    Cursor cursor;
+    StatementResult r = e.connection().execute(sql, binds, cursor);
+    e.connection().closeCursor(cursor);
+    sqlRowCountRef(e) = r.rowsProcessed;
+    // OUT binds of a dynamic block go back to their variables
+    for (size_t k = 0; k < s.usingArgs.size() && k < names.size(); ++k) {
+        if (s.usingModes[k] == "IN") continue;
+        const Value& v = binds[k].value;
+        PlValue pv = v.isNull() ? PlValue() : v.kind() == Value::Kind::Integer ? PlValue::integer(v.asInteger())
+                   : v.kind() == Value::Kind::Float ? PlValue::number(v.asFloat()) : PlValue::text(v.asText());
+        e.assign(*s.usingArgs[k], pv);
+    }
+}
+
+long long& sqlRowCountRef(Engine& e) { return e.sqlRowCount_; }
+
+static void sqlStatement(Engine& e, const Stmt& s)
+{
+    const Unit& u = *e.frame().unit;
+    const SqlText& q = s.sql;
+    if (q.into.empty()) {
+        sqlRowCountRef(e) = e.runSql(u, q, nullptr, 0);
+        return;
+    }
+    std::vector<std::vector<PlValue>> rows;
+    std::vector<std::string> names;
+    if (q.bulk) {
+        e.runSql(u, q, &rows, static_cast<size_t>(-1), &names);
+        for (size_t t = 0; t < q.into.size(); ++t) {
+            PlValue* dst = e.lvalue(*q.into[t]);
+            if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+            dst->coll()->items.clear();
+            for (size_t r = 0; r < rows.size(); ++r) {
+                PlValue v;
+                if (q.into.size() == 1 && rows[r].size() > 1) {
+                    auto rec = std::make_shared<Record>();
+                    rec->names = names;
+                    rec->values = rows[r];
+                    v = PlValue::record(rec);
+                } else {
+                    v = rows[r].at(t);
+                }
+                dst->coll()->items[static_cast<int64_t>(r + 1)] = v;
+            }
+        }
+        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        return;
+    }
+    e.runSql(u, q, &rows, 2, &names);
+    if (rows.empty()) e.raise(1403, "no data found");
+    if (rows.size() > 1) e.raise(1422, "exact fetch returns more than requested number of rows");
+    sqlRowCountRef(e) = 1;
+    assignRow(e, q.into, rows[0], names);
+}
+
+static Flow fetchStatement(Engine& e, const Stmt& s)
+{
+    CursorState* c = cursorOf(e, *s.target);
+    if (!c->open) e.raise(1001, "invalid cursor");
+    std::vector<PlValue> row;
+    if (s.sql.bulk) {
+        int64_t limit = s.value ? e.eval(*s.value).asInteger() : INT64_MAX;
+        PlValue* dst = e.lvalue(*s.fetchInto.at(0));
+        if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+        dst->coll()->items.clear();
+        int64_t n = 0;
+        while (n < limit && e.fetchRow(*c, row)) {
+            PlValue v = row.at(0);
+            if (row.size() > 1) {
+                auto rec = std::make_shared<Record>();
+                rec->names = c->columns;
+                rec->values = row;
+                v = PlValue::record(rec);
+            }
+            dst->coll()->items[++n] = v;
+        }
+        return Flow::Normal;
+    }
+    if (e.fetchRow(*c, row)) assignRow(e, s.fetchInto, row, c->columns);
+    return Flow::Normal;
+}
+
+static void openStatement(Engine& e, const Stmt& s)
+{
+    const Declaration* d = nullptr;
+    CursorState* c = cursorOf(e, *s.target, &d);
+    if (d) {
+        Scope params;
+        openDeclared(e, *c, *d, s.target->parts[0].args, params);
+        return;
+    }
+    std::vector<BindVariable> binds;
+    std::string sql;
+    if (s.hasSql) {
+        sql = e.sqlFor(*e.frame().unit, s.sql, binds);
+    } else {
+        sql = e.eval(*s.value).asText();
+        std::vector<PlValue> values;
+        for (const auto& a : s.usingArgs) values.push_back(e.eval(*a));
+        binds = e.toBinds(values);
+        TokenList toks = tokenize(sql);
+        size_t k = 0;
+        for (const Token& t : toks.tokens)
+            if (t.kind == TokenKind::Bind && k < binds.size()) binds[k++].name = t.text;
+    }
+    e.openCursor(*c, sql, binds);
+}
+
+static const void* raiseTarget(Engine& e, const std::string& name, PlError& err)
+{
+    int code = predefinedException(name);
+    if (code) {
+        err.code = code;
+        err.message = oracleMessage(code, "");
+        return nullptr;
+    }
+    Entry* en = nullptr;
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) en = e.lookup(name);
+    else if (PackageState* p = e.package(e.connection().user(), name.substr(0, dot), false)) {
+        auto it = p->scope.names.find(name.substr(dot + 1));
+        if (it != p->scope.names.end()) en = &it->second;
+    }
+    if (!en || en->kind != Entry::Kind::Exception) e.raise(6550, "PLS-00201: identifier '" + name + "' must be declared");
+    err.userId = en->exceptionId;
+    err.userName = name;
+    err.code = en->exceptionCode ? en->exceptionCode : 1;
+    err.message = en->exceptionCode ? oracleMessage(en->exceptionCode, "") : "ORA-06510: PL/SQL: unhandled user-defined exception";
+    return en->exceptionId;
+}
+
+static Flow execInner(Engine& e, const Stmt& s)
+{
+    using K = Stmt::Kind;
+    switch (s.kind) {
+    case K::Null: return Flow::Normal;
+    case K::Assign: e.assign(*s.target, e.eval(*s.value)); return Flow::Normal;
+    case K::Call: e.callNamed(*s.target, 0, false); return Flow::Normal;
+    case K::If:
+        for (size_t k = 0; k < s.conditions.size(); ++k)
+            if (e.truth(*s.conditions[k])) return e.execList(s.branches[k]);
+        return s.hasElse ? e.execList(s.branches.back()) : Flow::Normal;
+    case K::Case: {
+        PlValue selector;
+        if (s.value) selector = e.eval(*s.value);
+        for (size_t k = 0; k < s.conditions.size(); ++k) {
+            bool hit;
+            if (s.value) {
+                PlValue w = e.eval(*s.conditions[k]);
+                hit = !selector.isNull() && !w.isNull() && compareValues(e, selector, w) == 0;
+            } else {
+                hit = e.truth(*s.conditions[k]);
+            }
+            if (hit) return e.execList(s.branches[k]);
+        }
+        if (s.hasElse) return e.execList(s.branches.back());
+        e.raise(6592, "CASE not found while executing CASE statement");
+    }
+    case K::Loop:
+    case K::While:
+        for (;;) {
+            if (s.kind == K::While && !e.truth(*s.value)) return Flow::Normal;
+            bool stop = false;
+            Flow f = loopStep(e, s, stop);
+            if (stop) return f;
+        }
+    case K::ForRange: return rangeLoop(e, s);
+    case K::ForCursor: return cursorLoop(e, s);
+    case K::Exit:
+    case K::Continue:
+        if (s.value && !e.truth(*s.value)) return Flow::Normal;
+        return s.kind == K::Exit ? Flow::Exit : Flow::Continue;
+    case K::Return:
+        if (s.value) e.frame().returned = e.eval(*s.value);
+        return Flow::Return;
+    case K::Raise: {
+        if (s.var.empty()) {
+            if (!e.currentError_) e.raise(6550, "PLS-00367: a RAISE statement with no exception name must be inside an exception handler");
+            PlError again = *e.currentError_;
+            again.stack.clear();
+            again.located = false;
+            throw again;
+        }
+        PlError err;
+        raiseTarget(e, s.var, err);
+        throw err;
+    }
+    case K::Sql: sqlStatement(e, s); return Flow::Normal;
+    case K::Open: openStatement(e, s); return Flow::Normal;
+    case K::Fetch: return fetchStatement(e, s);
+    case K::Close: {
+        CursorState* c = cursorOf(e, *s.target);
+        if (!c->open) e.raise(1001, "invalid cursor");
+        e.closeCursor(*c);
+        return Flow::Normal;
+    }
+    case K::ExecImmediate: executeImmediate(e, s); return Flow::Normal;
+    case K::Block: return e.runBlockNode(*s.block, e.frame().scope);
+    case K::Commit:
+    case K::Rollback:
+        if (e.frame().unit->type == "TRIGGER") e.raise(4092, std::string("cannot ") + (s.kind == K::Commit ? "COMMIT" : "ROLLBACK") + " in a trigger");
+        s.kind == K::Commit ? e.connection().commitWork() : e.connection().rollbackWork();
+        return Flow::Normal;
+    default: e.raise(6550, "PLS-00999: implementation restriction (may be temporary): statement not supported");
+    }
+}
+
+Flow Engine::exec(const Stmt& s)
+{
+    c_.checkCancel();
+    frame().statementAt = s.at;
+    try {
+        Flow f = execInner(*this, s);
+        if (f == Flow::Continue && (s.kind == Stmt::Kind::Loop || s.kind == Stmt::Kind::While)) return Flow::Normal;
+        return f;
+    } catch (PlError& e) {
+        if (!e.located) {
+            e.stack += "\nORA-06512: at " + where(*this, s.at);
+            e.located = true;
+            if (frame().label.empty() && e.offset < 0) e.offset = charOffset(frame().unit->text, s.at);
+        }
+        throw;
+    } catch (const OracleError& o) {
+        if (o.code() == kOraCancelled) throw;
+        PlError e = fromOracle(o);
+        e.stack = "\nORA-06512: at " + where(*this, s.at) + e.stack;
+        e.located = true;
+        if (frame().label.empty()) e.offset = charOffset(frame().unit->text, s.at);
+        throw e;
+    }
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

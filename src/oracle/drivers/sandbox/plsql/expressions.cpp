@@ -1,0 +1,222 @@
+// Evaluating expressions: operators natively, with Oracle's NULL rules; functions the
+// interpreter does not know run as SQL.
+#include <cmath>
+
+#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+namespace {
+
+bool likeMatch(const std::string& s, size_t si, const std::string& p, size_t pi, char esc)
+{
+    while (pi < p.size()) {
+        char c = p[pi];
+        if (esc && c == esc && pi + 1 < p.size()) {
+            if (si >= s.size() || s[si] != p[pi + 1]) return false;
+            si++, pi += 2;
+            continue;
+        }
+        if (c == '%') {
+            for (size_t k = si; k <= s.size(); ++k)
+                if (likeMatch(s, k, p, pi + 1, esc)) return true;
+            return false;
+        }
+        if (si >= s.size()) return false;
+        if (c == '_') {
+            // one character, UTF-8 aware
+            ++si;
+            while (si < s.size() && (static_cast<unsigned char>(s[si]) & 0xC0) == 0x80) ++si;
+            ++pi;
+            continue;
+        }
+        if (s[si] != c) return false;
+        ++si, ++pi;
+    }
+    return si == s.size();
+}
+
+}  // namespace
+
+std::string Engine::dateFormat() const { return const_cast<SandboxConnection&>(c_).context().nlsDateFormat; }
+
+int compareValues(Engine& en, const PlValue& a, const PlValue& b)
+{
+    using K = PlValue::Kind;
+    if (a.isNumeric() && b.isNumeric()) {
+        if (a.kind() == K::Integer && b.kind() == K::Integer) return a.asInteger() < b.asInteger() ? -1 : a.asInteger() > b.asInteger();
+        double x = a.asDouble(), y = b.asDouble();
+        return x < y ? -1 : x > y;
+    }
+    if (a.isNumeric() || b.isNumeric()) {
+        double x = a.asDouble(), y = b.asDouble();
+        return x < y ? -1 : x > y;
+    }
+    if (a.kind() == K::Boolean || b.kind() == K::Boolean) return static_cast<int>(a.asBool()) - static_cast<int>(b.asBool());
+    std::string x = a.kind() == K::Date ? a.rawText() : a.asText(), y = b.kind() == K::Date ? b.rawText() : b.asText();
+    if (a.kind() == K::Date && b.kind() == K::Text) y = en.coerce(b, std::make_shared<TypeSpec>(TypeSpec{TypeSpec::Base::Date}).get(), 0).rawText();
+    if (b.kind() == K::Date && a.kind() == K::Text) x = en.coerce(a, std::make_shared<TypeSpec>(TypeSpec{TypeSpec::Base::Date}).get(), 0).rawText();
+    int c = x.compare(y);
+    return c < 0 ? -1 : c > 0;
+}
+
+namespace {
+
+PlValue arithmetic(const std::string& op, const PlValue& a, const PlValue& b, Engine& en)
+{
+    using K = PlValue::Kind;
+    if (a.isNull() || b.isNull()) return {};
+    if (a.kind() == K::Date || b.kind() == K::Date) {
+        auto days = [](const PlValue& v) { return toDayNumber(*parseIsoDate(v.rawText())); };
+        if (op == "-" && a.kind() == K::Date && b.kind() == K::Date) return PlValue::number(days(a) - days(b));
+        if ((op == "+" || op == "-") && a.kind() == K::Date)
+            return PlValue::date(isoDate(fromDayNumber(days(a) + (op == "+" ? 1 : -1) * b.asDouble())));
+        if (op == "+" && b.kind() == K::Date) return PlValue::date(isoDate(fromDayNumber(days(b) + a.asDouble())));
+        en.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + op + "'");
+    }
+    if (a.kind() == K::Integer && b.kind() == K::Integer) {
+        int64_t x = a.asInteger(), y = b.asInteger(), r = 0;
+        if (op == "+" && !__builtin_add_overflow(x, y, &r)) return PlValue::integer(r);
+        if (op == "-" && !__builtin_sub_overflow(x, y, &r)) return PlValue::integer(r);
+        if (op == "*" && !__builtin_mul_overflow(x, y, &r)) return PlValue::integer(r);
+        if ((op == "/" || op == "MOD") && y == 0) {
+            if (op == "MOD") return PlValue::integer(x);
+            en.raise(1476, "divisor is equal to zero");
+        }
+        if (op == "/" && x % y == 0) return PlValue::integer(x / y);
+        if (op == "MOD") return PlValue::integer(x % y);
+    }
+    double x = a.asDouble(), y = b.asDouble();
+    if (op == "+") return PlValue::number(x + y);
+    if (op == "-") return PlValue::number(x - y);
+    if (op == "*") return PlValue::number(x * y);
+    if (op == "/") {
+        if (y == 0) en.raise(1476, "divisor is equal to zero");
+        return PlValue::number(x / y);
+    }
+    if (op == "**") return PlValue::number(std::pow(x, y));
+    if (op == "MOD") return y == 0 ? PlValue::number(x) : PlValue::number(x - y * std::floor(x / y));
+    en.raise(6550, "PLS-00103: unknown operator " + op);
+}
+
+}  // namespace
+
+bool Engine::truth(const Expr& e)
+{
+    PlValue v = eval(e);
+    if (v.isNull()) return false;
+    if (v.kind() != PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
+    return v.asBool();
+}
+
+PlValue Engine::eval(const Expr& e)
+{
+    using K = Expr::Kind;
+    switch (e.kind) {
+    case K::Literal: return e.literal;
+    case K::Name: return callNamed(e, 0, true);
+    case K::Bind: {
+        PlValue* v = bindValue(e.op, e.parts.empty() ? std::string() : e.parts[0].name, false);
+        return v ? *v : PlValue();
+    }
+    case K::SqlFragment: {
+        SqlText q;
+        q.begin = e.tokBegin;
+        q.end = q.intoBegin = q.intoEnd = e.tokEnd;
+        std::vector<BindVariable> binds;
+        std::string sql = "SELECT " + sqlFor(*frame().unit, q, binds) + " FROM dual";
+        CursorState cs;
+        openCursor(cs, sql, binds);
+        std::vector<PlValue> row;
+        bool got = fetchRow(cs, row);
+        closeCursor(cs);
+        return got && !row.empty() ? row[0] : PlValue();
+    }
+    case K::Unary: {
+        PlValue v = eval(*e.kids[0]);
+        if (e.op == "NOT") return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
+        if (v.isNull() || e.op == "+") return v;
+        if (v.kind() == PlValue::Kind::Integer) return PlValue::integer(-v.asInteger());
+        return PlValue::number(-v.asDouble());
+    }
+    case K::Binary: {
+        const std::string& op = e.op;
+        if (op == "AND" || op == "OR") {
+            PlValue a = eval(*e.kids[0]);
+            bool isAnd = op == "AND";
+            if (!a.isNull() && a.asBool() != isAnd) return PlValue::boolean(!isAnd);
+            PlValue b = eval(*e.kids[1]);
+            if (!b.isNull() && b.asBool() != isAnd) return PlValue::boolean(!isAnd);
+            if (a.isNull() || b.isNull()) return {};
+            return PlValue::boolean(isAnd);
+        }
+        PlValue a = eval(*e.kids[0]);
+        PlValue b = eval(*e.kids[1]);
+        if (op == "||") {
+            std::string f = dateFormat();
+            return PlValue::text(a.asText(f) + b.asText(f));
+        }
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+            if (a.isNull() || b.isNull()) return {};
+            int c = compareValues(*this, a, b);
+            bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0;
+            return PlValue::boolean(r);
+        }
+        return arithmetic(op, a, b, *this);
+    }
+    case K::IsNull: {
+        PlValue v = eval(*e.kids[0]);
+        bool isNull = v.isNull() || (v.kind() == PlValue::Kind::Collection && v.coll() && !v.coll()->initialized);
+        return PlValue::boolean(isNull != e.negated);
+    }
+    case K::Between: {
+        PlValue v = eval(*e.kids[0]), lo = eval(*e.kids[1]), hi = eval(*e.kids[2]);
+        if (v.isNull() || lo.isNull() || hi.isNull()) return {};
+        bool in = compareValues(*this, v, lo) >= 0 && compareValues(*this, v, hi) <= 0;
+        return PlValue::boolean(in != e.negated);
+    }
+    case K::In: {
+        PlValue v = eval(*e.kids[0]);
+        if (v.isNull()) return {};
+        bool sawNull = false;
+        for (size_t k = 1; k < e.kids.size(); ++k) {
+            PlValue x = eval(*e.kids[k]);
+            if (x.isNull()) sawNull = true;
+            else if (compareValues(*this, v, x) == 0) return PlValue::boolean(!e.negated);
+        }
+        if (sawNull) return {};
+        return PlValue::boolean(e.negated);
+    }
+    case K::Like: {
+        PlValue v = eval(*e.kids[0]), p = eval(*e.kids[1]);
+        if (v.isNull() || p.isNull()) return {};
+        char esc = 0;
+        if (e.kids.size() > 2) {
+            std::string s = eval(*e.kids[2]).asText();
+            esc = s.empty() ? 0 : s[0];
+        }
+        std::string f = dateFormat();
+        return PlValue::boolean(likeMatch(v.asText(f), 0, p.asText(f), 0, esc) != e.negated);
+    }
+    case K::Case: {
+        size_t k = 0;
+        PlValue selector;
+        if (e.hasSelector) selector = eval(*e.kids[k++]);
+        size_t pairsEnd = e.kids.size() - (e.hasElse ? 1 : 0);
+        for (; k + 1 < pairsEnd + 1 && k < pairsEnd; k += 2) {
+            bool hit;
+            if (e.hasSelector) {
+                PlValue w = eval(*e.kids[k]);
+                hit = !selector.isNull() && !w.isNull() && compareValues(*this, selector, w) == 0;
+            } else {
+                hit = truth(*e.kids[k]);
+            }
+            if (hit) return eval(*e.kids[k + 1]);
+        }
+        return e.hasElse ? eval(*e.kids.back()) : PlValue();
+    }
+    }
+    return {};
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,522 @@
+// Names in PL/SQL expressions: variables, record fields, collection elements and methods,
+// cursor attributes, package members, subprogram calls, and what is left: SQL functions.
+#include <cmath>
+
+#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/sandbox_lob.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+int compareValues(Engine& en, const PlValue& a, const PlValue& b);
+
+Entry* Engine::lookupIn(Scope* s, const std::string& name)
+{
+    for (; s; s = s->parent) {
+        auto it = s->names.find(name);
+        if (it != s->names.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+Entry* Engine::lookup(const std::string& name) { return lookupIn(frame().scope, name); }
+
+namespace {
+
+CollectionKey keyOf(Engine& en, const Collection& c, const PlValue& v)
+{
+    if (v.isNull()) en.raise(6502, "PL/SQL: numeric or value error: NULL index table key value");
+    if (c.byText) return v.asText();
+    return v.asInteger();
+}
+
+PlValue cursorAttribute(Engine& en, CursorState* c, const std::string& attr)
+{
+    if (attr == "ISOPEN") return PlValue::boolean(c && c->open);
+    if (!c || !c->open) en.raise(1001, "invalid cursor");
+    if (attr == "ROWCOUNT") return PlValue::integer(c->rowCount);
+    if (!c->fetchedAny) return {};
+    if (attr == "FOUND") return PlValue::boolean(c->lastFound);
+    if (attr == "NOTFOUND") return PlValue::boolean(!c->lastFound);
+    en.raise(6550, "PLS-00208: identifier '" + attr + "' is not a legal cursor attribute");
+}
+
+PlValue sqlAttribute(Engine& en, const std::string& attr)
+{
+    long long n = en.sqlRowCount();
+    if (attr == "ISOPEN") return PlValue::boolean(false);
+    if (n < 0) return {};
+    if (attr == "ROWCOUNT") return PlValue::integer(n);
+    if (attr == "FOUND") return PlValue::boolean(n > 0);
+    if (attr == "NOTFOUND") return PlValue::boolean(n == 0);
+    en.raise(6550, "PLS-00208: identifier '" + attr + "' is not a legal cursor attribute");
+}
+
+}  // namespace
+
+// Methods of a collection: COUNT, FIRST, LAST, NEXT, PRIOR, EXISTS, DELETE, EXTEND, TRIM, LIMIT.
+static bool collectionMethod(Engine& en, Collection& c, const NamePart& p, PlValue& out)
+{
+    const std::string& m = p.name;
+    auto arg = [&](size_t i) { return i < p.args.size() ? en.eval(*p.args[i].value) : PlValue(); };
+    auto toValue = [&](const CollectionKey& k) {
+        return std::holds_alternative<int64_t>(k) ? PlValue::integer(std::get<int64_t>(k)) : PlValue::text(std::get<std::string>(k));
+    };
+    if (m == "COUNT") { out = PlValue::integer(static_cast<int64_t>(c.items.size())); return true; }
+    if (m == "LIMIT") { out = PlValue(); return true; }
+    if (m == "FIRST" || m == "LAST") {
+        out = c.items.empty() ? PlValue() : toValue(m == "FIRST" ? c.items.begin()->first : c.items.rbegin()->first);
+        return true;
+    }
+    if (m == "NEXT" || m == "PRIOR" || m == "EXISTS") {
+        PlValue k = arg(0);
+        if (k.isNull()) { out = m == "EXISTS" ? PlValue::boolean(false) : PlValue(); return true; }
+        CollectionKey key = c.byText ? CollectionKey(k.asText()) : CollectionKey(k.asInteger());
+        if (m == "EXISTS") { out = PlValue::boolean(c.items.count(key) > 0); return true; }
+        if (m == "NEXT") {
+            auto it = c.items.upper_bound(key);
+            out = it == c.items.end() ? PlValue() : toValue(it->first);
+        } else {
+            auto it = c.items.lower_bound(key);
+            out = it == c.items.begin() ? PlValue() : toValue(std::prev(it)->first);
+        }
+        return true;
+    }
+    if (m == "DELETE") {
+        if (p.args.empty()) c.items.clear();
+        else {
+            PlValue a = arg(0), b = p.args.size() > 1 ? arg(1) : a;
+            auto lo = c.items.lower_bound(c.byText ? CollectionKey(a.asText()) : CollectionKey(a.asInteger()));
+            auto hi = c.items.upper_bound(c.byText ? CollectionKey(b.asText()) : CollectionKey(b.asInteger()));
+            if (lo != c.items.end() && (hi == c.items.end() || lo->first < hi->first)) c.items.erase(lo, hi);
+        }
+        out = PlValue();
+        return true;
+    }
+    if (m == "EXTEND") {
+        int64_t n = p.args.empty() ? 1 : arg(0).asInteger();
+        int64_t last = c.items.empty() ? 0 : std::get<int64_t>(c.items.rbegin()->first);
+        for (int64_t k = 1; k <= n; ++k) c.items[last + k] = PlValue();
+        out = PlValue();
+        return true;
+    }
+    if (m == "TRIM") {
+        int64_t n = p.args.empty() ? 1 : arg(0).asInteger();
+        if (n > static_cast<int64_t>(c.items.size())) en.raise(6533, "Subscript beyond count");
+        for (int64_t k = 0; k < n; ++k) c.items.erase(std::prev(c.items.end()));
+        out = PlValue();
+        return true;
+    }
+    return false;
+}
+
+// Follows parts [from, end) of a name from a value: fields, elements, methods.
+static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch)
+{
+    for (size_t k = from; k < parts.size(); ++k) {
+        const NamePart& p = parts[k];
+        if (v->kind() == PlValue::Kind::Record) {
+            PlValue* f = v->rec()->field(p.name);
+            if (!f) en.raise(6550, "PLS-00302: component '" + p.name + "' must be declared");
+            v = f;
+            if (!p.call) continue;  // rec.coll(i) goes on to the element
+        }
+        if (v->kind() == PlValue::Kind::Collection) {
+            Collection& c = *v->coll();
+            if (!c.initialized) en.raise(6531, "Reference to uninitialized collection");
+            if (collectionMethod(en, c, p, scratch)) return &scratch;
+            if (p.call && p.args.size() == 1) {
+                CollectionKey key = keyOf(en, c, en.eval(*p.args[0].value));
+                auto it = c.items.find(key);
+                if (it == c.items.end()) {
+                    if (!create) en.raise(1403, "no data found");
+                    if (c.dense) en.raise(6533, "Subscript beyond count");
+                    PlValue init = c.element ? en.initialValue(std::const_pointer_cast<TypeSpec>(c.element)) : PlValue();
+                    it = c.items.emplace(key, init).first;
+                }
+                v = &it->second;
+                continue;
+            }
+        }
+        en.raise(6550, "PLS-00302: component '" + p.name + "' must be declared");
+    }
+    return v;
+}
+
+PlValue* Engine::lvalue(const Expr& e, TypePtr* type)
+{
+    if (e.kind == Expr::Kind::Bind) {
+        PlValue* v = bindValue(e.op, e.parts.empty() ? std::string() : e.parts[0].name, true);
+        if (!v) raise(6550, "PLS-00049: bad bind variable '" + e.op + "'");
+        return v;
+    }
+    if (e.kind != Expr::Kind::Name) raise(6550, "PLS-00363: expression cannot be used as an assignment target");
+    const NamePart& first = e.parts[0];
+    Entry* en = lookup(first.name);
+    size_t from = 0;
+    if (!en && e.parts.size() > 1) {
+        // pkg.variable
+        PackageState* pkg = package(c_.user(), first.name, false);
+        if (pkg) {
+            auto it = pkg->scope.names.find(e.parts[1].name);
+            if (it != pkg->scope.names.end()) en = &it->second;
+            from = 1;
+        }
+    }
+    if (!en || en->kind != Entry::Kind::Var) raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
+    if (en->var.constant) raise(6550, "PLS-00363: expression '" + first.name + "' cannot be used as an assignment target");
+    PlValue* v = &en->var.value;
+    if (first.call && from == 0) {
+        // coll(i) := ...
+        PlValue scratch;
+        Collection* c = v->coll();
+        if (!c) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
+        if (!c->initialized) raise(6531, "Reference to uninitialized collection");
+        CollectionKey key = keyOf(*this, *c, eval(*first.args.at(0).value));
+        auto it = c->items.find(key);
+        if (it == c->items.end()) {
+            if (c->dense) raise(6533, "Subscript beyond count");
+            it = c->items.emplace(key, c->element ? initialValue(std::const_pointer_cast<TypeSpec>(c->element)) : PlValue()).first;
+        }
+        v = &it->second;
+        if (type && c->element) *type = std::const_pointer_cast<TypeSpec>(c->element);
+        PlValue s2;
+        return walk(*this, v, e.parts, 1, true, s2);
+    }
+    if (type && e.parts.size() == from + 1) *type = en->var.type;
+    PlValue scratch;
+    return walk(*this, v, e.parts, from + 1, true, scratch);
+}
+
+void Engine::assign(const Expr& target, PlValue v)
+{
+    if (target.kind == Expr::Kind::Bind && target.parts.empty() && frame().binds) {
+        for (auto& b : *frame().binds) {
+            if (upperAscii(b.name) != target.op) continue;
+            std::string f = dateFormat();
+            switch (v.kind()) {
+            case PlValue::Kind::Null: b.value = Value::null(); break;
+            case PlValue::Kind::Integer: b.value = Value::integer(v.asInteger()); break;
+            case PlValue::Kind::Number: b.value = Value::floating(v.asDouble()); break;
+            case PlValue::Kind::Date: b.value = b.type == otDate ? Value::date(v.rawText()) : Value::text(v.asText(f)); break;
+            default: b.value = Value::text(v.asText(f));
+            }
+            if (b.lob) assignLob(*b.lob, v.asText(f));
+            return;
+        }
+        raise(6550, "PLS-00049: bad bind variable '" + target.op + "'");
+    }
+    TypePtr type;
+    PlValue* dst = lvalue(target, &type);
+    if (dst->kind() == PlValue::Kind::Record && v.kind() == PlValue::Kind::Record && !type) {
+        *dst = v.deepCopy();
+        return;
+    }
+    *dst = coerce(std::move(v), type.get(), target.at);
+}
+
+PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t)
+{
+    using B = TypeSpec::Base;
+    if (!t) return v.deepCopy();
+    if (v.isNull()) {
+        if (t->notNull) raiseValueError("");
+        if (t->base == B::Record || t->base == B::Table) return initialValue(std::make_shared<TypeSpec>(*t));
+        return v;
+    }
+    switch (t->base) {
+    case B::Number:
+        if (v.kind() == PlValue::Kind::Text) return PlValue::number(v.asDouble());
+        if (v.kind() == PlValue::Kind::Boolean || v.kind() == PlValue::Kind::Date) raise(6550, "PLS-00382: expression is of wrong type");
+        return v;
+    case B::Integer:
+        if (v.kind() == PlValue::Kind::Boolean || v.kind() == PlValue::Kind::Date) raise(6550, "PLS-00382: expression is of wrong type");
+        if (v.kind() == PlValue::Kind::Integer) return v;
+        return PlValue::number(std::round(v.asDouble()));
+    case B::Text:
+    case B::Lob: {
+        if (v.kind() == PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
+        PlValue r = v.kind() == PlValue::Kind::Text ? v : PlValue::text(v.asText(dateFormat()));
+        if (t->length > 0 && charOffset(r.rawText(), r.rawText().size()) > t->length)
+            raiseValueError(": character string buffer too small");
+        return r;
+    }
+    case B::Date: {
+        if (v.kind() == PlValue::Kind::Date) return v;
+        if (v.kind() != PlValue::Kind::Text) raise(6550, "PLS-00382: expression is of wrong type");
+        if (looksLikeIsoDate(v.rawText())) return PlValue::date(v.rawText().substr(0, 19));
+        try {
+            return PlValue::date(isoDate(parseDate(v.rawText(), dateFormat())));
+        } catch (const FormatError& fe) {
+            raise(fe.code, fe.message);
+        }
+    }
+    case B::Boolean:
+        if (v.kind() != PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
+        return v;
+    default: return v.deepCopy();
+    }
+}
+
+PlValue Engine::initialValue(const TypePtr& declared)
+{
+    TypePtr t = resolveType(declared);
+    if (!t) return {};
+    if (t->base == TypeSpec::Base::Record) {
+        auto r = std::make_shared<Record>();
+        for (auto& [n, ft] : t->fields) {
+            r->names.push_back(n);
+            r->values.push_back(initialValue(ft));
+        }
+        return PlValue::record(r);
+    }
+    if (t->base == TypeSpec::Base::Table) {
+        auto c = std::make_shared<Collection>();
+        c->byText = t->indexByText;
+        c->dense = t->dense;
+        c->element = t->element ? resolveType(t->element) : nullptr;
+        return PlValue::collection(c);
+    }
+    if (t->base == TypeSpec::Base::RefCursor) return PlValue::cursor(std::make_shared<CursorState>());
+    return {};
+}
+
+PlValue* Engine::bindValue(const std::string& name, const std::string& field, bool create)
+{
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+        TriggerRow* tr = (*it)->trigger;
+        if (tr && !field.empty() && (name == tr->newName || name == tr->oldName)) {
+            Record* r = (name == tr->newName ? tr->newRow : tr->oldRow).get();
+            if (!r) return nullptr;
+            PlValue* v = r->field(field);
+            if (!v) raise(6550, "PLS-00049: bad bind variable '" + name + "." + field + "'");
+            if (create && name == tr->oldName) raise(4085, "cannot change the value of an OLD reference variable");
+            return v;
+        }
+        if ((*it)->binds && field.empty()) {
+            static thread_local PlValue scratch;
+            for (auto& b : *(*it)->binds) {
+                if (upperAscii(b.name) != name) continue;
+                const Value& v = b.value;
+                if (b.lob) scratch = PlValue::text(b.lob->isInitialized() ? b.lob->read() : std::string());
+                else if (v.kind() == Value::Kind::Integer) scratch = PlValue::integer(v.asInteger());
+                else if (v.kind() == Value::Kind::Float) scratch = PlValue::number(v.asFloat());
+                else if (v.kind() == Value::Kind::Date) scratch = PlValue::date(v.asText());
+                else if (v.isNull()) scratch = PlValue();
+                else if (b.type == otInteger || b.type == otFloat) {
+                    auto n = toNumber(v.asText());
+                    scratch = n ? PlValue::number(*n) : PlValue::text(v.asText());
+                } else scratch = PlValue::text(v.asText());
+                return &scratch;
+            }
+            raise(1008, "not all variables bound");
+        }
+    }
+    return nullptr;
+}
+
+PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
+{
+    const auto& parts = e.parts;
+    const NamePart& first = parts[0];
+    if (!e.attribute.empty()) {
+        if (parts.size() == 1 && first.name == "SQL") return sqlAttribute(*this, e.attribute);
+        Entry* en = lookup(first.name);
+        if (en && en->kind == Entry::Kind::Cursor) return cursorAttribute(*this, en->cursor.get(), e.attribute);
+        if (en && en->kind == Entry::Kind::Var && en->var.value.kind() == PlValue::Kind::Cursor)
+            return cursorAttribute(*this, en->var.value.cur(), e.attribute);
+        raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
+    }
+    Entry* en = lookup(first.name);
+    if (en) {
+        if (en->kind == Entry::Kind::Var) {
+            PlValue* v = &en->var.value;
+            PlValue scratch;
+            if (first.call) {
+                if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
+                Collection& c = *v->coll();
+                if (!c.initialized) raise(6531, "Reference to uninitialized collection");
+                auto it = c.items.find(keyOf(*this, c, eval(*first.args.at(0).value)));
+                if (it == c.items.end()) raise(1403, "no data found");
+                v = &it->second;
+            }
+            return *walk(*this, v, parts, 1, false, scratch);
+        }
+        if (en->kind == Entry::Kind::Subs) {
+            SubRef ref = en->subs[0];
+            if (en->subs.size() > 1) {
+                // overloads: the first whose parameter count fits
+                for (const SubRef& s : en->subs) {
+                    size_t required = 0;
+                    for (const Param& p : s.sub->params) required += p.defaultValue ? 0 : 1;
+                    if (first.args.size() >= required && first.args.size() <= s.sub->params.size() && s.sub->function == wantValue) {
+                        ref = s;
+                        break;
+                    }
+                }
+            }
+            return invoke(ref, first.args, first.at, wantValue);
+        }
+        if (en->kind == Entry::Kind::Type && en->type) {
+            // a collection constructor: t(1, 2, 3)
+            PlValue v = initialValue(en->type);
+            if (v.kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
+            int64_t k = 1;
+            for (const Arg& a : first.args) v.coll()->items[k++] = eval(*a.value);
+            return v;
+        }
+        raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
+    }
+    if (first.name == "SQLCODE" && parts.size() == 1) {
+        if (!currentError_) return PlValue::integer(0);
+        if (currentError_->userId && currentError_->code == 1) return PlValue::integer(1);
+        return PlValue::integer(currentError_->code == 1403 ? 100 : -currentError_->code);
+    }
+    if (first.name == "SQLERRM" && parts.size() == 1) {
+        if (first.call && !first.args.empty()) {
+            int64_t code = eval(*first.args[0].value).asInteger();
+            if (code == 0) return PlValue::text("ORA-0000: normal, successful completion");
+            if (code == 100) code = -1403;
+            return PlValue::text(oracleMessage(static_cast<int>(-code), ""));
+        }
+        if (!currentError_) return PlValue::text("ORA-0000: normal, successful completion");
+        if (currentError_->userId && currentError_->code == 1) return PlValue::text("User-Defined Exception");
+        return PlValue::text(currentError_->message);
+    }
+    // pkg.member, owner.pkg.member, owner.proc
+    if (parts.size() >= 2) {
+        std::string pkgOwner = c_.user(), pkgName = first.name;
+        size_t member = 1;
+        PlValue r;
+        if (supplied(first.name, parts[1].name, parts[1], r)) return r;
+        if (parts.size() >= 3 && supplied(parts[1].name, parts[2].name, parts[2], r)) return r;
+        PackageState* pkg = package(pkgOwner, pkgName, false);
+        if (!pkg && parts.size() >= 3) {
+            pkg = package(first.name, parts[1].name, false);
+            member = 2;
+        }
+        if (pkg) {
+            const NamePart& m = parts[member];
+            Scope* where = pkg == frame().package ? &pkg->privateScope : &pkg->scope;
+            Entry* me = lookupIn(where, m.name);
+            if (!me) raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
+            if (me->kind == Entry::Kind::Var) {
+                PlValue scratch;
+                return *walk(*this, &me->var.value, parts, member + 1, false, scratch);
+            }
+            if (me->kind == Entry::Kind::Subs) {
+                SubRef ref = me->subs[0];
+                for (const SubRef& s : me->subs) {
+                    size_t required = 0;
+                    for (const Param& p : s.sub->params) required += p.defaultValue ? 0 : 1;
+                    if (m.args.size() >= required && m.args.size() <= s.sub->params.size() && s.sub->block) {
+                        ref = s;
+                        break;
+                    }
+                }
+                return invoke(ref, m.args, m.at, wantValue);
+            }
+            raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
+        }
+        if (auto stored = findStored(first.name, parts[1].name)) return invoke(*stored, parts[1].args, parts[1].at, wantValue);
+    } else {
+        if (auto stored = findStored(c_.user(), first.name)) return invoke(*stored, first.args, first.at, wantValue);
+        PlValue r;
+        if (supplied("", first.name, first, r)) return r;
+        if (callBuiltin(first.name, first, r)) return r;
+    }
+    if (!wantValue) raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
+    // what is left is SQL: SYSDATE, USER, seq.NEXTVAL, TO_CHAR(d, fmt) ...
+    std::string text;
+    for (size_t k = 0; k < parts.size(); ++k) text += (k ? "." : "") + parts[k].name;
+    std::vector<PlValue> args;
+    for (const NamePart& p : parts)
+        for (const Arg& a : p.args) args.push_back(eval(*a.value));
+    if (first.call || parts.back().call) {
+        text += "(";
+        for (size_t k = 0; k < args.size(); ++k) text += (k ? ", :P" : ":P") + std::to_string(k + 1);
+        text += ")";
+    }
+    try {
+        return evalSqlFunction(text, args);
+    } catch (const OracleError& err) {
+        if (err.code() == 904 || err.code() == 942 || err.code() == 2289)
+            raise(6550, "PLS-00201: identifier '" + text.substr(0, text.find('(')) + "' must be declared");
+        throw;
+    }
+}
+
+PlValue Engine::evalSqlFunction(const std::string& text, const std::vector<PlValue>& args)
+{
+    std::vector<BindVariable> binds = toBinds(args);
+    for (size_t k = 0; k < binds.size(); ++k) binds[k].name = "P" + std::to_string(k + 1);
+    CursorState cs;
+    openCursor(cs, "SELECT " + text + " FROM dual", binds);
+    std::vector<PlValue> row;
+    bool got = fetchRow(cs, row);
+    closeCursor(cs);
+    return got && !row.empty() ? row[0] : PlValue();
+}
+
+bool Engine::callBuiltin(const std::string& name, const NamePart& p, PlValue& r)
+{
+    if (!p.call) return false;
+    size_t n = p.args.size();
+    auto arg = [&](size_t i) { return eval(*p.args[i].value); };
+    if (name == "NVL" && n == 2) {
+        PlValue a = arg(0);
+        r = a.isNull() ? arg(1) : a;
+        return true;
+    }
+    if ((name == "UPPER" || name == "LOWER") && n == 1) {
+        PlValue a = arg(0);
+        std::string s = a.asText(dateFormat());
+        bool ascii = true;
+        for (char ch : s) ascii &= static_cast<unsigned char>(ch) < 0x80;
+        if (!ascii) {
+            r = evalSqlFunction(name + "(:P1)", {a});
+            return true;
+        }
+        for (char& ch : s) ch = name == "UPPER" ? static_cast<char>(std::toupper(ch)) : static_cast<char>(std::tolower(ch));
+        r = PlValue::text(s);
+        return true;
+    }
+    if (name == "LENGTH" && n == 1) {
+        PlValue a = arg(0);
+        if (a.isNull()) r = PlValue();
+        else {
+            std::string s = a.asText(dateFormat());
+            r = PlValue::integer(charOffset(s, s.size()));
+        }
+        return true;
+    }
+    if ((name == "MOD" || name == "ABS" || name == "TO_NUMBER" || name == "TO_CHAR") && n >= 1) {
+        PlValue a = arg(0);
+        if (name == "MOD" && n == 2) {
+            PlValue b = arg(1);
+            if (a.kind() == PlValue::Kind::Integer && b.kind() == PlValue::Kind::Integer) {
+                r = b.asInteger() == 0 ? a : PlValue::integer(a.asInteger() % b.asInteger());
+                return true;
+            }
+            r = evalSqlFunction("MOD(:P1, :P2)", {a, b});
+            return true;
+        }
+        if (n != 1) {
+            std::vector<PlValue> vals = {a};
+            std::string text = name + "(:P1";
+            for (size_t i = 1; i < n; ++i) {
+                vals.push_back(arg(i));
+                text += ", :P" + std::to_string(i + 1);
+            }
+            r = evalSqlFunction(text + ")", vals);
+            return true;
+        }
+        if (name == "ABS") r = a.isNull() ? a : a.kind() == PlValue::Kind::Integer ? PlValue::integer(std::llabs(a.asInteger())) : PlValue::number(std::fabs(a.asDouble()));
+        else if (name == "TO_NUMBER") r = a.isNull() ? a : a.isNumeric() ? a : PlValue::number(a.asDouble());
+        else r = PlValue::text(a.asText(dateFormat()));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

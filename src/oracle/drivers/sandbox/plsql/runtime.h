@@ -1,0 +1,206 @@
+// The PL/SQL engine of one sandbox session: scopes, frames, packages with their state, and the
+// entry points the connection calls (blocks, stored calls, functions from SQL, triggers).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "oracle/driver.h"
+#include "oracle/drivers/sandbox/plsql/ast.h"
+#include "oracle/drivers/sandbox/sandbox_connection.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+// An error travelling through PL/SQL: its ORA code and text, the ORA-06512 lines gathered on
+// the way out, and for a user-defined exception the declaration it names.
+struct PlError {
+    int code = 0;                 // ORA number; 1 for a user-defined exception without a number
+    std::string message;          // "ORA-01403: no data found"
+    std::string stack;            // "\nORA-06512: at line 3" ...
+    const void* userId = nullptr;
+    std::string userName;
+    int offset = -1;              // in an anonymous block: where it stopped, in characters
+    bool located = false;         // the innermost frame has added its line
+};
+
+struct CursorState {
+    Cursor cursor;
+    bool open = false, fetchedAny = false, lastFound = false;
+    long long rowCount = 0;
+    std::vector<std::string> columns;
+    std::vector<DataKind> kinds;
+};
+
+struct Scope;
+
+struct Var {
+    PlValue value;
+    TypePtr type;
+    bool constant = false;
+};
+
+struct SubRef {
+    const Subprogram* sub = nullptr;
+    Scope* scope = nullptr;            // where it was declared
+    std::shared_ptr<const Unit> unit;  // keeps the parse alive
+    struct PackageState* package = nullptr;
+};
+
+struct Entry {
+    enum class Kind { Var, Cursor, Type, Exception, Subs } kind = Entry::Kind::Var;
+    Var var;
+    const Declaration* decl = nullptr;  // Cursor
+    std::shared_ptr<CursorState> cursor;
+    TypePtr type;                       // Type
+    const void* exceptionId = nullptr;
+    int exceptionCode = 0;              // PRAGMA EXCEPTION_INIT (positive ORA number)
+    std::vector<SubRef> subs;
+};
+
+struct Scope {
+    Scope* parent = nullptr;
+    std::unordered_map<std::string, Entry> names;
+    struct PackageState* package = nullptr;  // the package whose members this scope holds
+};
+
+struct PackageState {
+    std::string owner, name;
+    std::shared_ptr<const Unit> spec, body;
+    Scope scope;        // public members
+    Scope privateScope; // the body's own declarations; parent: scope
+    bool initialized = false;
+};
+
+// The row a trigger runs for.
+struct TriggerRow {
+    std::shared_ptr<Record> newRow, oldRow;
+    std::string newName = "NEW", oldName = "OLD";
+    std::string event;  // INSERT, UPDATE, DELETE
+    std::string table;  // "OWNER.TABLE": its row trigger may not touch it
+};
+
+struct Frame {
+    std::shared_ptr<const Unit> unit;
+    std::string label;          // "OWNER.NAME" of a stored unit; empty for an anonymous block
+    Scope* scope = nullptr;
+    PackageState* package = nullptr;
+    TriggerRow* trigger = nullptr;
+    std::vector<BindVariable>* binds = nullptr;  // the host's, in an anonymous block
+    size_t statementAt = 0;                      // byte offset of the statement running
+    std::optional<PlValue> returned;
+};
+
+enum class Flow { Normal, Exit, Continue, Return };
+
+class Engine {
+public:
+    explicit Engine(SandboxConnection& c);
+    ~Engine();
+
+    // entry points
+    void runBlock(const std::string& text, std::vector<BindVariable>& binds);
+    PlValue callFromSql(const std::string& owner, const std::string& name, std::vector<PlValue> args);
+    void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
+    void forgetUnits() { units_.clear(); packages_.clear(); }
+    void forgetUnit(const std::string& owner, const std::string& name);
+
+    SandboxConnection& connection() { return c_; }
+
+    // ---- used by the parts of the interpreter ----
+    Frame& frame() { return *frames_.back(); }
+    std::string dateFormat() const;
+    [[noreturn]] void raise(int code, const std::string& text);
+    [[noreturn]] void raiseValueError(const std::string& detail);
+    PlError fromOracle(const OracleError& e) const;
+
+    // statements
+    Flow execList(const StmtList& list);
+    Flow exec(const Stmt& s);
+    Flow runBlockNode(const Block& b, Scope* parentScope);
+    void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
+
+    // expressions
+    PlValue eval(const Expr& e);
+    bool truth(const Expr& e);  // NULL counts as false
+    PlValue* lvalue(const Expr& e, TypePtr* type = nullptr);
+    void assign(const Expr& target, PlValue v);
+    PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
+    PlValue initialValue(const TypePtr& t);
+    TypePtr resolveType(const TypePtr& t);
+    Entry* lookup(const std::string& name);
+    Entry* lookupIn(Scope* s, const std::string& name);
+    PlValue callNamed(const Expr& e, size_t partIndex, bool wantValue);
+    bool callBuiltin(const std::string& name, const NamePart& p, PlValue& result);
+    PlValue evalSqlFunction(const std::string& text, const std::vector<PlValue>& args);
+    PlValue* bindValue(const std::string& name, const std::string& field, bool create);
+
+    // SQL
+    long long runSql(const Unit& u, const SqlText& q, std::vector<std::vector<PlValue>>* rows, size_t maxRows,
+                     std::vector<std::string>* names = nullptr);
+    void openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
+    bool fetchRow(CursorState& c, std::vector<PlValue>& row);
+    void closeCursor(CursorState& c);
+    std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
+    std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
+    void checkMutating(const Unit& u, size_t begin, size_t end);
+    long long sqlRowCount() const { return sqlRowCount_; }
+
+    // calls
+    PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue);
+    PlValue invokeValues(const SubRef& ref, std::vector<PlValue> values, bool wantValue, std::vector<PlValue>* outs);
+    std::optional<SubRef> findStored(const std::string& owner, const std::string& name);
+    PackageState* package(const std::string& owner, const std::string& name, bool mustExist);
+    std::shared_ptr<const Unit> loadUnit(const std::string& owner, const std::string& name, const std::string& type);
+    bool supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& result);
+
+    // triggers
+    std::vector<std::pair<std::string, std::string>> statementTriggers(const std::string& owner, const std::string& table,
+                                                                       const std::string& event, const std::string& timing);
+    bool anyTriggers();
+    void forgetTriggerCount() { triggerCount_ = -1; }
+    std::vector<PlValue> stashedNew_;  // :NEW as the last BEFORE row trigger left it
+    bool fixingRow_ = false;           // writing that row back: no trigger fires
+    int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
+
+    // errors
+    int sqlCode() const { return currentError_ ? currentError_->code : 0; }
+    std::optional<PlError> currentError_;
+    std::string pendingOutput_;
+
+private:
+    void enterFrame(Frame& f);
+    void leaveFrame();
+    void checkDepth(size_t at);
+
+    SandboxConnection& c_;
+    std::vector<Frame*> frames_;
+    std::map<std::string, std::shared_ptr<const Unit>> units_;  // "TYPE OWNER.NAME"
+    std::map<std::string, std::unique_ptr<PackageState>> packages_;
+    long long sqlRowCount_ = -1;  // SQL%ROWCOUNT; -1 before the first statement
+    friend struct FrameGuard;
+    friend long long& sqlRowCountRef(Engine& e);
+    char* stackBase_ = nullptr;
+    int triggerCount_ = -1;
+    long long triggersCheckedAt_ = -1;
+    long long sourceVersion_ = -1;
+};
+
+struct FrameGuard {
+    Engine& e;
+    FrameGuard(Engine& engine, Frame& f) : e(engine) { e.enterFrame(f); }
+    ~FrameGuard() { e.leaveFrame(); }
+};
+
+// Line and column (1-based, in characters) of a byte offset.
+std::pair<int, int> lineAndColumn(const std::string& text, size_t offset);
+
+// The exception names PL/SQL predefines, with their ORA numbers.
+int predefinedException(const std::string& name);
+std::string oracleMessage(int code, const std::string& text);
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,240 @@
+// Running SQL from PL/SQL: the statement's text with PL/SQL names turned into binds, through the
+// session's own statement path, and typed values read back.
+#include <sqlite3.h>
+
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+std::vector<BindVariable> Engine::toBinds(const std::vector<PlValue>& values)
+{
+    std::vector<BindVariable> out;
+    std::string f = dateFormat();
+    for (size_t k = 0; k < values.size(); ++k) {
+        const PlValue& v = values[k];
+        BindVariable b;
+        b.name = "PLB" + std::to_string(k + 1);
+        switch (v.kind()) {
+        case PlValue::Kind::Null: b.value = Value::null(); break;
+        case PlValue::Kind::Integer: b.value = Value::integer(v.asInteger()); b.type = otInteger; break;
+        case PlValue::Kind::Number: b.value = Value::floating(v.asDouble()); b.type = otFloat; break;
+        case PlValue::Kind::Text: b.value = Value::text(v.rawText()); break;
+        case PlValue::Kind::Date: b.value = Value::date(v.rawText()); b.type = otDate; break;
+        case PlValue::Kind::Boolean: raise(6550, "PLS-00382: expression is of wrong type");
+        default: raise(6550, "PLS-00382: expression is of wrong type");
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+// The text of q with the names of PL/SQL variables as binds; `binds` gets their values.
+std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds)
+{
+    auto cached = u.sqlCache.find(&q);
+    if (cached == u.sqlCache.end()) {
+        Unit::BuiltSql built;
+        const auto& t = u.tokens;
+        size_t pos = t[q.begin].begin;
+        for (size_t k = q.begin; k < q.end; ++k) {
+            if (k == q.intoBegin && q.intoEnd > q.intoBegin) {
+                built.text += u.text.substr(pos, t[k].begin - pos);
+                k = q.intoEnd - 1;
+                pos = t[q.intoEnd].begin;
+                continue;
+            }
+            const Token& tk = t[k];
+            bool afterDot = k > q.begin && t[k - 1].sym(".");
+            std::vector<std::string> path;
+            size_t last = k;
+            if (tk.kind == TokenKind::Bind) {
+                TriggerRow* tr = frame().trigger;
+                if (tr && (tk.text == tr->newName || tk.text == tr->oldName) && t[k + 1].sym(".") && k + 2 < q.end) {
+                    path = {":" + tk.text, t[k + 2].text};
+                    last = k + 2;
+                } else {
+                    built.hostBinds.push_back(tk.text);
+                    continue;
+                }
+            } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
+                       !t[k + 1].sym("=>")) {
+                Entry* en = lookup(tk.text);
+                if (en && en->kind == Entry::Kind::Var && en->var.value.kind() != PlValue::Kind::Cursor) {
+                    path = {tk.text};
+                    const PlValue* v = &en->var.value;
+                    while (v->kind() == PlValue::Kind::Record && t[last + 1].sym(".") && last + 2 < q.end) {
+                        const PlValue* f = v->rec()->field(t[last + 2].text);
+                        if (!f) break;
+                        path.push_back(t[last + 2].text);
+                        last += 2;
+                        v = f;
+                    }
+                } else if (!en && t[k + 1].sym(".") && k + 2 < q.end && !t[k + 3].sym("(")) {
+                    if (PackageState* pkg = package(c_.user(), tk.text, false)) {
+                        auto it = pkg->scope.names.find(t[k + 2].text);
+                        if (it != pkg->scope.names.end() && it->second.kind == Entry::Kind::Var) {
+                            path = {"", tk.text, t[k + 2].text};
+                            last = k + 2;
+                        }
+                    }
+                }
+            }
+            if (path.empty()) continue;
+            built.text += u.text.substr(pos, tk.begin - pos);
+            built.paths.push_back(path);
+            built.text += ":PLB" + std::to_string(built.paths.size());
+            pos = t[last].end;
+            k = last;
+        }
+        built.text += u.text.substr(pos, t[q.end - 1].end - pos);
+        cached = u.sqlCache.emplace(&q, std::move(built)).first;
+    }
+    const Unit::BuiltSql& b = cached->second;
+    std::vector<PlValue> values;
+    values.reserve(b.paths.size());
+    for (const auto& path : b.paths) {
+        PlValue v;
+        if (path[0].empty()) {
+            PackageState* pkg = package(c_.user(), path[1], true);
+            v = pkg->scope.names[path[2]].var.value;
+        } else if (path[0][0] == ':') {
+            PlValue* p = bindValue(path[0].substr(1), path[1], false);
+            v = p ? *p : PlValue();
+        } else {
+            Entry* en = lookup(path[0]);
+            if (en) {
+                const PlValue* cur = &en->var.value;
+                for (size_t k = 1; k < path.size() && cur->kind() == PlValue::Kind::Record; ++k) {
+                    const PlValue* f = cur->rec()->field(path[k]);
+                    if (!f) break;
+                    cur = f;
+                }
+                v = *cur;
+            }
+        }
+        values.push_back(std::move(v));
+    }
+    binds = toBinds(values);
+    for (const std::string& h : b.hostBinds) {
+        bool have = false;
+        for (auto& x : binds) have |= x.name == h;
+        if (have) continue;
+        if (PlValue* v = bindValue(h, "", false)) {
+            auto one = toBinds({*v});
+            one[0].name = h;
+            binds.push_back(one[0]);
+        }
+    }
+    return b.text;
+}
+
+void Engine::checkMutating(const Unit& u, size_t begin, size_t end)
+{
+    for (Frame* f : frames_) {
+        if (!f->trigger) continue;
+        const std::string& full = f->trigger->table;
+        std::string table = full.substr(full.find('.') + 1);
+        for (size_t k = begin; k < end; ++k)
+            if (u.tokens[k].kind == TokenKind::Word && u.tokens[k].text == table && !(k > begin && u.tokens[k - 1].sym(".") && false))
+                raise(4091, "table " + full + " is mutating, trigger/function may not see it");
+    }
+}
+
+void Engine::openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds)
+{
+    if (c.open) closeCursor(c);
+    StatementResult r = c_.execute(sql, binds, c.cursor);
+    if (!r.isQuery) {
+        c_.closeCursor(c.cursor);
+        raise(6550, "PLS-00103: a query is expected");
+    }
+    c.open = true;
+    c.fetchedAny = false;
+    c.lastFound = false;
+    c.rowCount = 0;
+    c.columns.clear();
+    c.kinds.clear();
+    for (const auto& col : r.columns) {
+        c.columns.push_back(col.name);
+        c.kinds.push_back(col.kind);
+    }
+}
+
+bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
+{
+    if (!c.open) raise(1001, "invalid cursor");
+    c_.checkCancel();
+    Cursor& k = c.cursor;
+    c.fetchedAny = true;
+    if (!k.pendingRow) {
+        if (k.done || !k.stmt) {
+            c.lastFound = false;
+            return false;
+        }
+        int rc = sqlite3_step(k.stmt);
+        if (rc == SQLITE_DONE) {
+            k.done = true;
+            c.lastFound = false;
+            return false;
+        }
+        if (rc != SQLITE_ROW) {
+            OracleError e = c_.errorFor(rc, *k.owner);
+            k.done = true;
+            throw e;
+        }
+    }
+    k.pendingRow = false;
+    row.clear();
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+        int col = static_cast<int>(i);
+        switch (sqlite3_column_type(k.stmt, col)) {
+        case SQLITE_NULL: row.emplace_back(); break;
+        case SQLITE_INTEGER: row.push_back(PlValue::integer(sqlite3_column_int64(k.stmt, col))); break;
+        case SQLITE_FLOAT: row.push_back(PlValue::number(sqlite3_column_double(k.stmt, col))); break;
+        default: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(k.stmt, col));
+            std::string s(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(k.stmt, col)));
+            if (c.kinds[i] == DataKind::Date && s.size() >= 19 && s[4] == '-') row.push_back(PlValue::date(s.substr(0, 19)));
+            else row.push_back(PlValue::text(s));
+        }
+        }
+    }
+    c.lastFound = true;
+    c.rowCount++;
+    return true;
+}
+
+void Engine::closeCursor(CursorState& c)
+{
+    if (c.open) c_.closeCursor(c.cursor);
+    c.open = false;
+}
+
+// Runs q; a query leaves up to maxRows rows in `rows`. Returns the row count (SQL%ROWCOUNT).
+long long Engine::runSql(const Unit& u, const SqlText& q, std::vector<std::vector<PlValue>>* rows, size_t maxRows,
+                         std::vector<std::string>* names)
+{
+    checkMutating(u, q.begin, q.end);
+    std::vector<BindVariable> binds;
+    std::string sql = sqlFor(u, q, binds);
+    if (rows) {
+        CursorState cs;
+        openCursor(cs, sql, binds);
+        if (names) *names = cs.columns;
+        std::vector<PlValue> row;
+        try {
+            while (rows->size() < maxRows && fetchRow(cs, row)) rows->push_back(row);
+        } catch (...) {
+            closeCursor(cs);
+            throw;
+        }
+        closeCursor(cs);
+        return static_cast<long long>(rows->size());
+    }
+    Cursor cursor;
+    StatementResult r = c_.execute(sql, binds, cursor);
+    c_.closeCursor(cursor);
+    return r.rowsProcessed;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

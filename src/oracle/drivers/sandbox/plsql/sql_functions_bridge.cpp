@@ -1,0 +1,60 @@
+// Stored PL/SQL functions called from SQL: registered with SQLite under their name, run by the
+// session's engine with the row's values.
+#include <sqlite3.h>
+
+#include "oracle/drivers/sandbox/plsql.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
+
+namespace tvx::oracle::sandbox {
+
+namespace {
+
+struct StoredFunction {
+    SandboxConnection* connection;
+    std::string owner, name;
+};
+
+void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
+    try {
+        std::vector<plsql::PlValue> args;
+        for (int k = 0; k < argc; ++k) args.push_back(plsql::fromSqlite(argv[k]));
+        plsql::Engine& engine = f->connection->plsqlEngine();
+        struct Inside {
+            int& d;
+            ~Inside() { --d; }
+        } inside{++engine.sqlCallbackDepth_};
+        plsql::PlValue r = engine.callFromSql(f->owner, f->name, std::move(args));
+        if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
+    } catch (const plsql::PlError& e) {
+        std::string m = e.message + e.stack;
+        sqlite3_result_error(ctx, m.c_str(), -1);
+    } catch (const OracleError& e) {
+        sqlite3_result_error(ctx, e.message().c_str(), -1);
+        if (e.code() == kOraCancelled) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, (std::string("ORA-06500: PL/SQL: storage error: ") + e.what()).c_str(), -1);
+    }
+}
+
+}  // namespace
+
+
+
+bool registerStoredFunction(SandboxConnection& c, const std::string& message)
+{
+    const std::string prefix = "no such function: ";
+    if (message.rfind(prefix, 0) != 0) return false;
+    std::string name = upperAscii(message.substr(prefix.size()));
+    std::string owner = c.user();
+    auto ref = c.plsqlEngine().findStored(owner, name);
+    if (!ref || !ref->sub->function) return false;
+    auto* f = new StoredFunction{&c, owner, name};
+    int rc = sqlite3_create_function_v2(c.db(), name.c_str(), -1, SQLITE_UTF8, f, callStored, nullptr, nullptr,
+                                        [](void* p) { delete static_cast<StoredFunction*>(p); });
+    return rc == SQLITE_OK;
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,46 @@
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace tvx::oracle::sandbox::plsql {
+
+namespace {
+
+// Dates are kept as "YYYY-MM-DD HH:MM:SS".
+bool looksLikeDate(const std::string& s)
+{
+    return s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' && s[16] == ':';
+}
+
+}  // namespace
+
+PlValue fromSqlite(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return PlValue::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return PlValue::number(sqlite3_value_double(v));
+    case SQLITE_NULL: return {};
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+        if (looksLikeDate(s)) return PlValue::date(s);
+        return PlValue::text(s);
+    }
+    }
+}
+
+bool resultToSqlite(sqlite3_context* ctx, const PlValue& v)
+{
+    switch (v.kind()) {
+    case PlValue::Kind::Null: sqlite3_result_null(ctx); return true;
+    case PlValue::Kind::Integer: sqlite3_result_int64(ctx, v.asInteger()); return true;
+    case PlValue::Kind::Number: sqlite3_result_double(ctx, v.asDouble()); return true;
+    case PlValue::Kind::Text:
+    case PlValue::Kind::Date: sqlite3_result_text(ctx, v.rawText().c_str(), -1, SQLITE_TRANSIENT); return true;
+    default: return false;
+    }
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

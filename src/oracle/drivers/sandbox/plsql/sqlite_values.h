@@ -1,0 +1,15 @@
+// PL/SQL values to and from SQLite's, for the engine's SQL functions and trigger hooks.
+#pragma once
+
+#include "oracle/drivers/sandbox/plsql/value.h"
+
+struct sqlite3_value;
+struct sqlite3_context;
+
+namespace tvx::oracle::sandbox::plsql {
+
+PlValue fromSqlite(sqlite3_value* v);
+// Sets the result of a SQL function call; false for values SQL cannot hold (records, booleans).
+bool resultToSqlite(sqlite3_context* ctx, const PlValue& v);
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,275 @@
+// The supplied packages scripts commonly call: DBMS_OUTPUT, DBMS_LOB, DBMS_STATS,
+// DBMS_APPLICATION_INFO, DBMS_LOCK, UTL_RAW, DBMS_UTILITY and RAISE_APPLICATION_ERROR.
+#include <chrono>
+#include <thread>
+
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+namespace {
+
+// The arguments of one call by parameter name (named notation) or position.
+class Args {
+public:
+    Args(Engine& e, const NamePart& p, std::initializer_list<const char*> names) : e_(e), p_(p), names_(names) {}
+
+    const Expr* expr(size_t k) const
+    {
+        for (const Arg& a : p_.args)
+            if (!a.name.empty() && k < names_.size() && a.name == names_[k]) return a.value.get();
+        if (k < p_.args.size() && p_.args[k].name.empty()) return p_.args[k].value.get();
+        return nullptr;
+    }
+    bool has(size_t k) const { return expr(k) != nullptr; }
+    PlValue value(size_t k) const
+    {
+        const Expr* x = expr(k);
+        return x ? e_.eval(*x) : PlValue();
+    }
+    std::string text(size_t k) const { return value(k).asText(e_.dateFormat()); }
+    int64_t integer(size_t k, int64_t dflt) const
+    {
+        PlValue v = value(k);
+        return v.isNull() ? dflt : v.asInteger();
+    }
+    void out(size_t k, PlValue v) const
+    {
+        const Expr* x = expr(k);
+        if (!x) e_.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + p_.name + "'");
+        e_.assign(*x, std::move(v));
+    }
+
+private:
+    Engine& e_;
+    const NamePart& p_;
+    std::vector<const char*> names_;
+};
+
+std::string hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string unhex(Engine& e, const std::string& h)
+{
+    auto val = [&](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        e.raise(6502, "PL/SQL: numeric or value error: hex to raw conversion error");
+    };
+    std::string out;
+    size_t k = h.size() % 2;
+    if (k) out += static_cast<char>(val(h[0]));
+    for (; k + 1 < h.size(); k += 2) out += static_cast<char>(val(h[k]) * 16 + val(h[k + 1]));
+    return out;
+}
+
+bool dbmsOutput(Engine& e, const std::string& proc, const NamePart& p)
+{
+    SandboxConnection& c = e.connection();
+    if (proc == "PUT_LINE") {
+        Args a(e, p, {"A"});
+        c.putLine(e.pendingOutput_ + a.text(0));
+        e.pendingOutput_.clear();
+    } else if (proc == "PUT") {
+        e.pendingOutput_ += Args(e, p, {"A"}).text(0);
+    } else if (proc == "NEW_LINE") {
+        c.putLine(e.pendingOutput_);
+        e.pendingOutput_.clear();
+    } else if (proc == "ENABLE") {
+        Args a(e, p, {"BUFFER_SIZE"});
+        c.enableDbmsOutput(static_cast<int>(a.integer(0, 1000000)));
+    } else if (proc == "DISABLE") {
+    } else if (proc == "GET_LINE") {
+        Args a(e, p, {"LINE", "STATUS"});
+        std::string line;
+        bool got = c.getDbmsOutputLine(line);
+        a.out(0, got ? PlValue::text(line) : PlValue());
+        a.out(1, PlValue::integer(got ? 0 : 1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
+{
+    if (proc == "GETLENGTH") {
+        PlValue v = Args(e, p, {"LOB_LOC"}).value(0);
+        r = v.isNull() ? PlValue() : PlValue::integer(charOffset(v.asText(), v.asText().size()));
+    } else if (proc == "SUBSTR") {
+        Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET"});
+        r = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(1, 32767))});
+    } else if (proc == "INSTR") {
+        Args a(e, p, {"LOB_LOC", "PATTERN", "OFFSET", "NTH"});
+        r = e.evalSqlFunction("INSTR(:P1, :P2, :P3, :P4)", {a.value(0), a.value(1), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(3, 1))});
+    } else if (proc == "APPEND") {
+        Args a(e, p, {"DEST_LOB", "SRC_LOB"});
+        a.out(0, PlValue::text(a.text(0) + a.text(1)));
+    } else if (proc == "WRITEAPPEND") {
+        Args a(e, p, {"LOB_LOC", "AMOUNT", "BUFFER"});
+        std::string buf = a.text(2);
+        a.out(0, PlValue::text(a.text(0) + buf.substr(0, static_cast<size_t>(a.integer(1, static_cast<int64_t>(buf.size()))))));
+    } else if (proc == "WRITE") {
+        Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
+        std::string lob = a.text(0), buf = a.text(3);
+        size_t amount = static_cast<size_t>(a.integer(1, static_cast<int64_t>(buf.size())));
+        size_t offset = static_cast<size_t>(a.integer(2, 1) - 1);
+        if (lob.size() < offset) lob.resize(offset, ' ');
+        lob.replace(offset, std::min(amount, buf.size()), buf.substr(0, amount));
+        a.out(0, PlValue::text(lob));
+    } else if (proc == "TRIM") {
+        Args a(e, p, {"LOB_LOC", "NEWLEN"});
+        std::string lob = a.text(0);
+        a.out(0, PlValue::text(lob.substr(0, static_cast<size_t>(a.integer(1, 0)))));
+    } else if (proc == "READ") {
+        Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
+        PlValue part = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(1, 0))});
+        if (part.isNull()) e.raise(1403, "no data found");
+        a.out(3, part);
+        a.out(1, PlValue::integer(charOffset(part.asText(), part.asText().size())));
+    } else if (proc == "CREATETEMPORARY") {
+        Args(e, p, {"LOB_LOC"}).out(0, PlValue());
+    } else if (proc == "FREETEMPORARY" || proc == "OPEN" || proc == "CLOSE") {
+    } else if (proc == "COMPARE") {
+        Args a(e, p, {"LOB_1", "LOB_2"});
+        std::string x = a.text(0), y = a.text(1);
+        r = PlValue::integer(x == y ? 0 : x < y ? -1 : 1);
+    } else if (proc == "ISOPEN" || proc == "ISTEMPORARY") {
+        r = PlValue::integer(0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool dbmsStats(Engine& e, const std::string& proc, const NamePart& p)
+{
+    SandboxConnection& c = e.connection();
+    auto quoted = [](std::string s) {
+        s = upperAscii(s);
+        return "\"" + s + "\"";
+    };
+    if (proc == "GATHER_TABLE_STATS") {
+        Args a(e, p, {"OWNNAME", "TABNAME"});
+        std::string owner = a.has(0) ? a.text(0) : c.user();
+        c.exec("ANALYZE " + quoted(owner) + "." + quoted(a.text(1)));
+        return true;
+    }
+    if (proc == "GATHER_SCHEMA_STATS") {
+        c.exec("ANALYZE " + quoted(Args(e, p, {"OWNNAME"}).text(0)));
+        return true;
+    }
+    if (proc == "GATHER_INDEX_STATS") {
+        Args a(e, p, {"OWNNAME", "INDNAME"});
+        c.exec("ANALYZE " + quoted(a.text(0)) + "." + quoted(a.text(1)));
+        return true;
+    }
+    if (proc == "GATHER_DATABASE_STATS") {
+        c.exec("ANALYZE");
+        return true;
+    }
+    if (proc == "DELETE_TABLE_STATS" || proc == "DELETE_SCHEMA_STATS") return true;
+    return false;
+}
+
+bool applicationInfo(Engine& e, const std::string& proc, const NamePart& p)
+{
+    SessionContext& ctx = e.connection().context();
+    if (proc == "SET_CLIENT_INFO") ctx.clientInfo = Args(e, p, {"CLIENT_INFO"}).text(0);
+    else if (proc == "SET_MODULE") {
+        Args a(e, p, {"MODULE_NAME", "ACTION_NAME"});
+        ctx.sessionParameters["module"] = a.text(0);
+        ctx.sessionParameters["action"] = a.text(1);
+    } else if (proc == "SET_ACTION") ctx.sessionParameters["action"] = Args(e, p, {"ACTION_NAME"}).text(0);
+    else if (proc == "READ_CLIENT_INFO") Args(e, p, {"CLIENT_INFO"}).out(0, PlValue::text(ctx.clientInfo));
+    else if (proc == "READ_MODULE") {
+        Args a(e, p, {"MODULE_NAME", "ACTION_NAME"});
+        a.out(0, PlValue::text(ctx.sessionParameters["module"]));
+        a.out(1, PlValue::text(ctx.sessionParameters["action"]));
+    } else if (proc == "SET_SESSION_LONGOPS") {
+    } else return false;
+    return true;
+}
+
+// Sleeps in short steps so that a break stops it.
+void sleepSeconds(Engine& e, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+        e.connection().checkCancel();
+        auto left = until - std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+    }
+    e.connection().checkCancel();
+}
+
+bool utlRaw(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
+{
+    Args a(e, p, {"R", "N", "M"});
+    if (proc == "CAST_TO_RAW") r = PlValue::text(hex(a.text(0)));
+    else if (proc == "CAST_TO_VARCHAR2") r = PlValue::text(unhex(e, a.text(0)));
+    else if (proc == "LENGTH") r = a.value(0).isNull() ? PlValue() : PlValue::integer(static_cast<int64_t>(unhex(e, a.text(0)).size()));
+    else if (proc == "CONCAT") {
+        std::string out;
+        for (size_t k = 0; k < p.args.size(); ++k) out += a.text(k);
+        r = PlValue::text(out);
+    } else if (proc == "SUBSTR") {
+        std::string bytes = unhex(e, a.text(0));
+        int64_t pos = a.integer(1, 1);
+        size_t from = pos < 0 ? bytes.size() - static_cast<size_t>(-pos) : static_cast<size_t>(pos - 1);
+        r = PlValue::text(hex(bytes.substr(std::min(from, bytes.size()), a.has(2) ? static_cast<size_t>(a.integer(2, 0)) : std::string::npos)));
+    } else if (proc == "CAST_FROM_NUMBER") r = PlValue::text(hex(a.text(0)));
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+bool Engine::supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r)
+{
+    r = PlValue();
+    if (pkg.empty()) {
+        if (proc != "RAISE_APPLICATION_ERROR") return false;
+        Args a(*this, p, {"NUM", "MSG"});
+        int64_t code = a.integer(0, -20000);
+        if (code > -20000 || code < -20999)
+            raise(21000, "error number argument to raise_application_error of " + std::to_string(code) + " is out of range");
+        raise(static_cast<int>(-code), a.text(1).empty() ? " " : a.text(1));
+    }
+    if (pkg == "DBMS_OUTPUT") return dbmsOutput(*this, proc, p);
+    if (pkg == "DBMS_LOB") return dbmsLob(*this, proc, p, r);
+    if (pkg == "DBMS_STATS") return dbmsStats(*this, proc, p);
+    if (pkg == "DBMS_APPLICATION_INFO") return applicationInfo(*this, proc, p);
+    if (pkg == "UTL_RAW") return utlRaw(*this, proc, p, r);
+    if ((pkg == "DBMS_LOCK" || pkg == "DBMS_SESSION") && proc == "SLEEP") {
+        sleepSeconds(*this, Args(*this, p, {"SECONDS"}).value(0).asDouble());
+        return true;
+    }
+    if (pkg == "DBMS_UTILITY") {
+        if (proc == "GET_TIME") {
+            auto now = std::chrono::steady_clock::now().time_since_epoch();
+            r = PlValue::integer(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 10 % 2147483647);
+            return true;
+        }
+        if (proc == "FORMAT_ERROR_STACK") {
+            r = currentError_ ? PlValue::text(currentError_->message + "\n") : PlValue();
+            return true;
+        }
+        if (proc == "FORMAT_ERROR_BACKTRACE") {
+            r = currentError_ && !currentError_->stack.empty() ? PlValue::text(currentError_->stack.substr(1) + "\n") : PlValue();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,78 @@
+// The values a PL/SQL program works with: scalars as SQLite keeps them (integers stay exact,
+// other numbers are doubles, dates are ISO texts), booleans, records, collections and cursors.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tvx::oracle::sandbox::plsql {
+
+struct Record;
+struct Collection;
+struct CursorState;
+
+class PlValue {
+public:
+    enum class Kind { Null, Integer, Number, Text, Date, Boolean, Record, Collection, Cursor };
+
+    PlValue() = default;
+    static PlValue integer(int64_t v) { PlValue p; p.kind_ = Kind::Integer; p.i_ = v; return p; }
+    static PlValue number(double v);
+    static PlValue text(std::string s);  // '' is NULL, as in Oracle
+    static PlValue date(std::string iso) { PlValue p; p.kind_ = Kind::Date; p.s_ = std::move(iso); return p; }
+    static PlValue boolean(bool b) { PlValue p; p.kind_ = Kind::Boolean; p.i_ = b; return p; }
+    static PlValue record(std::shared_ptr<Record> r);
+    static PlValue collection(std::shared_ptr<Collection> c);
+    static PlValue cursor(std::shared_ptr<CursorState> c);
+
+    Kind kind() const { return kind_; }
+    bool isNull() const { return kind_ == Kind::Null; }
+    bool isNumeric() const { return kind_ == Kind::Integer || kind_ == Kind::Number; }
+    int64_t asInteger() const;  // numbers are rounded; texts are converted (ORA-06502 when not numeric)
+    double asDouble() const;
+    bool asBool() const { return kind_ == Kind::Boolean && i_ != 0; }
+    // The text Oracle's implicit conversion gives; dates in `dateFormat`.
+    std::string asText(const std::string& dateFormat = "DD.MM.RR") const;
+    const std::string& rawText() const { return s_; }  // Text and Date
+    Record* rec() const { return rec_.get(); }
+    Collection* coll() const { return coll_.get(); }
+    CursorState* cur() const { return cur_.get(); }
+    std::shared_ptr<CursorState> curPtr() const { return cur_; }
+    std::shared_ptr<Collection> collPtr() const { return coll_; }
+    // A copy that shares nothing mutable: records and collections are values in PL/SQL.
+    PlValue deepCopy() const;
+
+private:
+    Kind kind_ = Kind::Null;
+    int64_t i_ = 0;
+    double d_ = 0;
+    std::string s_;
+    std::shared_ptr<Record> rec_;
+    std::shared_ptr<Collection> coll_;
+    std::shared_ptr<CursorState> cur_;
+};
+
+struct Record {
+    std::vector<std::string> names;  // upper-case field names, in order
+    std::vector<PlValue> values;
+    PlValue* field(const std::string& name);
+};
+
+using CollectionKey = std::variant<int64_t, std::string>;
+
+struct Collection {
+    bool byText = false;    // INDEX BY VARCHAR2
+    bool dense = false;     // nested table or VARRAY: needs EXTEND
+    bool initialized = true;
+    std::shared_ptr<const struct TypeSpec> element;
+    std::map<CollectionKey, PlValue> items;
+};
+
+// Texts of numbers as Oracle prints them with TO_CHAR and no format.
+std::string numberText(double v);
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,23 @@
+// Changes a table's constraints in place by editing the CREATE TABLE text SQLite keeps for it.
+// Constraints do not change how rows are stored, so the rows, indexes, triggers, grants and
+// comments stay as they are; the caller checks the existing rows against a constraint it adds.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace tvx::oracle::sandbox {
+
+// The CREATE TABLE text of owner.table; ORA-00942 when there is no such table.
+std::string tableSql(sqlite3* db, const std::string& owner, const std::string& table);
+// Stores `sql` as the definition of owner.table (inside the caller's transaction).
+void replaceTableSql(sqlite3* db, const std::string& owner, const std::string& table, const std::string& sql);
+
+// `sql` with `clause` added as the last item of its column list.
+std::string withTableClause(const std::string& sql, const std::string& clause);
+// `sql` without the constraint named `name` (a table constraint or one inside a column); the
+// same text when there is none.
+std::string withoutConstraint(const std::string& sql, const std::string& name);
+
+}  // namespace tvx::oracle::sandbox

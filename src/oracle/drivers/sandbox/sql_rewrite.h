@@ -1,0 +1,55 @@
+// The tokens the translator rewrites, shared by the rewrites that live in files of their own:
+// each Oracle construct is one function over this list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/sandbox/sql_lexer.h"
+
+namespace tvx::oracle::sandbox {
+
+struct WTok {
+    TokenKind kind;
+    std::string key;  // upper-cased word or symbol text; empty for literals
+    std::string out;  // the SQLite text
+    size_t origin;    // byte offset in the original text
+    size_t originEnd;
+};
+
+// Helpers over a token list being rewritten.
+class Rewrite {
+public:
+    explicit Rewrite(std::vector<WTok>& toks) : toks(toks) {}
+
+    bool isWord(size_t i, const char* w) const { return i < toks.size() && toks[i].kind == TokenKind::Word && toks[i].key == w; }
+    bool isSym(size_t i, const char* s) const { return i < toks.size() && toks[i].kind == TokenKind::Symbol && toks[i].key == s; }
+    bool isName(size_t i) const
+    {
+        return i < toks.size() && (toks[i].kind == TokenKind::Word || toks[i].kind == TokenKind::QuotedName);
+    }
+    // A name as Oracle keeps it: upper-cased unless it was quoted.
+    std::string nameAt(size_t i) const
+    {
+        return toks[i].kind == TokenKind::QuotedName ? toks[i].out.substr(1, toks[i].out.size() - 2) : toks[i].key;
+    }
+    // Index of the parenthesis matching the one at i, or toks.size().
+    size_t closeParen(size_t i) const;
+    // Replaces tokens [b, e) by one token with SQLite text `out`, placed where token b stood;
+    // later rewrites see it as the word `key`.
+    void replaceWith(size_t b, size_t e, const std::string& out, const std::string& key = "");
+
+    std::vector<WTok>& toks;
+};
+
+// CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
+// (identitySequenceName), made when the table is.
+void rewriteIdentityColumns(Rewrite& r, const std::string& owner);
+
+// SELECT ... FETCH FIRST n ROWS ONLY / OFFSET n ROWS: SQLite's LIMIT and OFFSET.
+void rewriteRowLimiting(Rewrite& r);
+
+// ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
+void rewriteNullOrdering(Rewrite& r);
+
+}  // namespace tvx::oracle::sandbox

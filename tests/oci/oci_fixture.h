@@ -1,0 +1,97 @@
+// Tests of the driver for real Oracle servers. The driver loads the stand-in client library
+// (built by the tests, exporting the OCI entry points) through its normal run-time path; the
+// stand-in answers from a scripted test server the test sets up.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "oracle/drivers/fake/fake_server.h"
+#include "oracle/drivers/oci/oci_driver.h"
+#include "oracle/query.h"
+#include "oracle/session.h"
+#include "standin_control.h"
+
+namespace tvx::oracle::oci::test {
+
+// The entry points the tests use to steer the stand-in (the same library the driver loads).
+struct Standin {
+    StandinUseDriverFn use = nullptr;
+    StandinCountersFn counters = nullptr;
+    StandinResetCountersFn resetCounters = nullptr;
+
+    static Standin& get()
+    {
+        static Standin s = [] {
+            Standin x;
+            void* h = dlopen(TVX_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
+            if (!h) throw std::runtime_error(dlerror());
+            x.use = reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver"));
+            x.counters = reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters"));
+            x.resetCounters = reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"));
+            return x;
+        }();
+        return s;
+    }
+
+    uint64_t roundTrips() const
+    {
+        uint64_t trips = 0, nanos = 0;
+        counters(&trips, &nanos);
+        return trips;
+    }
+};
+
+class OciTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::shared_ptr<Driver> asDriver = server;
+        Standin::get().use(&asDriver);
+        session.setDriver(makeOciDriver({TVX_OCI_STANDIN}));
+        session.LogonUsername = "SCOTT";
+        session.LogonPassword = "TIGER";
+        session.LogonDatabase = "ORCL";
+    }
+
+    void TearDown() override
+    {
+        session.logOff();
+        Standin::get().use(nullptr);
+    }
+
+    void logOn()
+    {
+        server->addUser("SCOTT", "TIGER");
+        session.logOn();
+    }
+
+    // Runs a statement through the access layer.
+    std::unique_ptr<Query> run(const std::string& sql)
+    {
+        auto q = std::make_unique<Query>(&session);
+        q->setSQL(sql);
+        q->execute();
+        return q;
+    }
+
+    template <typename F>
+    static OracleError errorOf(F&& f)
+    {
+        try {
+            f();
+        } catch (const OracleError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no OracleError thrown";
+        return OracleError(0, "");
+    }
+
+    std::shared_ptr<fake::FakeServer> server = std::make_shared<fake::FakeServer>("ORCL");
+    Session session;
+};
+
+}  // namespace tvx::oracle::oci::test

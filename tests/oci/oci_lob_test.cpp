@@ -1,0 +1,67 @@
+// LOBs through the client library: fetched locators, bind variables, temporaries, big content.
+#include "oci_fixture.h"
+
+namespace tvx::oracle::oci::test {
+namespace {
+
+TEST_F(OciTest, FetchedLobsReadWriteTrimAndMeasure)
+{
+    const std::string text = "Grüße, " + std::string(40000, 'c');
+    auto& rule = server->on("SELECT c, b FROM docs")
+                     .returns({{"C", DataKind::Clob}, {"B", DataKind::Blob}}, {{text, std::string("\x00\x01\x02", 3)}});
+    logOn();
+    auto q = run("SELECT c, b FROM docs");
+    auto clob = q->fieldLob(0);
+    auto blob = q->fieldLob(1);
+    ASSERT_TRUE(clob && blob);
+    EXPECT_EQ(q->fieldText(0), "(CLOB)");
+    EXPECT_EQ(clob->length(), 40007u);
+    EXPECT_EQ(clob->read(), text);
+    EXPECT_EQ(blob->read(), std::string("\x00\x01\x02", 3));
+    clob->seek(2);
+    clob->write("ü!");
+    clob->truncate();
+    EXPECT_EQ(clob->read(), "Grü!");
+    EXPECT_EQ(rule.cell(0, 0), "Grü!");
+}
+
+TEST_F(OciTest, LobBindVariablesAreFilledByTheStatement)
+{
+    server->on("BEGIN :C := make_clob; END;").completes(34).outLob("C", "made by the server");
+    server->on("INSERT INTO docs VALUES (:C)").completes(3, 1);
+    logOn();
+    Query q(&session);
+    q.setSQL("BEGIN :C := make_clob; END;");
+    q.declareVariable("C", otCLOB);
+    auto locator = session.createLob(LobKind::Clob);
+    EXPECT_FALSE(locator->isInitialized());
+    EXPECT_EQ(errorOf([&] { locator->write("x"); }).code(), 22275);
+    q.setComplexVariable("C", locator);
+    q.execute();
+    EXPECT_TRUE(locator->isInitialized());
+    EXPECT_EQ(locator->read(), "made by the server");
+
+    Query insert(&session);  // a text handed in as a CLOB travels as a temporary LOB
+    insert.setSQL("INSERT INTO docs VALUES (:C)");
+    insert.declareVariable("C", otCLOB);
+    insert.setVariable("C", Value::text("from a temporary"));
+    insert.execute();
+    auto sent = server->calls("execute").back().binds.at(0).lob;
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->read(), "from a temporary");
+}
+
+TEST_F(OciTest, AHundredMegabyteLobIsReadWhole)
+{
+    std::string content(100u << 20, '\0');
+    for (size_t i = 0; i < content.size(); i += 4096) content[i] = static_cast<char>(i >> 12);
+    server->on("SELECT b FROM big_blob").returns({{"B", DataKind::Blob}}, {{content}});
+    logOn();
+    auto q = run("SELECT b FROM big_blob");
+    auto blob = q->fieldLob(0);
+    EXPECT_EQ(blob->length(), content.size());
+    EXPECT_TRUE(blob->read() == content);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::oci::test

@@ -1,0 +1,162 @@
+// The handles of the stand-in client library. Every handle starts with its OCI type number, so a
+// call given the wrong kind of handle answers OCI_INVALID_HANDLE as the real library does.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "oracle/driver.h"
+#include "oracle/drivers/oci/oci_api.h"
+
+namespace standin {
+
+using namespace tvx::oracle;
+using namespace tvx::oracle::oci;
+
+struct Handle {
+    explicit Handle(ub4 t) : type(t) {}
+    virtual ~Handle() = default;
+    ub4 type;
+    struct EnvH* env = nullptr;
+};
+
+struct EnvH : Handle {
+    EnvH() : Handle(kHtypeEnv) {}
+    ~EnvH() override;
+    std::mutex mutex;
+    std::set<Handle*> children;  // freed with the environment
+};
+
+struct ErrorH : Handle {
+    ErrorH() : Handle(kHtypeError) {}
+    int code = 0;
+    std::string message;
+};
+
+struct ServerH : Handle {
+    ServerH() : Handle(kHtypeServer) {}
+    std::string dblink;
+};
+
+struct SessionH : Handle {
+    SessionH() : Handle(kHtypeSession) {}
+    std::string user;
+    std::string password;
+};
+
+struct SvcH : Handle {
+    SvcH() : Handle(kHtypeSvcCtx) {}
+    ServerH* server = nullptr;
+    SessionH* session = nullptr;
+    std::shared_ptr<Driver> driver;
+    std::unique_ptr<DriverConnection> connection;
+};
+
+struct BindH {
+    std::string name;  // upper-case, without the colon
+    void* valuep = nullptr;
+    sb8 size = 0;
+    ub2 dty = 0;
+    sb2* ind = nullptr;
+    ub4* alen = nullptr;
+    ub2* rcode = nullptr;
+    ub4 maxarr = 0;
+    ub4* curele = nullptr;
+};
+
+struct DefineH {
+    void* valuep = nullptr;
+    sb8 size = 0;
+    ub2 dty = 0;
+    sb2* ind = nullptr;
+    ub4* rlen = nullptr;
+    ub2* rcode = nullptr;
+};
+
+struct StmtH : Handle {
+    StmtH() : Handle(kHtypeStmt) {}
+    SvcH* svc = nullptr;
+    std::string sql;
+    ub2 stmtType = 0;
+    std::map<std::string, std::unique_ptr<BindH>> binds;
+    std::map<ub4, std::unique_ptr<DefineH>> defines;
+    std::unique_ptr<DriverStatement> statement;
+    StatementResult result;
+    RowStore local;        // rows the stand-in answers itself (the audit session id)
+    size_t localNext = 0;
+    bool cursorOpen = false;
+    RowStore batch;
+    ub4 rowsFetched = 0;
+    ub4 rowCount = 0;
+    ub2 parseErrorOffset = 0;
+};
+
+struct ParamH : Handle {
+    ParamH() : Handle(kDtypeParam) {}
+    ColumnInfo info;
+};
+
+struct LobH : Handle {
+    explicit LobH(ub4 t) : Handle(t) {}
+    std::shared_ptr<LobLocator> lob;
+    bool temporary = false;
+    bool opened = false;        // BFILE: between OCILobOpen and OCILobClose
+    // A read in progress: the content and where the last piece ended, so reading a big LOB
+    // piece by piece does not read it whole each time.
+    std::string readCache;
+    uint64_t cachedChar = 0;    // 1-based unit offset the next piece starts at
+    size_t cachedByte = 0;
+};
+
+// Counters the benchmarks read.
+struct Counters {
+    std::atomic<uint64_t> roundTrips{0};
+    std::atomic<uint64_t> workNanos{0};
+};
+Counters& counters();
+
+// Counts one round trip and the time it took, for the length of a scope.
+class RoundTrip {
+public:
+    RoundTrip() : start_(std::chrono::steady_clock::now()) { ++counters().roundTrips; }
+    ~RoundTrip()
+    {
+        auto spent = std::chrono::steady_clock::now() - start_;
+        counters().workNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
+    }
+    RoundTrip(const RoundTrip&) = delete;
+    RoundTrip& operator=(const RoundTrip&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Records `error` on the error handle and returns OCI_ERROR.
+sword fail(void* errhp, const OracleError& error);
+sword fail(void* errhp, int code, const std::string& text);
+// Records a warning and returns OCI_SUCCESS_WITH_INFO.
+sword warn(void* errhp, const OracleError& warning);
+
+template <typename T>
+T* as(const void* handle, ub4 type)
+{
+    auto* h = static_cast<Handle*>(const_cast<void*>(handle));
+    return h && h->type == type ? static_cast<T*>(h) : nullptr;
+}
+
+// Registers a handle with its environment, which frees it if the program does not.
+void adopt(EnvH* env, Handle* handle);
+void release(Handle* handle);
+EnvH* envOf(const void* parent);
+
+std::shared_ptr<Driver> driverFor(const std::string& dblink);
+
+}  // namespace standin

@@ -1,0 +1,364 @@
+// The stand-in client library: statements, binds, describe, defines and array fetch.
+#include <cctype>
+#include <cstring>
+
+#include "oracle/drivers/oci/oci_connection.h"
+#include "oracle/drivers/oci/oci_date.h"
+#include "standin_handles.h"
+
+namespace standin {
+namespace {
+
+// What OCI_ATTR_STMT_TYPE reports, from the first keyword.
+ub2 statementType(const std::string& sql)
+{
+    static const std::pair<const char*, ub2> keywords[] = {
+        {"SELECT", 1}, {"WITH", 1},   {"UPDATE", 2}, {"DELETE", 3}, {"INSERT", 4}, {"CREATE", 5}, {"DROP", 6},
+        {"ALTER", 7},  {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10}, {"MERGE", 16}};
+    size_t i = sql.find_first_not_of(" \t\r\n(");
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    for (const auto& [k, t] : keywords)
+        if (word == k) return t;
+    return 0;
+}
+
+std::string upperName(std::string_view placeholder)
+{
+    if (!placeholder.empty() && placeholder[0] == ':') placeholder.remove_prefix(1);
+    std::string s(placeholder);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The byte offset of a character offset in a UTF-8 text.
+size_t byteOffset(const std::string& text, int chars)
+{
+    size_t i = 0;
+    for (int n = 0; i < text.size() && n < chars; ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+int bindType(ub2 dty)
+{
+    switch (dty) {
+    case kSqltInt: return otInteger;
+    case kSqltFlt: return otFloat;
+    case kSqltDat: return otDate;
+    case kSqltClob: return otCLOB;
+    case kSqltBlob: return otBLOB;
+    case kSqltLng: return otLong;
+    default: return otString;
+    }
+}
+
+char* element(const BindH& b, size_t i) { return static_cast<char*>(b.valuep) + i * b.size; }
+
+Value valueOf(const BindH& b)
+{
+    if (b.ind && b.ind[0] == kIndNull) return Value::null();
+    const char* p = element(b, 0);
+    switch (b.dty) {
+    case kSqltInt: {
+        int64_t n = 0;
+        if (b.size == 8) { std::memcpy(&n, p, 8); }
+        else { int32_t k; std::memcpy(&k, p, 4); n = k; }
+        return Value::integer(n);
+    }
+    case kSqltFlt: {
+        double d;
+        std::memcpy(&d, p, 8);
+        return Value::floating(d);
+    }
+    case kSqltDat: return Value::date(decodeOracleDate(reinterpret_cast<const unsigned char*>(p)));
+    case kSqltStr: return Value::text(std::string(p, strnlen(p, static_cast<size_t>(b.size))));
+    default: return Value::text(std::string(p, b.alen ? b.alen[0] : static_cast<size_t>(b.size)));
+    }
+}
+
+LobH* lobOf(const BindH& b) { return *static_cast<LobH**>(b.valuep); }
+
+void writeBack(BindH& b, const BindVariable& v)
+{
+    if (b.dty == kSqltClob || b.dty == kSqltBlob) {
+        lobOf(b)->lob = v.lob;
+        return;
+    }
+    if (b.ind) b.ind[0] = v.value.isNull() ? kIndNull : 0;
+    if (v.value.isNull()) return;
+    char* p = element(b, 0);
+    switch (b.dty) {
+    case kSqltInt: {
+        int64_t n = v.value.asInteger();
+        if (b.size == 8) std::memcpy(p, &n, 8);
+        else { auto k = static_cast<int32_t>(n); std::memcpy(p, &k, 4); }
+        break;
+    }
+    case kSqltFlt: { double d = v.value.asFloat(); std::memcpy(p, &d, 8); break; }
+    case kSqltDat: encodeOracleDate(v.value.asText(), reinterpret_cast<unsigned char*>(p)); break;
+    default: {
+        std::string t = v.value.asText();
+        size_t n = std::min<size_t>(t.size(), static_cast<size_t>(b.size));
+        std::memcpy(p, t.data(), n);
+        if (b.alen) b.alen[0] = static_cast<ub4>(n);
+        if (b.rcode) b.rcode[0] = n < t.size() ? kRcodeTruncated : 0;
+    }
+    }
+}
+
+// Rows the stand-in answers itself, as the server answers a query on DUAL.
+class LocalRows : public DriverStatement {
+public:
+    explicit LocalRows(std::string value) : value_(std::move(value)) {}
+    StatementResult execute(const std::string&, std::vector<BindVariable>&) override { return {}; }
+    size_t fetch(RowStore& rows, size_t maxRows) override
+    {
+        if (done_ || maxRows == 0) return 0;
+        rows.beginRow();
+        rows.addText(value_);
+        done_ = true;
+        return 1;
+    }
+    void close() override { done_ = true; }
+
+private:
+    std::string value_;
+    bool done_ = false;
+};
+
+sword getLines(StmtH& s, DriverConnection& connection)
+{
+    BindH* lines = s.binds.count("LINES") ? s.binds["LINES"].get() : nullptr;
+    BindH* count = s.binds.count("NUMLINES") ? s.binds["NUMLINES"].get() : nullptr;
+    if (!lines || !count) return kError;
+    int32_t wanted;
+    std::memcpy(&wanted, count->valuep, 4);
+    int32_t n = 0;
+    std::string line;
+    while (n < wanted && static_cast<ub4>(n) < lines->maxarr && connection.getDbmsOutputLine(line)) {
+        size_t len = std::min<size_t>(line.size(), static_cast<size_t>(lines->size));
+        std::memcpy(element(*lines, n), line.data(), len);
+        lines->alen[n] = static_cast<ub4>(len);
+        lines->ind[n] = line.empty() ? kIndNull : 0;
+        ++n;
+    }
+    std::memcpy(count->valuep, &n, 4);
+    if (lines->curele) *lines->curele = static_cast<ub4>(n);
+    return kSuccess;
+}
+
+// The statements the driver runs on its own behalf, answered from the session.
+std::optional<sword> answerOwnStatement(StmtH& s, DriverConnection& connection)
+{
+    if (s.sql == kGetDbmsOutputSql)
+        return getLines(s, connection);
+    if (s.sql == kEnableDbmsOutputSql) {
+        Value size = valueOf(*s.binds.at("BUFFER_SIZE"));
+        connection.enableDbmsOutput(size.isNull() ? 0 : static_cast<int>(size.asInteger()));
+        return kSuccess;
+    }
+    if (s.sql == kAuditSessionIdSql) {
+        s.statement = std::make_unique<LocalRows>(connection.auditSessionId());
+        ColumnInfo c;
+        c.name = "TO_CHAR(USERENV('SESSIONID'))";
+        c.size = 40;
+        s.result.columns = {c};
+        s.result.isQuery = true;
+        s.result.functionCode = 3;
+        s.cursorOpen = true;
+        return kSuccess;
+    }
+    return std::nullopt;
+}
+
+sword run(StmtH& s, void* errhp, DriverConnection& connection)
+{
+    if (auto own = answerOwnStatement(s, connection))
+        return *own;
+    std::vector<BindVariable> vars;
+    for (auto& [name, b] : s.binds) {
+        BindVariable v;
+        v.name = name;
+        v.type = bindType(b->dty);
+        if (v.type == otCLOB || v.type == otBLOB)
+            v.lob = lobOf(*b)->lob;
+        else
+            v.value = valueOf(*b);
+        vars.push_back(std::move(v));
+    }
+    s.statement = connection.newStatement();
+    s.result = s.statement->execute(s.sql, vars);
+    size_t i = 0;
+    for (auto& [name, b] : s.binds)
+        writeBack(*b, vars[i++]);
+    s.rowCount = static_cast<ub4>(s.result.rowsProcessed);
+    s.cursorOpen = s.result.isQuery;
+    if (s.result.warningFlags & kWarningCompilationErrors)
+        return warn(errhp, OracleError::ora(24344, "success with compilation error"));
+    return kSuccess;
+}
+
+// Puts one fetched cell into row `r` of a define's arrays. False when the column cannot be
+// fetched into that type.
+bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, bool& truncated)
+{
+    d.rcode[r] = 0;
+    if (rows.isNull(row, column)) {
+        d.ind[r] = kIndNull;
+        d.rlen[r] = 0;
+        return true;
+    }
+    d.ind[r] = 0;
+    if (d.dty == kSqltClob || d.dty == kSqltBlob || d.dty == kSqltBfile) {
+        auto lob = rows.lob(row, column);
+        if (!lob) return false;
+        LobH* h = static_cast<LobH**>(d.valuep)[r];
+        h->lob = std::move(lob);
+        h->readCache.clear();
+        h->opened = false;
+        return true;
+    }
+    std::string_view text = rows.text(row, column);
+    size_t room = static_cast<size_t>(d.size) - (d.dty == kSqltStr ? 1 : 0);
+    size_t n = std::min(room, text.size());
+    char* p = static_cast<char*>(d.valuep) + r * d.size;
+    std::memcpy(p, text.data(), n);
+    if (d.dty == kSqltStr) p[n] = 0;
+    d.rlen[r] = static_cast<ub4>(n);
+    if (n < text.size()) {
+        truncated = true;
+        d.rcode[r] = kRcodeTruncated;
+        d.ind[r] = text.size() > 32767 ? -2 : static_cast<sb2>(text.size());
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+sword OCIStmtPrepare2(void* svchp, void** stmtp, void* errhp, const char* stmt, ub4 len, const char*, ub4, ub4, ub4)
+{
+    auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
+    if (!svc || !as<ErrorH>(errhp, kHtypeError)) return kInvalidHandle;
+    auto* s = new StmtH;
+    s->svc = svc;
+    s->sql.assign(stmt, len);
+    s->stmtType = statementType(s->sql);
+    adopt(svc->env, s);
+    *stmtp = s;
+    return kSuccess;
+}
+
+sword OCIStmtRelease(void* stmtp, void*, const char*, ub4, ub4)
+{
+    auto* s = as<StmtH>(stmtp, kHtypeStmt);
+    if (!s) return kInvalidHandle;
+    release(s);
+    return kSuccess;
+}
+
+sword OCIBindByName2(void* stmtp, void** bindp, void*, const char* placeholder, sb4 len, void* valuep, sb8 size,
+                     ub2 dty, void* indp, ub4* alenp, ub2* rcodep, ub4 maxarr, ub4* curelep, ub4)
+{
+    auto* s = as<StmtH>(stmtp, kHtypeStmt);
+    if (!s) return kInvalidHandle;
+    auto b = std::make_unique<BindH>();
+    b->name = upperName(std::string_view(placeholder, static_cast<size_t>(len)));
+    b->valuep = valuep;
+    b->size = size;
+    b->dty = dty;
+    b->ind = static_cast<sb2*>(indp);
+    b->alen = alenp;
+    b->rcode = rcodep;
+    b->maxarr = maxarr;
+    b->curele = curelep;
+    *bindp = b.get();
+    s->binds[b->name] = std::move(b);
+    return kSuccess;
+}
+
+sword OCIStmtExecute(void* svchp, void* stmtp, void* errhp, ub4 iters, ub4, const void*, void*, ub4)
+{
+    auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
+    auto* s = as<StmtH>(stmtp, kHtypeStmt);
+    if (!svc || !s) return kInvalidHandle;
+    if (!svc->connection) return fail(errhp, 1012, "not logged on");
+    if (iters == 0 && s->stmtType != 1) return fail(errhp, 24333, "zero iteration count");
+    RoundTrip trip;
+    s->cursorOpen = false;
+    s->parseErrorOffset = 0;
+    try {
+        return run(*s, errhp, *svc->connection);
+    } catch (const OracleError& e) {
+        if (e.offset() >= 0) s->parseErrorOffset = static_cast<ub2>(byteOffset(s->sql, e.offset()));
+        return fail(errhp, e);
+    }
+}
+
+sword OCIParamGet(const void* hndlp, ub4 htype, void* errhp, void** parmdpp, ub4 pos)
+{
+    auto* s = as<StmtH>(hndlp, htype);
+    if (!s) return kInvalidHandle;
+    if (pos < 1 || pos > s->result.columns.size()) return fail(errhp, 24334, "no descriptor for this position");
+    auto* p = new ParamH;
+    p->info = s->result.columns[pos - 1];
+    adopt(s->env, p);
+    *parmdpp = p;
+    return kSuccess;
+}
+
+sword OCIDefineByPos2(void* stmtp, void** defnp, void* errhp, ub4 pos, void* valuep, sb8 size, ub2 dty, void* indp,
+                      ub4* rlenp, ub2* rcodep, ub4)
+{
+    auto* s = as<StmtH>(stmtp, kHtypeStmt);
+    if (!s) return kInvalidHandle;
+    if (pos < 1 || pos > s->result.columns.size()) return fail(errhp, 1007, "variable not in select list");
+    auto d = std::make_unique<DefineH>();
+    *d = DefineH{valuep, size, dty, static_cast<sb2*>(indp), rlenp, rcodep};
+    *defnp = d.get();
+    s->defines[pos] = std::move(d);
+    return kSuccess;
+}
+
+sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
+{
+    auto* s = as<StmtH>(stmtp, kHtypeStmt);
+    if (!s) return kInvalidHandle;
+    if (!s->cursorOpen || !s->statement) return fail(errhp, 1002, "fetch out of sequence");
+    RoundTrip trip;
+    s->batch.reset(s->result.columns.size());
+    size_t got = 0;
+    try {
+        // The server fills the whole array unless the rows run out.
+        while (got < nrows) {
+            size_t more = s->statement->fetch(s->batch, nrows - got);
+            if (more == 0) break;
+            got += more;
+        }
+    } catch (const OracleError& e) {
+        s->cursorOpen = false;
+        s->rowsFetched = 0;
+        return fail(errhp, e);
+    }
+    bool truncated = false;
+    for (auto& [pos, d] : s->defines)
+        for (size_t r = 0; r < got; ++r)
+            if (!writeCell(*d, r, s->batch, r, pos - 1, truncated))
+                return fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
+    s->rowsFetched = static_cast<ub4>(got);
+    if (got < nrows) {
+        s->cursorOpen = false;
+        return kNoData;
+    }
+    return truncated ? warn(errhp, OracleError::ora(24345, "A Truncation or null fetch error occurred")) : kSuccess;
+}
+
+}  // extern "C"
