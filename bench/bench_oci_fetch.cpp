@@ -1,10 +1,11 @@
 // The Oracle client driver's own cost per fetched row: 1,000,000 rows x 6 columns through the
 // stand-in client library, with the time the stand-in spends answering subtracted, and the
-// round trips the stand-in counts.
+// round trips the stand-in counts. Times are the thread's CPU time.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <stdexcept>
 
 #include "oracle/drivers/fake/fake_server.h"
@@ -16,6 +17,14 @@ namespace {
 using namespace tvx::oracle;
 
 constexpr size_t kRows = 1'000'000;
+
+// CPU time of this thread, which also runs the stand-in's code: a busy machine does not count.
+double threadCpuNanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
 
 struct Standin {
     StandinUseDriverFn use;
@@ -61,13 +70,13 @@ void BM_OciFetchSixColumns(benchmark::State& state)
         auto statement = logon.connection->newStatement();
         std::vector<BindVariable> none;
         standin().reset();
-        auto start = std::chrono::steady_clock::now();
+        double start = threadCpuNanos();
         statement->execute("SELECT * FROM million", none);
         RowStore rows;
         rows.reset(6);
         while (statement->fetch(rows, 1000) > 0) {
         }
-        double total = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        double total = threadCpuNanos() - start;
         uint64_t nanos = 0;
         standin().counters(&trips, &nanos);
         if (rows.rowCount() != kRows) state.SkipWithError("wrong row count");

@@ -63,5 +63,16 @@ TEST_F(OciTest, AHundredMegabyteLobIsReadWhole)
     EXPECT_TRUE(blob->read() == content);
 }
 
+TEST_F(OciTest, ABfileIsOpenedToBeReadAndCannotBeWritten)
+{
+    server->on("SELECT f FROM files").returns({{"F", DataKind::Blob, 0, 114}}, {{std::string("file bytes")}});
+    logOn();
+    auto q = run("SELECT f FROM files");
+    EXPECT_EQ(q->fieldText(0), "(BFILE)");
+    auto file = q->fieldLob(0);
+    EXPECT_EQ(file->read(), "file bytes");
+    EXPECT_EQ(errorOf([&] { file->write("x"); }).code(), 22286);
+}
+
 }  // namespace
 }  // namespace tvx::oracle::oci::test

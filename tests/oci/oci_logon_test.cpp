@@ -84,6 +84,15 @@ TEST_F(OciTest, PasswordBannerAuditIdAndTransactionsReachTheServer)
     EXPECT_EQ(server->calls("rollback").size(), 1u);
 }
 
+TEST_F(OciTest, LoggingOffRollsBackWhatWasNotCommitted)
+{
+    logOn();
+    session.logOff();
+    std::vector<std::string> calls;
+    for (const auto& c : server->calls()) calls.push_back(c.what);
+    EXPECT_EQ(calls, (std::vector<std::string>{"logon", "rollback", "logoff"}));
+}
+
 TEST_F(OciTest, ConnectStringsInEveryFormReachTheServerUnchanged)
 {
     for (const char* db : {"ORCLPDB1", "dbhost.example.com:1521/orclpdb1",

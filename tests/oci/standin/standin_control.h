@@ -11,7 +11,7 @@ extern "C" {
 // Serves every later logon from `driver` (the scripted test server, a sandbox ...); null goes
 // back to the default, a sandbox named after the connect string.
 void tvxStandinUseDriver(const std::shared_ptr<tvx::oracle::Driver>* driver);
-// Round trips to the "server" so far, and the time the stand-in spent answering them.
+// Round trips to the "server" so far, and the CPU time the stand-in spent answering them.
 void tvxStandinCounters(uint64_t* roundTrips, uint64_t* workNanos);
 void tvxStandinResetCounters();
 }

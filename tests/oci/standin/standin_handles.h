@@ -2,8 +2,9 @@
 // call given the wrong kind of handle answers OCI_INVALID_HANDLE as the real library does.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -123,20 +124,25 @@ struct Counters {
 };
 Counters& counters();
 
+// The CPU time of the calling thread: the stand-in's work is measured on the driver's thread,
+// so other processes on a busy machine do not count.
+inline uint64_t threadCpuNanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 // Counts one round trip and the time it took, for the length of a scope.
 class RoundTrip {
 public:
-    RoundTrip() : start_(std::chrono::steady_clock::now()) { ++counters().roundTrips; }
-    ~RoundTrip()
-    {
-        auto spent = std::chrono::steady_clock::now() - start_;
-        counters().workNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
-    }
+    RoundTrip() : start_(threadCpuNanos()) { ++counters().roundTrips; }
+    ~RoundTrip() { counters().workNanos += threadCpuNanos() - start_; }
     RoundTrip(const RoundTrip&) = delete;
     RoundTrip& operator=(const RoundTrip&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    uint64_t start_;
 };
 
 // Records `error` on the error handle and returns OCI_ERROR.

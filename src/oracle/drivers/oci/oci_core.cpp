@@ -55,9 +55,13 @@ void SessionCore::close()
     std::lock_guard lock(handleMutex);
     if (!env)
         return;
-    // A lost connection cannot end its session; the handles are freed all the same.
-    if (sessionBegun && !lost)
+    // OCISessionEnd commits the open transaction; the program's rule is that work not committed
+    // when a session ends is rolled back, so it is rolled back first. A lost connection cannot
+    // end its session; the handles are freed all the same.
+    if (sessionBegun && !lost) {
+        api.transRollback(svc, err, kDefault);
         api.sessionEnd(svc, err, session, kDefault);
+    }
     if (attached && !lost)
         api.serverDetach(server, err, kDefault);
     sessionBegun = attached = false;

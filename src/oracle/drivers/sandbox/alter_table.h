@@ -11,8 +11,10 @@ struct PreparedSql;
 
 StatementResult alterTable(SandboxConnection& c, PreparedSql& p);
 
-// After CREATE TABLE: its constraints into the catalog, by the tokens of the statement.
-void recordCreatedTable(SandboxConnection& c, const PreparedSql& p);
+// Around CREATE TABLE and ALTER TABLE run by SQLite: the constraints, identity columns and type
+// triggers that go with the table.
+void beforeTableDdl(SandboxConnection& c, const PreparedSql& p);
+void afterTableDdl(SandboxConnection& c, const PreparedSql& p);
 // After DROP TABLE: the catalog forgets its constraints.
 void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const std::string& table);
 

@@ -296,6 +296,35 @@ std::string formatDate(const DateTime& d, std::string_view fmt)
     return out;
 }
 
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool startsWithMonthName(std::string_view text, size_t t)
+{
+    while (t < text.size() && text[t] == ' ') ++t;
+    return t < text.size() && isLetter(text[t]);
+}
+
+// JAN or JANUARY at t: the month's number; t moves past the name.
+int readMonthName(std::string_view text, size_t& t)
+{
+    for (int m = 0; m < 12; ++m) {
+        std::string full = kMonths[m];
+        if (startsWithI(text, t, full)) {
+            t += full.size();
+            return m + 1;
+        }
+        if (startsWithI(text, t, full.substr(0, 3))) {
+            t += 3;
+            return m + 1;
+        }
+    }
+    throw FormatError{1843, "not a valid month"};
+}
+
+}  // namespace
+
 DateTime parseDate(std::string_view text, std::string_view fmt)
 {
     DateTime d = now();
@@ -340,7 +369,12 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
             if (el == "RRRR" && t - start <= 2) y = y < 50 ? 2000 + y : 1900 + y;
             d.year = y;
         } else if (el == "YYY") d.year = d.year / 1000 * 1000 + readInt(3);
-        else if (el == "YY") d.year = d.year / 100 * 100 + readInt(2);
+        else if (el == "YY") {
+            // Oracle's string-to-date rules let YY match a four-digit year
+            size_t start = t;
+            int y = readInt(4);
+            d.year = t - start > 2 ? y : d.year / 100 * 100 + y;
+        }
         else if (el == "RR") {
             size_t start = t;
             int y = readInt(4);
@@ -354,19 +388,13 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
                 d.year = y;
             }
         } else if (el == "Y") d.year = d.year / 10 * 10 + readInt(1);
-        else if (el == "MM") {
+        else if (el == "MM" && !startsWithMonthName(text, t)) {
             d.month = readInt(2);
             if (d.month < 1 || d.month > 12) throw FormatError{1843, "not a valid month"};
-        } else if (el == "MON" || el == "MONTH") {
+        } else if (el == "MM" || el == "MON" || el == "MONTH") {
+            // and MM a month's name
             skipBlanks();
-            int found = 0;
-            for (int m = 0; m < 12 && !found; ++m) {
-                std::string full = kMonths[m];
-                if (startsWithI(text, t, full)) { found = m + 1; t += full.size(); }
-                else if (startsWithI(text, t, full.substr(0, 3))) { found = m + 1; t += 3; }
-            }
-            if (!found) throw FormatError{1843, "not a valid month"};
-            d.month = found;
+            d.month = readMonthName(text, t);
         } else if (el == "DD") {
             d.day = readInt(2);
             if (d.day < 1 || d.day > 31) throw FormatError{1847, "day of month must be between 1 and last day of month"};

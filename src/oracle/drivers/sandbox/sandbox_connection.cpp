@@ -192,6 +192,8 @@ int SandboxConnection::authorize(void* self, int action, const char* object, con
     if (!privilege || owner == "MAIN" || owner == "TEMP" || owner == c->ctx_.user) return SQLITE_OK;
     // a dictionary view filters what it reads itself
     if (view && c->dictionaryViews_.count(view)) return SQLITE_OK;
+    // the sandbox's own triggers (column types, identity columns) act for the table's owner
+    if (view && (std::strncmp(view, "SBX$", 4) == 0 || std::strncmp(view, "ISEQ$$_", 7) == 0)) return SQLITE_OK;
     // through a view the grant on the view counts, as in Oracle
     std::string name = upperAscii(view ? view : object);
     if (name.rfind("SQLITE_", 0) == 0) return SQLITE_OK;
@@ -570,10 +572,6 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         if (!prefix.empty()) {
             p->translation.sql.insert(0, prefix);
             for (auto& m : p->translation.marks) m.out += prefix.size();
-            std::string& s = p->translation.sql;
-            for (const char* tail : {" WITH READ ONLY", " WITH CHECK OPTION"})
-                if (s.size() > std::strlen(tail) && s.compare(s.size() - std::strlen(tail), std::strlen(tail), tail) == 0)
-                    s.resize(s.size() - std::strlen(tail));
         }
         if (a != Action::Ddl) {
             const std::string& t = p->translation.sql;
@@ -829,6 +827,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             if (t[i + 1].sym(".") && i + 2 < t.size()) name += "." + (t[i + 2].kind == TokenKind::QuotedName ? "\"" + t[i + 2].text + "\"" : t[i + 2].text);
             exec("DROP VIEW IF EXISTS " + name);
         }
+        beforeTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
@@ -859,7 +858,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_finalize(del);
             forgetDroppedTable(*this, owner, name);
         }
-        if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(*this, p);
+        afterTableDdl(*this, p);
     });
     StatementResult r;
     r.functionCode = p.kind.functionCode;

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -12,6 +14,8 @@
 
 namespace tvx::oracle::sandbox {
 namespace {
+
+bool validSandboxName(const std::string& n);
 
 class SandboxStatement : public DriverStatement {
 public:
@@ -67,7 +71,22 @@ public:
     {
         return open(request, &newPassword);
     }
-    std::vector<std::string> serviceNames() const override { return {"SANDBOX", "SANDBOX:MEMORY"}; }
+    // The two that can always be opened, and every sandbox whose catalogue file exists.
+    std::vector<std::string> serviceNames() const override
+    {
+        std::vector<std::string> names{"SANDBOX", "SANDBOX:MEMORY"};
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(sandboxDirectory(), ec)) {
+            const std::string file = entry.path().filename().string();
+            if (entry.path().extension() != ".db" || file.find('.') != file.size() - 3)
+                continue;  // schema files are NAME.USER.db
+            std::string name = file.substr(0, file.size() - 3);
+            if (name != "DEFAULT" && validSandboxName(name))
+                names.push_back("SANDBOX:" + name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     LogonResult open(const LogonRequest& request, const std::string* newPassword)

@@ -107,6 +107,7 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteDdlOptions(rw);
         rewriteRowLimiting(rw);
         rewriteNullOrdering(rw);
         rewriteForUpdate();
@@ -525,6 +526,16 @@ private:
             std::string col = quoteName(nameAt(def));
             if (column && type.kind == TokenKind::Word && numberTypes.count(type.key)) {
                 check = "CONSTRAINT \"" + std::string(kNumberCheck) + "\" CHECK(typeof(" + col + ") <> 'text')";
+                // NUMBER(p, s): at most p - s digits before the point (after rounding to s)
+                bool decimal = type.key == "NUMBER" || type.key == "NUMERIC" || type.key == "DECIMAL";
+                if (decimal && isSym(def + 2, "(") && toks_[def + 3].kind == TokenKind::Number) {
+                    long p = std::strtol(toks_[def + 3].out.c_str(), nullptr, 10);
+                    long sc = isSym(def + 4, ",") && toks_[def + 5].kind == TokenKind::Number
+                                  ? std::strtol(toks_[def + 5].out.c_str(), nullptr, 10)
+                                  : (isSym(def + 4, ",") && isSym(def + 5, "-") ? -std::strtol(toks_[def + 6].out.c_str(), nullptr, 10) : 0);
+                    check += " CONSTRAINT \"" + std::string(kPrecisionCheck) + "\" CHECK(" + col + " IS NULL OR abs(" + col +
+                             ") < 1e" + std::to_string(p - sc) + ")";
+                }
             } else if (column && type.kind == TokenKind::Word && textTypes.count(type.key) && isSym(def + 2, "(") &&
                        def + 3 < end && toks_[def + 3].kind == TokenKind::Number) {
                 std::string target = "\"" + owner + "\".\"" + table + "\".\"" + nameAt(def) + "\" " + toks_[def + 3].out;

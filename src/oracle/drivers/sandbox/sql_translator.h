@@ -61,6 +61,8 @@ inline constexpr const char* kNumberCheck = "ORA-01722";
 inline constexpr const char* kLengthCheck = "ORA-12899 ";
 // A primary key column's NOT NULL, followed by the quoted column ("OWNER"."TABLE"."COLUMN").
 inline constexpr const char* kNotNullCheck = "ORA-01400 ";
+// NUMBER(p, s): the digits before the decimal point.
+inline constexpr const char* kPrecisionCheck = "ORA-01438";
 
 // Translates tokens [first, last) of `text`. Throws TranslationError.
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,

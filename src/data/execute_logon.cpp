@@ -1,0 +1,143 @@
+// The logon dialog procedure and the engine's two requests that need a window (CONNECT without
+// a whole connect string, PASSWORD).
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include "data/blocking_call.h"
+#include "data/change_password_form.h"
+#include "data/database_logon_form.h"
+#include "data/main_dm.h"
+#include "oracle/driver_registry.h"
+#include "text/vx_str_utils.h"
+
+namespace tvx {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+int modeIndex(oracle::ConnectMode mode)
+{
+    return mode == oracle::ConnectMode::SysDba ? 1 : mode == oracle::ConnectMode::SysOper ? 2 : 0;
+}
+
+oracle::ConnectMode modeOfIndex(int index)
+{
+    return index == 1 ? oracle::ConnectMode::SysDba : index == 2 ? oracle::ConnectMode::SysOper : oracle::ConnectMode::Normal;
+}
+
+// Runs `call` on the thread of `owner` (the window's) and waits for it; the engine asks from its
+// run thread.
+void onWindowThread(QObject* owner, const std::function<void()>& call)
+{
+    if (QThread::currentThread() == owner->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(owner, call, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace
+
+int TMainDM::ExecuteLogonDialog(bool startup)
+{
+    TDatabaseLogonForm form(Window);
+    // tnsnames.ora of the Oracle client, and the sandbox databases that exist.
+    for (const auto& name : oracle::DriverRegistry::instance().serviceNames())
+        form.cmbDatabase->addItem(qs(name));
+    form.eUserName->setText(qs(Session.LogonUsername));
+    form.ePassword->setText(qs(Session.LogonPassword));
+    form.cmbDatabase->setEditText(qs(Session.LogonDatabase));
+    form.cmbMode->setCurrentIndex(modeIndex(Session.ConnectAs));
+    form.FocusFirstEmptyField();
+
+    int result = mrCancel;
+    int attempts = 0;
+    do {
+        result = form.exec() == QDialog::Accepted ? mrOk : mrCancel;
+        if (result != mrOk)
+            break;
+        ++attempts;
+        Session.LogonUsername = form.eUserName->text().toStdString();
+        Session.LogonPassword = form.ePassword->text().toStdString();
+        Session.LogonDatabase = form.cmbDatabase->currentText().toStdString();
+        Session.ConnectAs = modeOfIndex(form.cmbMode->currentIndex());
+        AttemptLogon(startup);
+    } while (!Session.connected() && attempts < 6);
+    return Session.connected() ? result : mrNotConnected;
+}
+
+bool TMainDM::AttemptLogon(bool startup)
+{
+    try {
+        LogOn();
+        if (const auto& warning = Session.logonWarning())
+            QMessageBox::warning(Window, "Внимание", qs(warning->message()));
+        return true;
+    } catch (const oracle::OracleError& e) {
+        ReportLogonError(e, startup);
+        if (e.code() == oracle::kOraPasswordExpired)
+            OfferNewPassword(startup);
+    }
+    return Session.connected();
+}
+
+void TMainDM::OfferNewPassword(bool startup)
+{
+    std::string oldPassword, password;
+    if (ChangePasswordDialog(Window, UpperAscii(Session.LogonUsername), oldPassword, password, false) !=
+        QDialog::Accepted) {
+        Script.WriteLine("Пароль не изменён", clRed);
+        Script.WriteSpacer(clNavy);
+        return;
+    }
+    try {
+        RunOffUiThread([&] { Session.logOnChangingPassword(password); });
+        Script.WriteLine("Пароль изменён", clRed);
+        Script.WriteSpacer(clNavy);
+    } catch (const oracle::OracleError& e) {
+        ReportLogonError(e, startup);
+    }
+}
+
+void TMainDM::ReportLogonError(const oracle::OracleError& error, bool startup)
+{
+    if (startup) {
+        QMessageBox::critical(Window, "Ошибка", qs(error.message()));
+        return;
+    }
+    Script.WriteLine("Ошибка:\r\n" + TrimRight(error.message()), clRed);
+    Script.WriteSpacer(clNavy);
+}
+
+void TMainDM::ScriptLogon(oracle::Session& session)
+{
+    Script.WriteOutput(Script.Invitation() + " ", clMaroon, false, 10, fsBold);
+    Script.WriteOutput(UpperAscii("CONNECT " + session.LogonUsername + "/*****@" + session.LogonDatabase + ";"),
+                       clBlack, true, 10, fsBold);
+    int result = mrNotConnected;
+    onWindowThread(this, [&] { result = ExecuteLogonDialog(false); });
+    if (result == mrOk)
+        Script.WriteLine("Подключение", clNavy);
+    else if (result == mrCancel)
+        Script.WriteLine("Соединение отменено пользователем", clRed);
+    else
+        Script.WriteLine("Ошибка соединения", clRed);
+}
+
+void TMainDM::ScriptChangePassword(std::string& userName, std::string& oldPassword, std::string& password,
+                                   bool& handled)
+{
+    bool ownUser = userName.empty() || EqualsIgnoreCase(userName, Session.LogonUsername);
+    int result = QDialog::Rejected;
+    onWindowThread(this, [&] { result = ChangePasswordDialog(Window, userName, oldPassword, password, ownUser); });
+    if (result != QDialog::Accepted)
+        handled = true;
+}
+
+}  // namespace tvx

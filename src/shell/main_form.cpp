@@ -1,0 +1,193 @@
+#include "shell/main_form.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/main_dm.h"
+#include "text/vx_str_utils.h"
+#include "shell/output_pane.h"
+#include "shell/profile.h"
+#include "shell/script_editor.h"
+
+namespace tvx {
+
+TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
+{
+    setObjectName("TMainForm");
+    setWindowTitle("Tarvex");
+    setMinimumSize(640, 480);
+    resize(800, 600);
+    dm_.Window = this;
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter = new QSplitter(Qt::Vertical, central);
+    Splitter->setObjectName("Splitter");
+    Splitter->setHandleWidth(6);
+    Splitter->setChildrenCollapsible(false);
+    seSQL = new TScriptEditor(Splitter);
+    seSQL->setObjectName("seSQL");
+    QList<QKeySequence> keys;
+    for (QAction* action : actions_)
+        keys += action->shortcuts();
+    seSQL->ReleaseKeys(keys);
+    CreatePages();
+    Splitter->addWidget(seSQL);
+    Splitter->addWidget(PageControl);
+    layout->addWidget(Splitter);
+    Splitter->installEventFilter(this);
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        const int editor = seSQL->height(), pages = PageControl->height();
+        if (editor + pages > 0)
+            SplitterRatio = double(editor) / double(editor + pages);
+    });
+    setCentralWidget(central);
+    CreateStatusBar();
+    ConnectActions();
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(250);
+    connect(progressTimer_, &QTimer::timeout, this, &TMainForm::ShowProgress);
+    connect(&dm_.Host(), &ScriptHost::outputAvailable, this, &TMainForm::RefreshOutput);
+    connect(&dm_.Host(), &ScriptHost::runFinished, this, &TMainForm::RunFinished);
+    connect(&dm_, &TMainDM::loggedOn, this, &TMainForm::LoggedOn);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TMainForm::UpdateActions);
+}
+
+TMainForm::~TMainForm()
+{
+    dm_.Window = nullptr;
+}
+
+bool TMainForm::Running() const
+{
+    return dm_.Host().Running();
+}
+
+bool TMainForm::Start(const QStringList& arguments)
+{
+    Profile.Load();
+    LoadSettings();
+    try {
+        if (arguments.isEmpty()) {
+            dm_.ExecuteLogonDialog(true);
+        } else {
+            dm_.Session.LogonUsername = arguments.first().toStdString();
+            dm_.Session.LogonPassword.clear();
+            dm_.LogOn();
+        }
+    } catch (const oracle::OracleError& e) {
+        QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.message()));
+        return true;  // the window opens without a session
+    }
+    if (!dm_.Session.connected())
+        return false;
+    ApplyEditorShare(Splitter->height());
+    seSQL->setFocus();
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (Running()) {
+        // A run in progress ends first: its server call is broken and the engine stops.
+        dm_.Host().Stop();
+        dm_.Host().Join();
+    }
+    closing_ = true;
+    Profile.Save();
+    SaveSettings();
+    event->accept();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // Panel 0 shows the hint of what is under the pointer, and the run status otherwise.
+        auto* tip = static_cast<QStatusTipEvent*>(event);
+        if (!Running())
+            panels_[0]->setText(tip->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::RefreshOutput()
+{
+    reOutput->Append(dm_.Host().Output().take());
+}
+
+void TMainForm::ShowCommandNumber()
+{
+    if (dm_.Script.HistoryIndex >= 0)
+        panels_[1]->setText(QString("Команда: %1").arg(dm_.Script.HistoryIndex + 1));
+}
+
+void TMainForm::ShowProgress()
+{
+    RefreshOutput();
+    const ScriptHost& host = dm_.Host();
+    if (host.CommandCount() > 0)
+        panels_[0]->setText(QString("Выполнение... команда %1 из %2").arg(host.CommandsDone() + 1 > host.CommandCount()
+                                                                              ? host.CommandCount()
+                                                                              : host.CommandsDone() + 1)
+                                .arg(host.CommandCount()));
+}
+
+void TMainForm::UpdateCaption()
+{
+    QString file = FileName.isEmpty() ? QString("Untitled.sql ") : QFileInfo(FileName).fileName();
+    setWindowTitle("Tarvex for Oracle - " + file);
+    // The text of the window's task-bar button adds who is connected where.
+    setWindowIconText(windowTitle() + " - " + QString::fromStdString(dm_.GetUserName()) + "@" +
+                      QString::fromStdString(dm_.DatabaseName));
+}
+
+void TMainForm::UpdateActions()
+{
+    if (closing_)
+        return;
+    if (Running()) {
+        for (QAction* action : actions_)
+            action->setEnabled(action == Action("actStop") || action == Action("actExit"));
+        cmbLogonHistory->setEnabled(false);
+        return;
+    }
+    for (auto it = actions_.begin(); it != actions_.end(); ++it)
+        it.value()->setEnabled(!laterActions_.contains(it.key()));
+    cmbLogonHistory->setEnabled(true);
+    Action("actStop")->setEnabled(false);
+
+    runEnabled_ = runEnabled_ || seSQL->Modified();
+    Action("actRun")->setEnabled(runEnabled_);
+    const bool connected = dm_.Session.connected();
+    Action("actCommit")->setEnabled(connected);
+    Action("actRollback")->setEnabled(connected);
+    SyncOptionChecks();
+
+    const TVxOracleScript& script = dm_.Script;
+    const bool saving = script.HistorySave;
+    Action("actPrevCommand")->setEnabled(script.HistoryIndex > 0 && saving);
+    Action("actNextCommand")->setEnabled(script.HistoryCount() >= 2 &&
+                                         script.HistoryIndex < script.HistoryCount() - 1 && saving);
+    Action("actHistoryCommand")->setEnabled(script.HistoryCount() >= 1 && saving);
+}
+
+}  // namespace tvx

@@ -1,0 +1,257 @@
+// Run control, the engine's options, commit and rollback, logon and logoff, the connection box
+// and the Commands page.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "data/blocking_call.h"
+#include "data/main_dm.h"
+#include "text/vx_str_utils.h"
+#include "oracle/connect_string.h"
+#include "shell/main_form.h"
+#include "shell/output_pane.h"
+#include "shell/preferences_form.h"
+#include "shell/script_editor.h"
+
+namespace tvx {
+
+namespace {
+
+struct OnOffOption {
+    const char* action;
+    bool TVxOracleScript::*field;
+    bool mirrored;  // the check follows the engine (a script's SET shows in the menu)
+};
+
+const OnOffOption kOnOffOptions[] = {
+    {"actEcho", &TVxOracleScript::Echo, true},         {"actTiming", &TVxOracleScript::Timing, true},
+    {"actHeading", &TVxOracleScript::Heading, true},   {"actFeedBack", &TVxOracleScript::FeedBack, true},
+    {"actWrap", &TVxOracleScript::Wrap, false},        {"actServerOutput", &TVxOracleScript::ServerOutput, true},
+    {"actHistorySave", &TVxOracleScript::HistorySave, true},
+};
+
+const std::pair<const char*, TAutoTrace> kAutoTraceOptions[] = {
+    {"actAutoTraceExplain", atExplain},
+    {"actAutoTraceStatistics", atStatistics},
+    {"actAutoTraceSuppress", atSuppress},
+    {"actAutoTraceAllCommand", atAllCommand},
+};
+
+void showError(QWidget* parent, const std::exception& e)
+{
+    QMessageBox::critical(parent, "Ошибка", QString::fromUtf8(e.what()));
+}
+
+}  // namespace
+
+void TMainForm::ConnectActions()
+{
+    auto on = [this](const char* name, auto handler) {
+        connect(Action(name), &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    on("actRun", &TMainForm::actRunExecute);
+    on("actStop", &TMainForm::actStopExecute);
+    on("actClearOutput", &TMainForm::actClearOutputExecute);
+    on("actLogon", &TMainForm::actLogonExecute);
+    on("actLogoff", &TMainForm::actLogoffExecute);
+    on("actRefreshCommands", &TMainForm::actRefreshCommandsExecute);
+    on("actPrevCommand", &TMainForm::actPrevCommandExecute);
+    on("actNextCommand", &TMainForm::actNextCommandExecute);
+    on("actHistoryCommand", &TMainForm::actHistoryCommandExecute);
+    connect(Action("actCommit"), &QAction::triggered, this, [this] { actCommitExecute(true); });
+    connect(Action("actRollback"), &QAction::triggered, this, [this] { actCommitExecute(false); });
+    connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
+    connect(Action("actPreferences"), &QAction::triggered, this, [this] { TPreferencesForm(this).exec(); });
+    connect(Action("actPlan"), &QAction::toggled, this, [this](bool on) { PageControl->setTabVisible(4, on); });
+    const std::pair<const char*, const char*> edits[] = {{"actEditUndo", "undo"},   {"actEditCut", "cut"},
+                                                         {"actEditCopy", "copy"},   {"actEditPaste", "paste"},
+                                                         {"actEditSelectAll", "selectAll"}};
+    for (const auto& [name, slot] : edits)
+        connect(Action(name), &QAction::triggered, this, [this, slot] { EditAction(slot); });
+    for (const auto& option : kOnOffOptions)
+        connect(Action(option.action), &QAction::triggered, this,
+                [this, a = Action(option.action)](bool checked) { OptionToggled(a, checked); });
+    for (const auto& [name, member] : kAutoTraceOptions)
+        connect(Action(name), &QAction::triggered, this,
+                [this, a = Action(name)](bool checked) { OptionToggled(a, checked); });
+    connect(cmbLogonHistory, &QComboBox::activated, this, &TMainForm::cmbLogonHistorySelect);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 3)
+            Action("actRefreshCommands")->trigger();
+    });
+}
+
+void TMainForm::EditAction(const char* slot)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* target : {static_cast<QWidget*>(seSQL), static_cast<QWidget*>(reOutput), static_cast<QWidget*>(rePlan)})
+        if (focus == target || (focus && target->isAncestorOf(focus)))
+            QMetaObject::invokeMethod(target, slot);
+}
+
+void TMainForm::actRunExecute()
+{
+    if (Running() || !Action("actRun")->isEnabled())
+        return;
+    panels_[0]->setText("Выполнение...");
+    const std::string text = (seSQL->hasSelectedText() ? seSQL->selectedText() : seSQL->text()).toStdString();
+    dm_.Host().Run(text);
+    UpdateActions();
+    progressTimer_->start();
+}
+
+void TMainForm::RunFinished()
+{
+    progressTimer_->stop();
+    RefreshOutput();
+    ShowCommandNumber();
+    if (!seSQL->hasSelectedText() && QApplication::focusWidget())
+        QMetaObject::invokeMethod(QApplication::focusWidget(), "selectAll");
+    if (!dm_.Script.Stopped)
+        panels_[0]->clear();
+    UpdateActions();
+}
+
+void TMainForm::actStopExecute()
+{
+    dm_.Host().Stop();
+    panels_[0]->setText("Команда прервана");
+}
+
+void TMainForm::OptionToggled(QAction* action, bool checked)
+{
+    TVxOracleScript& script = dm_.Script;
+    for (const auto& option : kOnOffOptions)
+        if (action == Action(option.action))
+            script.*option.field = checked;
+    for (const auto& [name, member] : kAutoTraceOptions) {
+        if (action != Action(name))
+            continue;
+        TAutoTraceSet set = checked ? (script.AutoTrace() | member) : (script.AutoTrace() & ~member);
+        try {
+            RunOffUiThread([&] { script.SetAutoTrace(set); });
+        } catch (const std::exception& e) {
+            showError(this, e);
+        }
+        RefreshOutput();
+    }
+}
+
+void TMainForm::SyncOptionChecks()
+{
+    const TVxOracleScript& script = dm_.Script;
+    for (const auto& option : kOnOffOptions)
+        if (option.mirrored)
+            Action(option.action)->setChecked(script.*option.field);
+    const TAutoTraceSet set = script.AutoTrace();
+    const bool explain = set & atExplain, statistics = set & atStatistics;
+    Action("actAutoTraceExplain")->setChecked(explain);
+    Action("actAutoTraceStatistics")->setChecked(statistics);
+    Action("actAutoTraceSuppress")->setChecked((set & atSuppress) && (explain || statistics));
+    Action("actAutoTraceSuppress")->setEnabled(explain || statistics);
+    Action("actAutoTraceAllCommand")->setChecked((set & atAllCommand) && statistics);
+    Action("actAutoTraceAllCommand")->setEnabled(statistics);
+}
+
+void TMainForm::actClearOutputExecute()
+{
+    dm_.Script.ClearOutput();
+    dm_.Host().Output().take();
+    reOutput->clear();
+}
+
+void TMainForm::actCommitExecute(bool commit)
+{
+    try {
+        commit ? dm_.Commit() : dm_.Rollback();
+    } catch (const std::exception& e) {
+        showError(this, e);
+        return;
+    }
+    dm_.Script.WriteOutput(commit ? "Фиксация транзакции" : "Откат транзакции", clNavy, true, 10, 0);
+    dm_.Script.WriteSpacer(clBlack);
+    RefreshOutput();
+}
+
+void TMainForm::actLogonExecute()
+{
+    dm_.ExecuteLogonDialog(false);
+    RefreshOutput();
+}
+
+void TMainForm::actLogoffExecute()
+{
+    try {
+        dm_.LogOff();
+    } catch (const std::exception& e) {
+        showError(this, e);
+        return;
+    }
+    dm_.Script.WriteOutput("Отключение: ", clNavy, false, 10, 0);
+    dm_.Script.WriteOutput(cmbLogonHistory->currentText().toStdString(), clNavy, true, 10, fsBold);
+    dm_.Script.WriteOutput("\r\n", clNavy, true, 4, 0);
+    RefreshOutput();
+}
+
+void TMainForm::cmbLogonHistorySelect(int index)
+{
+    auto* item = reinterpret_cast<THistoryItem*>(cmbLogonHistory->itemData(index).value<quintptr>());
+    if (!item)
+        return;
+    if (QMessageBox::question(this, "Подключение", "Подключиться как " + cmbLogonHistory->currentText() + " ?",
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        dm_.LogOff();
+        dm_.Session.LogonUsername = item->UserName;
+        dm_.Session.LogonPassword = item->Password;
+        dm_.Session.LogonDatabase = item->Database;
+        dm_.Session.ConnectAs = oracle::connectModeFromText(item->Mode);
+        dm_.LogOn();
+    } catch (const std::exception& e) {
+        showError(this, e);
+    }
+    RefreshOutput();
+}
+
+void TMainForm::LoggedOn(THistoryItem* item)
+{
+    if (item) {
+        const QString text = QString::fromStdString(UpperAscii(item->DisplayText()));
+        int index = cmbLogonHistory->findText(text);
+        if (index < 0) {
+            cmbLogonHistory->addItem(text, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+            index = cmbLogonHistory->count() - 1;
+        }
+        cmbLogonHistory->setCurrentIndex(index);
+    }
+    UpdateCaption();
+    PageControl->setCurrentWidget(tsOutput);
+    RefreshOutput();
+}
+
+void TMainForm::actRefreshCommandsExecute()
+{
+    if (Running())
+        return;
+    lvCommands->clear();
+    TVxOracleScript& script = dm_.Script;
+    script.Lines.setText(seSQL->text().toStdString());
+    script.Parse();
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < script.Commands.Count(); ++i) {
+        const TVxOracleCommand& command = script.Commands[i];
+        rows.append(new QTreeWidgetItem(QStringList{QString::number(i + 1), QString::number(command.Line + 1),
+                                                    QString::fromStdString(command.Caption()),
+                                                    QString::fromStdString(command.ObjectName)}));
+    }
+    lvCommands->addTopLevelItems(rows);
+}
+
+}  // namespace tvx

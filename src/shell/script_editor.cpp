@@ -1,0 +1,92 @@
+#include "shell/script_editor.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexersql.h>
+
+#include "shell/output_pane.h"
+
+namespace tvx {
+
+namespace {
+
+// SQL and PL/SQL words shown bold, and the console commands the engine runs itself.
+class OracleSqlLexer : public QsciLexerSQL {
+public:
+    using QsciLexerSQL::QsciLexerSQL;
+
+    const char* keywords(int set) const override
+    {
+        if (set == 1)
+            return "access add all alter and any as asc audit begin between body by case char check cluster "
+                   "column comment commit compress connect constraint create current cursor date decimal "
+                   "declare default delete desc distinct drop else elsif end exception exclusive execute exists "
+                   "exit explain file float for foreign from function grant group having identified if "
+                   "immediate in increment index initial insert integer intersect into is level like lock "
+                   "long loop merge minus mode modify nocompress not nowait null number of offline on online "
+                   "option or order package plan pragma primary prior privileges procedure public raise "
+                   "raw record references rename resource return revoke rollback row rowid rownum rows "
+                   "savepoint select sequence session set share size smallint start synonym sysdate table "
+                   "then to trigger truncate type uid union unique update user using validate values "
+                   "varchar varchar2 view when whenever where while with";
+        if (set == 4)
+            return "autotrace autot conn connect define desc describe disc disconnect echo exec extract feed "
+                   "feedback hea heading history lob passw password print prompt rem remark serveroutput "
+                   "serverout set show spool timing timi ti undefine undef var variable wrap wra";
+        return QsciLexerSQL::keywords(set);
+    }
+};
+
+}  // namespace
+
+TScriptEditor::TScriptEditor(QWidget* parent, bool readOnly) : QsciScintilla(parent)
+{
+    QFont font = TOutputPane::PaneFont();
+    auto* lexer = new OracleSqlLexer(this);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font, -1);
+    lexer->setFoldComments(false);
+    QFont bold = font;
+    bold.setBold(true);
+    const QColor grey(128, 128, 128), navy(0, 0, 128), green(0, 128, 0);
+    for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
+                      QsciLexerSQL::CommentLineHash, QsciLexerSQL::PlusComment})
+        lexer->setColor(grey, style);
+    for (int style : {QsciLexerSQL::PlusKeyword, QsciLexerSQL::PlusPrompt})
+        lexer->setColor(navy, style);
+    for (int style : {QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString})
+        lexer->setColor(green, style);
+    lexer->setColor(Qt::black, QsciLexerSQL::Keyword);
+    lexer->setFont(bold, QsciLexerSQL::Keyword);
+    lexer->setColor(Qt::black, QsciLexerSQL::Number);
+    lexer->setColor(Qt::black, QsciLexerSQL::Operator);
+    setLexer(lexer);
+
+    setUtf8(true);
+    setMarginType(0, QsciScintilla::NumberMargin);
+    setMarginLineNumbers(0, true);
+    setMarginWidth(0, "00000");
+    setMarginsForegroundColor(QColor(128, 0, 0));
+    setMarginsFont(font);
+    setMarginWidth(1, 0);
+    setEdgeMode(QsciScintilla::EdgeNone);
+    setFolding(QsciScintilla::NoFoldStyle);
+    setTabWidth(8);
+    setReadOnly(readOnly);
+    setWrapMode(QsciScintilla::WrapNone);
+}
+
+void TScriptEditor::ReleaseKeys(const QList<QKeySequence>& keys)
+{
+    for (QsciCommand* command : standardCommands()->commands()) {
+        for (const QKeySequence& key : keys) {
+            int code = key[0].toCombined();
+            if (command->key() == code)
+                command->setKey(0);
+            if (command->alternateKey() == code)
+                command->setAlternateKey(0);
+        }
+    }
+}
+
+}  // namespace tvx

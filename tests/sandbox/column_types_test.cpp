@@ -1,0 +1,83 @@
+// Values against their column's type: dates read by Oracle's rules, numbers to their precision
+// and scale, strings to their length.
+#include "sandbox_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+using ColumnTypesTest = SandboxTest;
+
+TEST_F(ColumnTypesTest, DatesFollowOracleStringToDateRules)
+{
+    struct Case {
+        const char* expr;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"TO_DATE('13-JUL-87', 'dd-mm-rr')", "1987-07-13"},
+        {"TO_DATE('13-JULY-1987', 'dd-mon-yyyy')", "1987-07-13"},
+        {"TO_DATE('17-12-1980', 'dd-mm-yy')", "1980-12-17"},
+        {"TO_DATE('2-4-1981', 'dd-mm-yyyy')", "1981-04-02"},
+        {"TO_DATE('13-JUL-87', 'dd-mm-rr') - 85", "1987-04-19"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value(std::string("SELECT TO_CHAR(") + c.expr + ", 'YYYY-MM-DD') FROM dual"), c.want) << c.expr;
+    EXPECT_EQ(error("SELECT TO_DATE('13-XYZ-87', 'dd-mm-rr') FROM dual").code(), 1843);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+class StoredValuesTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        run("ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.RR'");
+        run("CREATE TABLE ty (n3 NUMBER(3), n52 NUMBER(5,2), v5 VARCHAR2(5), c3 CHAR(3), d DATE, i INTEGER)");
+    }
+};
+
+TEST_F(StoredValuesTest, WrongValuesAreRefused)
+{
+    struct Case {
+        const char* sql;
+        int code;
+    };
+    const Case cases[] = {
+        {"INSERT INTO ty (n3) VALUES (1234)", 1438},
+        {"INSERT INTO ty (n52) VALUES (999.996)", 1438},
+        {"INSERT INTO ty (n52) VALUES ('abc')", 1722},
+        {"INSERT INTO ty (v5) VALUES ('abcdefgh')", 12899},
+        {"INSERT INTO ty (d) VALUES ('garbage')", 1858},
+        {"INSERT INTO ty (d) VALUES ('17.13.80')", 1843},
+        {"INSERT INTO ty (d) VALUES ('17.12.80 extra')", 1830},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error(c.sql).code(), c.code) << c.sql;
+    run("INSERT INTO ty (n3) VALUES (1)");
+    EXPECT_EQ(error("UPDATE ty SET n3 = 1000").code(), 1438);
+    EXPECT_EQ(value("SELECT count(*) FROM ty"), "1");
+}
+
+TEST_F(StoredValuesTest, ValuesTakeTheColumnsForm)
+{
+    run("INSERT INTO ty (n3, n52, c3, d, i) VALUES (123.4, 123.456, 'a', '17.12.80', 2.5)");
+    Rows r = rows("SELECT n3, n52, '[' || c3 || ']', TO_CHAR(d, 'YYYY-MM-DD'), i FROM ty");
+    EXPECT_EQ(r, (Rows{{"123", "123.46", "[a  ]", "1980-12-17", "3"}}));
+    EXPECT_EQ(value("SELECT count(*) FROM ty WHERE d = TO_DATE('1980-12-17', 'YYYY-MM-DD')"), "1");
+    run("UPDATE ty SET n52 = 2.345, c3 = 'bb'");
+    EXPECT_EQ(rows("SELECT n52, c3 || '|' FROM ty"), (Rows{{"2.35", "bb |"}}));
+    run("ALTER TABLE ty ADD (extra NUMBER(4,1))");
+    run("UPDATE ty SET extra = 3.14159");
+    EXPECT_EQ(value("SELECT extra FROM ty"), "3.1");
+    run("ALTER TABLE ty DROP COLUMN extra");
+    run("ALTER TABLE ty RENAME TO ty2");
+    run("UPDATE ty2 SET n52 = 1.234");
+    EXPECT_EQ(value("SELECT n52 FROM ty2"), "1.23");
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
