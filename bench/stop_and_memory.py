@@ -11,15 +11,26 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CLI = os.path.join(HERE, "..", "build", "release", "src", "tarvex-cli")
 
 
-def query(rows):
-    return ("with recursive n(i) as (select 1 from dual union all select i + 1 from n where i < %d)\n"
-            "  select i, 'name_' || i as name, i * 1.25 as amount from n;\n" % rows)
+ROWS = 5000000
+LOGON = "b/b@SANDBOX:BIG"
+
+
+def fill(work):
+    # One table of 5,000,000 rows in a sandbox file; each figure selects a prefix of it.
+    path = os.path.join(work, "fill.sql")
+    with open(path, "w") as f:
+        f.write("set timing off\n"
+                "create table big (id number, name varchar2(20), amount number(10,2));\n"
+                "insert into big with recursive n(i) as (select 1 from dual union all select i + 1 from n where i < %d)\n"
+                "  select i, 'name_' || i, i * 1.25 from n;\n"
+                "commit;\n" % ROWS)
+    subprocess.run([CLI, LOGON, path], stdout=subprocess.DEVNULL, check=True)
 
 
 def script(work, rows, name):
     path = os.path.join(work, name)
     with open(path, "w") as f:
-        f.write("set timing off\n" + query(rows))
+        f.write("set timing off\nselect id, name, amount from big where id <= %d;\n" % rows)
     return path
 
 
@@ -33,14 +44,14 @@ def peak_kb(args):
 def memory(work, repeats):
     for rows in (60000, 2000000):
         path = script(work, rows, "m%d.sql" % rows)
-        peaks = [peak_kb([CLI, "m/m@SANDBOX:MEMORY", path]) for _ in range(repeats)]
+        peaks = [peak_kb([CLI, LOGON, path]) for _ in range(repeats)]
         print("SELECT %9d rows (cap 50000): peak %s KB" % (rows, ", ".join(str(p) for p in peaks)))
 
 
 def stop_once(work, path, extra, when):
     out = os.path.join(work, "out.txt")
     with open(out, "wb") as f:
-        p = subprocess.Popen([CLI] + extra + ["s/s@SANDBOX:MEMORY", path], stdout=f, stderr=subprocess.DEVNULL)
+        p = subprocess.Popen([CLI] + extra + [LOGON, path], stdout=f, stderr=subprocess.DEVNULL)
         start = time.monotonic()
         while p.poll() is None and not when(out, time.monotonic() - start):
             time.sleep(0.005)
@@ -54,7 +65,7 @@ def stop_once(work, path, extra, when):
 
 
 def stop(work, repeats):
-    rows = 5000000
+    rows = ROWS
     path = script(work, rows, "s.sql")
     fetching = lambda out, elapsed: elapsed > 1.0                      # well inside the fetch
     printing = lambda out, elapsed: os.path.getsize(out) > 4000000      # rows are being printed
@@ -71,6 +82,7 @@ def main():
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     with tempfile.TemporaryDirectory() as work:
         os.environ["TARVEX_SANDBOX_DIR"] = os.path.join(work, "sandbox")
+        fill(work)
         if what in ("memory", "all"):
             memory(work, repeats)
         if what in ("stop", "all"):
