@@ -451,6 +451,7 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
         else if (t[close].sym(")") && --depth == 0) break;
     }
     createIdentities(c.db(), owner, table, t, i + 1, close);
+    std::string sql = tableSql(c.db(), owner, table);
     for (ConstraintDef& def : constraintsOfCreate(p.text, t, i + 1, close)) {
         if (def.type == 'R' && def.refColumns.empty())
             for (const ConstraintDef& k : constraintsOf(c.db(), owner, def.refTable))
@@ -460,15 +461,14 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
                 if (k.type == 'P') def.refColumns = k.columns;
         recordConstraint(c.db(), owner, table, def);
         if (def.type == 'P' || def.type == 'U') setConstraintIndex(c.db(), owner, def.name, def.name, false);
+        if (def.type == 'R' && !def.refColumns.empty()) sql = withReferencedColumns(sql, def.refTable, columnList(def.refColumns));
         // SQLite lets NULL into a primary key that is not an INTEGER one
-        if (def.type == 'P') {
-            std::string sql = tableSql(c.db(), owner, table);
+        if (def.type == 'P')
             for (const std::string& col : def.columns)
                 sql = withTableClause(sql, "CONSTRAINT " + quoteSqlName(notNullCheckName(owner, table, col)) + " CHECK (" +
                                                quoteSqlName(col) + " IS NOT NULL)");
-            replaceTableSql(c.db(), owner, table, sql);
-        }
     }
+    if (sql != tableSql(c.db(), owner, table)) replaceTableSql(c.db(), owner, table, sql);
 }
 
 }  // namespace
