@@ -89,8 +89,12 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
     target.setSQL(prepared);
     BindVariables(*this, target, prepared);
     // Printing stops one row past the cap; rows past that and the grid's share are only counted.
-    if (select)
-        target.setRowLimit(static_cast<size_t>(std::max(std::max(MaxRowCount, 0) + 1, GridRowLimit)));
+    // Rows of anything else (a WITH query) are never printed: they are only counted.
+    target.setRowLimit(select ? static_cast<size_t>(std::max(std::max(MaxRowCount, 0) + 1, GridRowLimit)) : 0);
+    struct KeepAllAfter {
+        oracle::Query& q;
+        ~KeepAllAfter() { q.setRowLimit(SIZE_MAX); }  // LOB and the listings use the same objects
+    } keepAllAfter{target};
 
     auto start = std::chrono::steady_clock::now();
     measuredWidths_.clear();
@@ -194,7 +198,6 @@ void TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<or
         if (!session_)
             throw oracle::OracleError::ora(oracle::kOraNotConnected, "not connected to ORACLE");
         measuredWidths_.clear();
-        ds.setRowLimit(SIZE_MAX);
         if (StopRequested())
             throw oracle::OracleError::cancelled();
         ds.open();

@@ -1,5 +1,6 @@
 // LOBs through the client library: fetched locators, bind variables, temporaries, big content.
 #include "oci_fixture.h"
+#include "oracle/drivers/oci/oci_columns.h"
 
 namespace tvx::oracle::oci::test {
 namespace {
@@ -14,7 +15,8 @@ TEST_F(OciTest, FetchedLobsReadWriteTrimAndMeasure)
     auto clob = q->fieldLob(0);
     auto blob = q->fieldLob(1);
     ASSERT_TRUE(clob && blob);
-    EXPECT_EQ(q->fieldText(0), "(CLOB)");
+    EXPECT_EQ(q->fieldText(0), text.substr(0, kShownClobChars + 2));  // "ü" and "ß" take two bytes each
+    EXPECT_EQ(q->fieldText(1), "(BLOB)");
     EXPECT_EQ(clob->length(), 40007u);
     EXPECT_EQ(clob->read(), text);
     EXPECT_EQ(blob->read(), std::string("\x00\x01\x02", 3));

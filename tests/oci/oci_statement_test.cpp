@@ -171,6 +171,22 @@ TEST_F(OciTest, BreakStopsALongCallWhichFailsWithCancel)
     EXPECT_EQ(run("SELECT 1 FROM dual")->fieldText(0), "1");
 }
 
+TEST_F(OciTest, BreakStopsAFetchInProgress)
+{
+    server->on("SELECT n FROM slow").generate({{"N", DataKind::Number}}, 5000, [](size_t r, RowStore& out) {
+        out.addText(std::to_string(r));
+    }).delayPerFetch(std::chrono::seconds(30), 2);
+    logOn();
+    std::thread breaker([&] {
+        if (server->waitUntilDelaying())
+            session.breakExecution();
+    });
+    OracleError e = errorOf([&] { run("SELECT n FROM slow"); });
+    breaker.join();
+    EXPECT_EQ(e.code(), kOraCancelled);
+    EXPECT_TRUE(session.connected());
+}
+
 TEST_F(OciTest, DbmsOutputComesInBatchesOfLines)
 {
     std::vector<std::string> lines;

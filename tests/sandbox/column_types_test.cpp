@@ -79,5 +79,17 @@ TEST_F(StoredValuesTest, ValuesTakeTheColumnsForm)
     EXPECT_EQ(value("SELECT n52 FROM ty2"), "1.23");
 }
 
+TEST_F(StoredValuesTest, SumsOfMoneyAreExact)
+{
+    run("CREATE TABLE m (amt NUMBER(10,2), q INTEGER)");
+    run("INSERT INTO m WITH RECURSIVE n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "SELECT 0.01, 2 FROM n");
+    EXPECT_EQ(rows("SELECT SUM(amt), AVG(amt), SUM(q), SUM(amt * q) FROM m"), (Rows{{"1000", ".01", "200000", "2000"}}));
+    EXPECT_NE(value("SELECT TOTAL(amt) FROM m"), "1000");  // SQLite's own adding, for contrast
+    EXPECT_EQ(value("SELECT SUM(amt) FROM m WHERE amt IS NULL"), "");
+    EXPECT_EQ(value("SELECT MAX(s) FROM (SELECT SUM(amt) OVER (ORDER BY rowid ROWS BETWEEN 2 PRECEDING AND CURRENT ROW) s FROM m)"),
+              ".03");
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

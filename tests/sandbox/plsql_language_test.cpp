@@ -178,3 +178,31 @@ TEST_F(PlsqlLanguageTest, InsteadOfTriggersWriteThroughViews)
 
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+TEST_F(PlsqlLanguageTest, DisabledTriggersAndAFixedClock)
+{
+    run("CREATE OR REPLACE PROCEDURE office_hours IS\nBEGIN\n"
+        "  IF TO_CHAR(SYSDATE, 'HH24:MI') NOT BETWEEN '08:00' AND '18:00' OR TO_CHAR(SYSDATE, 'DY') IN ('SAT', 'SUN') THEN\n"
+        "    RAISE_APPLICATION_ERROR(-20205, 'You may only make changes during normal office hours');\n  END IF;\nEND;");
+    run("CREATE OR REPLACE TRIGGER emp_secure BEFORE INSERT OR UPDATE OR DELETE ON emp\nBEGIN\n  office_hours;\nEND;");
+    run("ALTER SESSION SET fixed_date = '2026-12-12 10:00:00'");  // a Saturday
+    OracleError e = error("UPDATE emp SET sal = sal + 1");
+    EXPECT_EQ(e.code(), 20205);
+    EXPECT_EQ(e.message(), "ORA-20205: You may only make changes during normal office hours\n"
+                           "ORA-06512: at \"SCOTT.OFFICE_HOURS\", line 4\nORA-06512: at \"SCOTT.EMP_SECURE\", line 2\n"
+                           "ORA-04088: error during execution of trigger 'SCOTT.EMP_SECURE'");
+    run("ALTER SESSION SET fixed_date = '2026-12-14 10:00:00'");  // a Monday
+    EXPECT_EQ(run("UPDATE emp SET sal = sal + 1").result.rowsProcessed, 3);
+    run("ALTER SESSION SET fixed_date = '2026-12-12 10:00:00'");
+    run("ALTER TRIGGER emp_secure DISABLE");
+    EXPECT_EQ(run("DELETE FROM emp WHERE id = 3").result.rowsProcessed, 1);
+    run("ALTER TRIGGER emp_secure ENABLE");
+    EXPECT_EQ(error("DELETE FROM emp").code(), 20205);
+    EXPECT_EQ(error("ALTER TRIGGER nosuch ENABLE").code(), 4080);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test

@@ -15,7 +15,15 @@ ub2 statementType(const std::string& sql)
     static const std::pair<const char*, ub2> keywords[] = {
         {"SELECT", 1}, {"WITH", 1},   {"UPDATE", 2}, {"DELETE", 3}, {"INSERT", 4}, {"CREATE", 5}, {"DROP", 6},
         {"ALTER", 7},  {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10}, {"MERGE", 16}};
-    size_t i = sql.find_first_not_of(" \t\r\n(");
+    size_t i = 0;
+    for (;;) {  // blanks, parentheses and comments before the first keyword
+        i = sql.find_first_not_of(" \t\r\n(", i);
+        if (i == std::string::npos) return 0;
+        if (sql.compare(i, 2, "--") == 0) i = sql.find('\n', i);
+        else if (sql.compare(i, 2, "/*") == 0) i = sql.find("*/", i) + 2;
+        else break;
+        if (i == std::string::npos || i == 1) return 0;
+    }
     std::string word;
     while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
         word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
@@ -226,7 +234,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
     size_t room = static_cast<size_t>(d.size) - (d.dty == kSqltStr ? 1 : 0);
     size_t n = std::min(room, text.size());
     char* p = static_cast<char*>(d.valuep) + r * d.size;
-    std::memcpy(p, text.data(), n);
+    if (n > 0) std::memcpy(p, text.data(), n);
     if (d.dty == kSqltStr) p[n] = 0;
     d.rlen[r] = static_cast<ub4>(n);
     if (n < text.size()) {

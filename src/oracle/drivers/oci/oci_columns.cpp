@@ -164,13 +164,17 @@ void ResultColumns::appendRow(size_t i, RowStore& rows)
 }
 
 // The fetched locator moves into the row; the buffer gets a fresh one for the next round trip.
+// A CLOB shows its text (as the sandbox does), a BLOB or BFILE a placeholder.
 void ResultColumns::appendLob(ColumnBuffer& c, size_t i, RowStore& rows)
 {
     auto lob = std::make_shared<OciLob>(core_, c.locators[i], c.defineType, c.form, false);
     c.locators[i] = OciLob::newDescriptor(*core_, c.defineType);
-    const char* shown = c.defineType == kSqltClob ? (c.form == kFormNchar ? "(NCLOB)" : "(CLOB)")
-                        : c.defineType == kSqltBlob ? "(BLOB)" : "(BFILE)";
-    rows.addLob(std::move(lob), shown);
+    if (c.defineType == kSqltClob) {
+        std::string shown = lob->readPrefix(kShownClobChars);
+        rows.addLob(std::move(lob), shown);
+    } else {
+        rows.addLob(std::move(lob), c.defineType == kSqltBlob ? "(BLOB)" : "(BFILE)");
+    }
 }
 
 std::vector<ColumnInfo> ResultColumns::infos() const

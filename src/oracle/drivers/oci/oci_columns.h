@@ -16,6 +16,10 @@ inline constexpr size_t kFetchArrayRows = 1000;
 // very wide rows, such as LONG columns).
 inline constexpr size_t kFetchBufferBytes = 16u << 20;
 
+// A fetched CLOB cell shows this many characters of its content (read in one round trip); the
+// whole content stays reachable through the cell's locator.
+inline constexpr size_t kShownClobChars = 32767;
+
 struct ColumnBuffer {
     ColumnInfo info;
     ub2 serverType = 0;

@@ -138,6 +138,21 @@ std::string OciLob::readAll()
     return content;
 }
 
+std::string OciLob::readPrefix(size_t chars)
+{
+    requireInitialized();
+    std::vector<char> buffer(chars * 4);
+    ub8 bytes = 0;
+    ub8 amount = chars;
+    {
+        BusyScope busy(*core_);
+        core_->check(core_->api.lobRead2(core_->svc, core_->err, locator_, &bytes, &amount, 1, buffer.data(),
+                                         buffer.size(), kOnePiece, nullptr, nullptr, kAl32Utf8, form_));
+    }
+    std::string_view text(buffer.data(), std::min<size_t>(bytes, buffer.size()));
+    return isValidUtf8(text) ? std::string(text) : repairedUtf8(text);
+}
+
 void OciLob::write(std::string_view data)
 {
     requireInitialized();

@@ -35,6 +35,9 @@ public:
     void seek(uint64_t position) override { position_ = position; }
     uint64_t position() const override { return position_; }
 
+    // The first `chars` characters of a CLOB in one round trip (the text a fetched cell shows).
+    std::string readPrefix(size_t chars);
+
     bool belongsTo(const SessionCore& core) const { return core_.get() == &core; }
     // Where a bind keeps the locator pointer.
     void** locatorSlot() { return &locator_; }

@@ -72,8 +72,9 @@ void OciStatement::failExecute(sword status, const std::string& sql)
     if (isConnectionLostError(error.code()))
         core_->lost = true;
     close();
-    // The client counts bytes; the access layer counts characters.
-    int characters = offset > 0 ? static_cast<int>(charactersIn(sql, offset)) : -1;
+    // The client counts bytes; the access layer counts characters. Every failed execute has an
+    // offset (0 when the server points nowhere in particular), shown as a console shows it.
+    int characters = static_cast<int>(charactersIn(sql, offset));
     throw OracleError(error.code(), error.message(), characters);
 }
 

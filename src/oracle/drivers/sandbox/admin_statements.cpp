@@ -4,124 +4,36 @@
 
 #include <filesystem>
 
+#include "oracle/drivers/sandbox/admin_words.h"
+#include "oracle/drivers/sandbox/identifiers.h"
 #include "oracle/drivers/sandbox/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
 
 namespace tvx::oracle::sandbox {
-namespace {
 
-// A cursor over the tokens of one statement with Oracle-style errors at the current token.
-class Words : public TokenCursor {
-public:
-    explicit Words(const PreparedSql& p) : TokenCursor(p.tokens.tokens), p_(p) {}
 
-    [[noreturn]] void fail(int code, const std::string& message) const
-    {
-        throw OracleError::ora(code, message, charOffset(p_.text, peek().begin));
-    }
-    void expect(const char* w, int code, const std::string& message)
-    {
-        if (!accept(w)) fail(code, message);
-    }
-    // An identifier, upper-cased unless quoted.
-    std::string name(int code = 903, const std::string& message = "invalid table name")
-    {
-        const Token& t = peek();
-        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) fail(code, message);
-        ++i_;
-        return t.text;
-    }
-    // [owner.]name
-    std::pair<std::string, std::string> qualified(const std::string& defaultOwner, int code = 903,
-                                                  const std::string& message = "invalid table name")
-    {
-        std::string a = name(code, message);
-        if (acceptSym(".")) return {a, name(code, message)};
-        return {defaultOwner, a};
-    }
-    // A password: an identifier or a quoted name, as written.
-    std::string password()
-    {
-        const Token& t = peek();
-        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName && t.kind != TokenKind::Number)
-            fail(988, "missing or invalid password(s)");
-        ++i_;
-        return t.kind == TokenKind::Word ? std::string(p_.text.substr(t.begin, t.end - t.begin)) : t.text;
-    }
-    long long integer()
-    {
-        bool negative = acceptSym("-");
-        const Token& t = peek();
-        if (t.kind != TokenKind::Number) fail(2017, "integer value required");
-        ++i_;
-        long long v = std::stoll(t.text);
-        return negative ? -v : v;
-    }
-    std::string string()
-    {
-        const Token& t = peek();
-        if (t.kind != TokenKind::String) fail(1780, "string literal required");
-        ++i_;
-        return t.text;
-    }
-    void end() const
-    {
-        if (!atEnd()) fail(933, "SQL command not properly ended");
-    }
-
-private:
-    const PreparedSql& p_;
-};
-
-struct Stmt {
-    sqlite3_stmt* st = nullptr;
-    Stmt(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw sqliteError(db, SQLITE_ERROR, ErrorContext{});
-    }
-    ~Stmt() { sqlite3_finalize(st); }
-    Stmt& text(int i, const std::string& v)
-    {
-        sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& integer(int i, long long v)
-    {
-        sqlite3_bind_int64(st, i, v);
-        return *this;
-    }
-    bool row()
-    {
-        int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) throw sqliteError(sqlite3_db_handle(st), rc, ErrorContext{});
-        return false;
-    }
-    void run() { while (row()) {} }
-};
-
-StatementResult done(int functionCode)
+void SandboxConnection::checkNewUserName(const Token& name, int offset)
 {
-    StatementResult r;
-    r.functionCode = functionCode;
-    return r;
+    if (int code = identifierError(name, 1935))
+        throw OracleError::ora(code, code == 972 ? "identifier is too long"
+                                   : code == 1741 ? "illegal zero-length identifier"
+                                                  : "missing user or role name",
+                               offset);
+    // SQLite knows schemas by their names without regard to letter case; MAIN and TEMP are its own
+    std::string upper = upperAscii(name.text);
+    Stmt s(db_, "SELECT 1 FROM main.sbx_users WHERE upper(username) = ?1");
+    s.text(1, upper);
+    if (s.row() || upper == "MAIN" || upper == "TEMP" || upper == "PUBLIC" || isRole(upper))
+        throw OracleError::ora(1920, "user name '" + name.text + "' conflicts with another user or role name", offset);
 }
-
-bool userExists(sqlite3* db, const std::string& user)
-{
-    Stmt s(db, "SELECT 1 FROM main.sbx_users WHERE username = ?1");
-    s.text(1, user);
-    return s.row();
-}
-
-}  // namespace
 
 StatementResult SandboxConnection::createUser(PreparedSql& p)
 {
     Words w(p);
     w.skip(2);
+    const Token& nameToken = w.peek();
     std::string user = w.name(1935, "missing user or role name");
     w.expect("IDENTIFIED", 922, "missing or invalid option");
     w.expect("BY", 922, "missing or invalid option");
@@ -147,10 +59,10 @@ StatementResult SandboxConnection::createUser(PreparedSql& p)
             w.fail(922, "missing or invalid option");
         }
     }
-    if (!admin_) throw OracleError::ora(1031, "insufficient privileges");
+    refreshPrivileges();
+    if (!privileges_.system("CREATE USER")) throw OracleError::ora(1031, "insufficient privileges");
+    checkNewUserName(nameToken, charOffset(p.text, nameToken.begin));
     commitWork(false);
-    if (userExists(db_, user))
-        throw OracleError::ora(1920, "user name '" + user + "' conflicts with another user or role name", 12);
     if (schemas_.size() >= 10)
         throw OracleError::ora(1920, "the sandbox holds at most 10 users; drop one first");
     inOwnTransaction([&] {
@@ -193,7 +105,8 @@ StatementResult SandboxConnection::alterUser(PreparedSql& p)
             w.fail(922, "missing or invalid option");
         }
     }
-    if (!admin_ && (user != ctx_.user || !lockChange.empty() || !expire.empty()))
+    refreshPrivileges();
+    if ((user != ctx_.user || !lockChange.empty() || !expire.empty()) && !privileges_.system("ALTER USER"))
         throw OracleError::ora(1031, "insufficient privileges");
     commitWork(false);
     if (!userExists(db_, user)) throw OracleError::ora(1918, "user '" + user + "' does not exist", 11);
@@ -224,7 +137,8 @@ void SandboxConnection::changePassword(const std::string& userName, const std::s
     std::string user = upperAscii(userName);
     if (user.size() >= 2 && user.front() == '"') user = userName.substr(1, userName.size() - 2);
     if (user.empty()) user = ctx_.user;
-    if (user != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
+    refreshPrivileges();
+    if (user != ctx_.user && !privileges_.system("ALTER USER")) throw OracleError::ora(1031, "insufficient privileges");
     Stmt cur(db_, "SELECT password_hash FROM main.sbx_users WHERE username = ?1");
     cur.text(1, user);
     if (!cur.row()) throw OracleError::ora(1918, "user '" + user + "' does not exist");
@@ -243,7 +157,8 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
     std::string user = w.name(1935, "missing user or role name");
     bool cascade = w.accept("CASCADE");
     w.end();
-    if (!admin_) throw OracleError::ora(1031, "insufficient privileges");
+    refreshPrivileges();
+    if (!privileges_.system("DROP USER")) throw OracleError::ora(1031, "insufficient privileges");
     commitWork(false);
     if (!userExists(db_, user)) throw OracleError::ora(1918, "user '" + user + "' does not exist", 10);
     if (user == ctx_.user) throw OracleError::ora(1940, "cannot drop a user that is currently connected");
@@ -272,11 +187,12 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
     std::erase(schemas_, user);
     {
         std::error_code ec;
-        std::string file = store_->schemaLocation(user);
+        std::string file = store_->schemaLocation(user);  // a name the sandbox derived, inside its folder
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
     }
     store_->generation++;
     generation_ = -1;
+    privilegesDirty_ = true;
     syncSchemas();
     return done(11);
 }
@@ -372,6 +288,7 @@ StatementResult SandboxConnection::comment(PreparedSql& p)
         if (parts.size() > 1) owner = parts[0];
     }
     commitWork(false);
+    checkTablePrivilege(owner, table, "COMMENT ANY TABLE", charOffset(p.text, p.tokens.tokens[nameAt].begin));
     // the table (and column) must exist
     std::string check = "SELECT " + (column ? "\"" + col + "\"" : std::string("1")) + " FROM \"" + owner + "\".\"" + table + "\" WHERE 0";
     sqlite3_stmt* st = nullptr;
@@ -391,49 +308,6 @@ StatementResult SandboxConnection::comment(PreparedSql& p)
     return done(38);
 }
 
-StatementResult SandboxConnection::grantOrRevoke(PreparedSql& p, bool grant)
-{
-    Words w(p);
-    w.skip(1);
-    std::vector<std::string> privileges;
-    std::string current;
-    while (!w.atEnd() && !w.peek().is("ON") && !w.peek().is(grant ? "TO" : "FROM")) {
-        const Token& t = w.next();
-        if (t.sym(",")) { privileges.push_back(current); current.clear(); continue; }
-        if (!current.empty()) current += ' ';
-        current += t.text;
-    }
-    if (!current.empty()) privileges.push_back(current);
-    if (privileges.empty()) w.fail(990, "missing or invalid privilege");
-    std::string owner, object;
-    if (w.accept("ON")) std::tie(owner, object) = w.qualified(ctx_.user);
-    w.expect(grant ? "TO" : "FROM", grant ? 941 : 946, grant ? "missing TO keyword" : "missing FROM keyword");
-    std::vector<std::string> grantees = {w.name(987, "missing or invalid username(s)")};
-    while (w.acceptSym(",")) grantees.push_back(w.name(987, "missing or invalid username(s)"));
-    bool grantable = false;
-    if (grant && w.accept("WITH")) {
-        if (!(w.accept("GRANT") || w.accept("ADMIN"))) w.fail(905, "missing keyword");
-        w.expect("OPTION", 905, "missing keyword");
-        grantable = true;
-    }
-    w.end();
-    commitWork(false);
-    for (const std::string& g : grantees) {
-        if (g != "PUBLIC" && !userExists(db_, g)) throw OracleError::ora(1917, "user or role '" + g + "' does not exist");
-        for (const std::string& priv : privileges) {
-            if (grant) {
-                Stmt s(db_, "INSERT INTO main.sbx_grants VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-                s.text(1, ctx_.user).text(2, g).text(3, priv).text(4, owner).text(5, object).text(6, grantable ? "YES" : "NO").run();
-            } else {
-                Stmt s(db_, "DELETE FROM main.sbx_grants WHERE grantee = ?1 AND privilege = ?2 AND coalesce(owner,'') = ?3 "
-                            "AND coalesce(object_name,'') = ?4");
-                s.text(1, g).text(2, priv).text(3, owner).text(4, object).run();
-            }
-        }
-    }
-    return done(grant ? 28 : 29);
-}
-
 StatementResult SandboxConnection::truncate(PreparedSql& p)
 {
     Words w(p);
@@ -443,6 +317,7 @@ StatementResult SandboxConnection::truncate(PreparedSql& p)
     auto [owner, table] = w.qualified(ctx_.user);
     while (!w.atEnd()) w.next();  // DROP STORAGE, REUSE STORAGE
     commitWork(false);
+    checkTablePrivilege(owner, table, "DROP ANY TABLE", charOffset(p.text, p.tokens.tokens[at].begin));
     std::string sql = "DELETE FROM \"" + owner + "\".\"" + table + "\"";
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

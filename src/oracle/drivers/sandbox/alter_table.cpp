@@ -451,6 +451,7 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
         else if (t[close].sym(")") && --depth == 0) break;
     }
     createIdentities(c.db(), owner, table, t, i + 1, close);
+    std::string sql = tableSql(c.db(), owner, table);
     for (ConstraintDef& def : constraintsOfCreate(p.text, t, i + 1, close)) {
         if (def.type == 'R' && def.refColumns.empty())
             for (const ConstraintDef& k : constraintsOf(c.db(), owner, def.refTable))
@@ -460,30 +461,125 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
                 if (k.type == 'P') def.refColumns = k.columns;
         recordConstraint(c.db(), owner, table, def);
         if (def.type == 'P' || def.type == 'U') setConstraintIndex(c.db(), owner, def.name, def.name, false);
+        if (def.type == 'R' && !def.refColumns.empty()) sql = withReferencedColumns(sql, def.refTable, columnList(def.refColumns));
         // SQLite lets NULL into a primary key that is not an INTEGER one
-        if (def.type == 'P') {
-            std::string sql = tableSql(c.db(), owner, table);
+        if (def.type == 'P')
             for (const std::string& col : def.columns)
                 sql = withTableClause(sql, "CONSTRAINT " + quoteSqlName(notNullCheckName(owner, table, col)) + " CHECK (" +
                                                quoteSqlName(col) + " IS NOT NULL)");
-            replaceTableSql(c.db(), owner, table, sql);
-        }
     }
+    if (sql != tableSql(c.db(), owner, table)) replaceTableSql(c.db(), owner, table, sql);
 }
 
 }  // namespace
 
+// SQLite refuses to rename a table or column while any view of the schema is broken (Oracle
+// leaves such views invalid and renames): they are dropped for the rename and made again after.
+void setBrokenViewsAside(SandboxConnection& c, const std::string& owner)
+{
+    c.exec("CREATE TEMP TABLE IF NOT EXISTS sbx_views_aside(sql TEXT)");
+    sqlite3_stmt* st = nullptr;
+    std::vector<std::pair<std::string, std::string>> broken;
+    std::string q = "SELECT name, sql FROM " + quoteSqlName(owner) + ".sqlite_master WHERE type = 'view'";
+    if (sqlite3_prepare_v2(c.db(), q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            std::string probe = "SELECT * FROM " + quoteSqlName(owner) + "." + quoteSqlName(name);
+            sqlite3_stmt* view = nullptr;
+            if (sqlite3_prepare_v2(c.db(), probe.c_str(), -1, &view, nullptr) != SQLITE_OK)
+                broken.emplace_back(name, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(view);
+        }
+    }
+    sqlite3_finalize(st);
+    for (auto& [name, sql] : broken) {
+        c.exec("INSERT INTO temp.sbx_views_aside VALUES (" + quoteSqlText(sql) + ")");
+        c.exec("DROP VIEW " + quoteSqlName(owner) + "." + quoteSqlName(name));
+    }
+}
+
+void restoreViewsAside(SandboxConnection& c, const std::string& owner)
+{
+    std::vector<std::string> views;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.db(), "SELECT sql FROM temp.sbx_views_aside", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) views.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (views.empty()) return;
+    c.exec("DELETE FROM temp.sbx_views_aside");
+    for (std::string sql : views) {
+        // "CREATE VIEW name" as SQLite keeps it: made again in the owner's schema
+        size_t at = upperAscii(sql).find("VIEW ") + 5;
+        c.exec(sql.substr(0, at) + quoteSqlName(owner) + "." + sql.substr(at));
+    }
+}
+
+// DROP TABLE: foreign keys of other tables that reference it go with CASCADE CONSTRAINTS, and
+// stop the drop without it.
+void dropReferences(SandboxConnection& c, const PreparedSql& p)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    auto [owner, table, i] = tableOf(c, p);
+    bool cascade = false;
+    for (size_t k = i + 1; k + 1 < t.size(); ++k)
+        if (t[k].is("CASCADE")) cascade = true;
+    for (auto& [child, fk] : referencesTo(c.db(), owner, table)) {
+        if (child == table) continue;
+        if (!cascade)
+            throw OracleError::ora(2449, "unique/primary keys in table referenced by foreign keys",
+                                   charOffset(p.text, t[i].begin));
+        std::string sql = tableSql(c.db(), owner, child);
+        std::string edited = withoutConstraint(sql, fk.name);
+        if (edited != sql) replaceTableSql(c.db(), owner, child, edited);
+        forgetConstraint(c.db(), owner, fk.name);
+    }
+}
+
 void beforeTableDdl(SandboxConnection& c, const PreparedSql& p)
 {
+    const std::vector<Token>& t = p.tokens.tokens;
+    if (t[0].is("DROP") && p.kind.objectType == "TABLE") dropReferences(c, p);
     if (!isAlterTable(p)) return;
     auto [owner, table, i] = tableOf(c, p);
     dropTypeTriggers(c.db(), owner, table);  // a column they name could not be dropped
+    bool rename = false;
+    for (size_t k = i + 1; k < t.size(); ++k)
+        if (t[k].is("RENAME")) rename = true;
+    if (rename) setBrokenViewsAside(c, owner);
+}
+
+// CREATE VIEW: the view must read what it names (ORA-00942, ORA-00904) unless made with FORCE.
+void checkCreatedView(SandboxConnection& c, const PreparedSql& p)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    for (size_t k = 1; k < p.kind.nameToken; ++k)
+        if (t[k].is("FORCE")) return;
+    auto [owner, view, i] = tableOf(c, p);
+    std::string q = "SELECT * FROM " + quoteSqlName(owner) + "." + quoteSqlName(view);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(c.db(), q.c_str(), -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) return;
+    std::string msg = sqlite3_errmsg(c.db());
+    size_t colon = msg.find(": ");
+    std::string name = colon == std::string::npos ? std::string() : upperAscii(msg.substr(colon + 2));
+    if (name.find('.') != std::string::npos) name = name.substr(name.rfind('.') + 1);
+    int at = 0;
+    for (const Token& tok : t)
+        if (tok.begin > t[i].end && (tok.kind == TokenKind::Word || tok.kind == TokenKind::QuotedName) && upperAscii(tok.text) == name) {
+            at = charOffset(p.text, tok.begin);
+            break;
+        }
+    if (msg.rfind("no such table", 0) == 0) throw OracleError::ora(942, "table or view does not exist", at);
+    if (msg.rfind("no such column", 0) == 0) throw OracleError::ora(904, "\"" + name + "\": invalid identifier", at);
+    throw OracleError::ora(4063, "view \"" + owner + "." + view + "\" has errors", at);
 }
 
 void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
     if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(c, p);
+    if (t[0].is("CREATE") && p.kind.objectType == "VIEW") checkCreatedView(c, p);
     if (!isAlterTable(p)) return;
     auto [owner, table, i] = tableOf(c, p);
     if (t[i + 1].is("RENAME") && t[i + 2].is("TO") && t.size() > i + 3) {
@@ -492,8 +588,11 @@ void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
                quoteSqlText(owner) + " AND table_name = " + quoteSqlText(table));
         c.exec("UPDATE main.sbx_cons_columns SET table_name = " + quoteSqlText(renamed) + " WHERE owner = " +
                quoteSqlText(owner) + " AND table_name = " + quoteSqlText(table));
+        c.exec("UPDATE main.sbx_constraints SET r_table = " + quoteSqlText(renamed) + " WHERE owner = " +
+               quoteSqlText(owner) + " AND r_table = " + quoteSqlText(table));
         table = renamed;
     }
+    restoreViewsAside(c, owner);
     refreshTypeTriggers(c.db(), owner, table);
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/dictionary_views.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/session_context.h"
 
@@ -237,7 +238,6 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     sequences.ownerColumn = "SEQUENCE_OWNER";
     sequences.objectColumn = "SEQUENCE_NAME";
     createDictionaryView(db, sequences, names);
-    for (auto& [base, body] : constraintViews()) family(base, body, "TABLE_NAME");
 
     // grants the user gave, received or holds on its objects (PUBLIC's too in ALL_)
     DictionaryView privileges;
@@ -248,6 +248,19 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     privileges.allFilter = "USER() IN (GRANTEE, OWNER, GRANTOR) OR GRANTEE = 'PUBLIC'";
     privileges.userFilter = "USER() IN (GRANTEE, OWNER, GRANTOR)";
     createDictionaryView(db, privileges, names);
+
+    // system privileges and roles (stored with no object)
+    for (bool roles : {false, true}) {
+        DictionaryView v;
+        v.base = roles ? "ROLE_PRIVS" : "SYS_PRIVS";
+        v.body = std::string("SELECT grantee AS GRANTEE, privilege AS ") + (roles ? "GRANTED_ROLE" : "PRIVILEGE") +
+                 ", grantable AS ADMIN_OPTION FROM main.sbx_grants WHERE owner = '' AND privilege " + (roles ? "" : "NOT ") +
+                 "IN ('DBA', 'CONNECT', 'RESOURCE')";
+        v.ownerColumn.clear();
+        v.allFilter = "GRANTEE IN (USER(), 'PUBLIC')";
+        v.userFilter = v.allFilter;
+        createDictionaryView(db, v, names);
+    }
 
     execOrThrow(db, R"(
 CREATE TEMP TABLE IF NOT EXISTS "V$PARAMETER"(NUM INTEGER, NAME TEXT, TYPE INTEGER, VALUE TEXT, DISPLAY_VALUE TEXT,
@@ -270,6 +283,7 @@ CREATE TEMP TABLE IF NOT EXISTS PLAN_TABLE(STATEMENT_ID TEXT, PLAN_ID INTEGER, T
   IO_COST INTEGER, TEMP_SPACE INTEGER, ACCESS_PREDICATES TEXT, FILTER_PREDICATES TEXT, PROJECTION TEXT, TIME INTEGER,
   QBLOCK_NAME TEXT);
 )");
+    createSchemaDictionaryViews(db, schemas, names);
     return names;
 }
 

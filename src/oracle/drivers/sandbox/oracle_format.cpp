@@ -67,7 +67,7 @@ bool startsWithI(std::string_view s, size_t pos, std::string_view prefix)
 const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "HH12", "YEAR", "A.M.", "P.M.",
                                      "SYYYY", "DDD",   "DAY",  "MON",  "YYY",  "FF6",  "FF3",  "RR",   "YY",
                                      "MM",    "DD",    "DY",   "HH",   "MI",   "SS",   "AM",   "PM",   "FF",
-                                     "FM",    "WW",    "IW",   "Q",    "D",    "J",    "Y"};
+                                     "FM",    "WW",    "IW",   "Q",    "D",    "J",    "Y",    "X"};
 
 // One piece of a date format: a quoted literal, a format element, or another character.
 struct FormatPiece {
@@ -290,7 +290,8 @@ std::string formatDate(const DateTime& d, std::string_view fmt)
             int64_t thursday = days - wd + 3;
             int y = civilFromDays(thursday).year;
             n(static_cast<int>((thursday - daysFromCivil(y, 1, 1)) / 7 + 1), 2);
-        } else if (el == "FF" || el == "FF6") n(d.fraction, 6);
+        } else if (el == "X") out += '.';  // the radix character of the AMERICA territory
+        else if (el == "FF" || el == "FF6") n(d.fraction, 6);
         else if (el == "FF3") n(d.fraction / 1000, 3);
     }
     return out;
@@ -356,6 +357,10 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
             continue;
         }
         const std::string_view el = piece.element;
+        if (el == "X") {
+            if (t < text.size() && (text[t] == '.' || text[t] == ',')) ++t;
+            continue;
+        }
         if (el == "FM" || el == "FF" || el == "FF3" || el == "FF6") {
             if (el != "FM") {
                 int f = readInt(9);

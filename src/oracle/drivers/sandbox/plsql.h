@@ -35,6 +35,7 @@ void dropTriggerHooks(SandboxConnection& connection, const std::string& owner, c
 // Statement triggers of the DML statement `tokens`, BEFORE or AFTER it. Throws OracleError.
 void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
 bool triggersExist(SandboxConnection& connection);
+void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);
 // Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
 bool insideSqlCallback(SandboxConnection& connection);
 

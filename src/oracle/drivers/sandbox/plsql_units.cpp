@@ -88,6 +88,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
                 "datetime('now','localtime'))",
                 {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
         if (type == "TRIGGER") {
+            setTriggerEnabled(*this, owner, name, true);
             if (errors.empty()) installTriggerHooks(*this, owner, name, source);
             else dropTriggerHooks(*this, owner, name);
         }
@@ -137,6 +138,44 @@ StatementResult SandboxConnection::dropUnit(PreparedSql& p)
         if (type == "TRIGGER") dropTriggerHooks(*this, owner, name);
         if (!existed)
             throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
+    });
+    forgetUnit(owner, name);
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    return r;
+}
+
+// ALTER TRIGGER name ENABLE | DISABLE | COMPILE: a disabled trigger keeps its source but fires no more.
+StatementResult SandboxConnection::alterTrigger(PreparedSql& p)
+{
+    const auto& t = p.tokens.tokens;
+    size_t nameAt = p.kind.nameToken;
+    std::string owner = ctx_.user, name = t[nameAt].text;
+    size_t next = nameAt + 1;
+    if (t[next].sym(".")) {
+        owner = name;
+        name = t[nameAt + 2].text;
+        next = nameAt + 3;
+    }
+    if (owner != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
+    std::string what = t[next].kind == TokenKind::Word ? t[next].text : "";
+    if (what != "ENABLE" && what != "DISABLE" && what != "COMPILE")
+        throw OracleError::ora(922, "missing or invalid option", charOffset(p.text, t[next].begin));
+    commitWork(false);
+    inOwnTransaction([&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER' ORDER BY line",
+                           -1, &st, nullptr);
+        bindText(st, 1, owner);
+        bindText(st, 2, name);
+        std::string source;
+        while (sqlite3_step(st) == SQLITE_ROW) source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        if (source.empty()) throw OracleError::ora(4080, "trigger '" + name + "' does not exist", charOffset(p.text, t[nameAt].begin));
+        if (what == "COMPILE") return;
+        setTriggerEnabled(*this, owner, name, what == "ENABLE");
+        if (what == "ENABLE") installTriggerHooks(*this, owner, name, source);
+        else dropTriggerHooks(*this, owner, name);
     });
     forgetUnit(owner, name);
     StatementResult r;

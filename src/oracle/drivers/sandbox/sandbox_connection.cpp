@@ -13,7 +13,9 @@
 #include "oracle/drivers/sandbox/access_rules.h"
 #include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/exact_sums.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
+#include "oracle/drivers/sandbox/identifiers.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
 #include "oracle/drivers/sandbox/plsql.h"
@@ -50,13 +52,13 @@ std::string normaliseUser(const std::string& name)
     return upperAscii(n);
 }
 
-bool validUserName(const std::string& n)
+// A failed logon costs what checking a real password costs, so that its time does not tell
+// whether the user exists.
+[[noreturn]] void rejectLogon(const std::string& password)
 {
-    if (n.empty() || n.size() > 30) return false;
-    for (char c : n)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'))
-            return false;
-    return !(n[0] >= '0' && n[0] <= '9');
+    static const std::string decoy = hashPassword("tarvex-decoy-password");
+    verifyPassword(decoy, password);
+    throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
 }
 
 int progressHandler(void* p)
@@ -144,92 +146,12 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     stats_ = store_->registerSession(ctx_.user);
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
+    registerExactSums(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
-}
-
-void SandboxConnection::maySeeFunction(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(context));
-    auto text = [&](int i) {
-        const unsigned char* v = sqlite3_value_text(argv[i]);
-        return v ? std::string(reinterpret_cast<const char*>(v)) : std::string();
-    };
-    sqlite3_result_int(context, c->maySee(text(0), text(1)) ? 1 : 0);
-}
-
-bool SandboxConnection::maySee(const std::string& owner, const std::string& object) const
-{
-    if (admin_ || owner == ctx_.user) return true;
-    if (object.empty()) return false;
-    const std::string suffix = " " + owner + "." + object;
-    for (const std::string& g : grants_)
-        if (g.size() > suffix.size() && g.compare(g.size() - suffix.size(), suffix.size(), suffix) == 0) return true;
-    return granted("SELECT", owner, object);  // SELECT ANY TABLE
-}
-
-int SandboxConnection::authorize(void* self, int action, const char* object, const char*, const char* schema,
-                                 const char* view)
-{
-    auto* c = static_cast<SandboxConnection*>(self);
-    if (!c->authorizing_ || !schema || !object) return SQLITE_OK;
-    const char* privilege = action == SQLITE_READ     ? "SELECT"
-                          : action == SQLITE_INSERT   ? "INSERT"
-                          : action == SQLITE_UPDATE   ? "UPDATE"
-                          : action == SQLITE_DELETE   ? "DELETE"
-                                                      : nullptr;
-    std::string owner = upperAscii(schema);
-    // the unfiltered dictionary is for the DBA role
-    if (action == SQLITE_READ && ((owner == "TEMP" && std::strncmp(object, "DBA_", 4) == 0) ||
-                                  (view && std::strncmp(view, "DBA_", 4) == 0))) {
-        c->deniedOwner_.clear();
-        c->deniedObject_ = view && std::strncmp(view, "DBA_", 4) == 0 ? view : object;
-        c->deniedPrivilege_ = privilege;
-        return SQLITE_DENY;
-    }
-    if (!privilege || owner == "MAIN" || owner == "TEMP" || owner == c->ctx_.user) return SQLITE_OK;
-    // a dictionary view filters what it reads itself
-    if (view && c->dictionaryViews_.count(view)) return SQLITE_OK;
-    // the sandbox's own triggers (column types, identity columns) act for the table's owner
-    if (view && (std::strncmp(view, "SBX$", 4) == 0 || std::strncmp(view, "ISEQ$$_", 7) == 0)) return SQLITE_OK;
-    // through a view the grant on the view counts, as in Oracle
-    std::string name = upperAscii(view ? view : object);
-    if (name.rfind("SQLITE_", 0) == 0) return SQLITE_OK;
-    if (c->granted(privilege, owner, name)) {
-        c->usedGrant_ = true;
-        return SQLITE_OK;
-    }
-    c->deniedOwner_ = owner;
-    c->deniedObject_ = name;
-    c->deniedPrivilege_ = privilege;
-    return SQLITE_DENY;
-}
-
-bool SandboxConnection::granted(const std::string& privilege, const std::string& owner, const std::string& object) const
-{
-    for (const std::string& g : grants_) {
-        if (g == privilege + " " + owner + "." + object || g == "ALL " + owner + "." + object ||
-            g == "ALL PRIVILEGES " + owner + "." + object || g == privilege + " ANY TABLE .")
-            return true;
-    }
-    return false;
-}
-
-void SandboxConnection::loadGrants()
-{
-    grants_.clear();
-    sqlite3_stmt* st = nullptr;
-    const char* sql = "SELECT privilege || ' ' || coalesce(owner, '') || '.' || coalesce(object_name, '') "
-                      "FROM main.sbx_grants WHERE grantee IN (?1, 'PUBLIC')";
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return;
-    }
-    sqlite3_bind_text(st, 1, ctx_.user.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) grants_.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    refreshPrivileges();
 }
 
 SandboxConnection::~SandboxConnection()
@@ -244,15 +166,18 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
                                                             const std::string* newPassword)
 {
     std::string user = normaliseUser(request.username);
-    if (!validUserName(user)) throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
+    if (!validStoredName(user)) {
+        rejectLogon(request.password);
+    }
     {
         std::error_code ec;
-        std::filesystem::create_directories(store->directory(), ec);
+        createOwnerOnlyFolder(store->directory(), ec);
         if (ec)
             throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
                                               store->directory() + " (" + ec.message() + ")");
     }
     std::string location = store->catalogLocation();
+    prepareOwnerOnlyFile(location);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(location.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -312,7 +237,8 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
         status = found ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
         admin = found && sqlite3_column_int(st, 2) != 0;
         sqlite3_finalize(st);
-        if (!found || !verifyPassword(hash, request.password))
+        if (!found) rejectLogon(request.password);
+        if (!verifyPassword(hash, request.password))
             throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
     }
     if (status.find("LOCKED") != std::string::npos) throw OracleError::ora(kOraAccountLocked, "the account is locked");
@@ -338,6 +264,11 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
 void SandboxConnection::attachSchema(const std::string& user)
 {
     std::string location = store_->schemaLocation(user);
+    std::string former = store_->formerSchemaLocation(user);
+    std::error_code ec;
+    if (!former.empty() && former != location && std::filesystem::exists(former, ec) && !std::filesystem::exists(location, ec))
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(former + suffix, location + suffix, ec);
+    prepareOwnerOnlyFile(location);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, location.c_str(), -1, SQLITE_TRANSIENT);
@@ -537,6 +468,10 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         for (const Token& t : toks)
             if (t.sym(";") || t.sym("\\"))
                 throw OracleError::ora(911, "invalid character", charOffset(sql, t.begin));
+        if (long at = numberOutOfRange(toks); at >= 0)
+            throw OracleError::ora(1426, "numeric overflow", charOffset(sql, toks[static_cast<size_t>(at)].begin));
+        if (long at = sqliteLevelName(toks); at >= 0)
+            throw OracleError::ora(942, "table or view does not exist", charOffset(sql, toks[static_cast<size_t>(at)].begin));
         if (long at = shadowingQueryName(toks, dictionaryViews_); at >= 0)
             throw OracleError::ora(955, "name is already used by an existing object",
                                    charOffset(sql, toks[static_cast<size_t>(at)].begin));
@@ -572,18 +507,11 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         if (!prefix.empty()) {
             p->translation.sql.insert(0, prefix);
             for (auto& m : p->translation.marks) m.out += prefix.size();
-            std::string& s = p->translation.sql;
-            for (const char* tail : {" WITH READ ONLY", " WITH CHECK OPTION"})
-                if (s.size() > std::strlen(tail) && s.compare(s.size() - std::strlen(tail), std::strlen(tail), tail) == 0)
-                    s.resize(s.size() - std::strlen(tail));
         }
         if (a != Action::Ddl) {
             const std::string& t = p->translation.sql;
             const char* tail = nullptr;
-            if (!admin_) loadGrants();
-            deniedObject_.clear();
-            usedGrant_ = false;
-            authorizing_ = !admin_;
+            beginAuthorizing();
             if (!shapeKey.empty() && p->translation.identity) {
                 std::string shaped;
                 size_t pos = 0;
@@ -599,35 +527,30 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                 int rc = sqlite3_prepare_v3(db_, shaped.c_str(), static_cast<int>(shaped.size()), SQLITE_PREPARE_PERSISTENT,
                                             &shape->stmt, &tail);
                 if (rc == SQLITE_OK && shape->stmt && *tail == '\0') {
-                    authorizing_ = false;
+                    endAuthorizing();
                     p->shape = shape;
-                    if (!usedGrant_) {
+                    if (!privileges_.usedGrant()) {
                         if (shapes_.size() >= kShapeCapacity) shapes_.clear();
                         shapes_.emplace(std::move(shapeKey), std::move(shape));
                     }
-                    usedGrant_ = false;
                     return p;
                 }
                 // errors are reported for the text as written
-                deniedObject_.clear();
-                usedGrant_ = false;
+                beginAuthorizing();
             }
             p->lifted.clear();
             int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
             // a stored PL/SQL function is made known to SQLite when a statement first calls it
-            while (rc == SQLITE_ERROR && registerStoredFunction(*this, sqlite3_errmsg(db_)))
+            // (the sandbox's own reading of its source is not the user's)
+            while (rc == SQLITE_ERROR) {
+                std::string message = sqlite3_errmsg(db_);
+                endAuthorizing();
+                if (!registerStoredFunction(*this, message)) break;
+                beginAuthorizing();
                 rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
-            authorizing_ = false;
-            if (rc == SQLITE_AUTH && !deniedObject_.empty()) {
-                // Oracle hides what the user may not read; with SELECT granted, DML lacks a privilege
-                ErrorContext ec;
-                ec.text = &p->text;
-                ec.tokens = &p->tokens.tokens;
-                int at = std::max(findNameOffset(ec, deniedObject_), 0);
-                if (deniedPrivilege_ != "SELECT" && granted("SELECT", deniedOwner_, deniedObject_))
-                    throw OracleError::ora(1031, "insufficient privileges", at);
-                throw OracleError::ora(942, "table or view does not exist", at);
             }
+            endAuthorizing();
+            if (rc == SQLITE_AUTH && denial_.code) throw denialError(*p);
             if (rc != SQLITE_OK) throw errorFor(rc, *p);
             if (!p->stmt) throw OracleError::ora(900, "invalid SQL statement", 0);
         }
@@ -637,8 +560,8 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
 
 std::shared_ptr<PreparedSql> SandboxConnection::remember(std::shared_ptr<PreparedSql> p)
 {
-    if (usedGrant_) {
-        usedGrant_ = false;
+    if (privileges_.usedGrant()) {
+        privileges_.clearUsedGrant();
         return p;  // not kept: a grant may be revoked before the next run
     }
     lru_.push_front(p);
@@ -746,7 +669,17 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     stats_->value[stRoundTrips]++;
     stats_->value[stBytesReceived] += static_cast<long long>(sql.size());
     syncSchemas();
+    refreshPrivileges();
     std::shared_ptr<PreparedSql> p = prepare(sql);
+    switch (p->kind.action) {
+    case Action::Ddl:
+    case Action::CreateUnit:
+    case Action::DropUnit:
+    case Action::CreateSequence:
+    case Action::AlterSequence:
+    case Action::DropSequence: checkObjectDdl(*p); break;
+    default: break;
+    }
     StatementResult r;
     switch (p->kind.action) {
     case Action::Query: r = runQuery(*p, p, binds, cursor); break;
@@ -834,7 +767,13 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
         beforeTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
+        beginAuthorizing();
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+        endAuthorizing();
+        if (rc == SQLITE_AUTH && denial_.code) {
+            sqlite3_finalize(st);
+            throw denialError(p);
+        }
         if (rc != SQLITE_OK) {
             OracleError e = errorFor(rc, p);
             sqlite3_finalize(st);
@@ -895,7 +834,9 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Call: return runBlock(p, binds);
     case Action::CreateUnit: return createUnit(p);
     case Action::DropUnit: return dropUnit(p);
-    case Action::Noop: return r;
+    case Action::Noop:
+        if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
+#include "oracle/drivers/sandbox/privileges.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/sql_lexer.h"
 #include "oracle/drivers/sandbox/sql_translator.h"
@@ -142,25 +143,40 @@ private:
     void releaseSavepoint();
     void rollbackSavepoint();
     void attachSchema(const std::string& user);
-    // Object privileges: while a user's statement is compiled, reading or changing another
-    // schema's table needs a grant (the sandbox's creator needs none).
-    static int authorize(void* self, int action, const char* object, const char* column, const char* schema,
-                         const char* view);
-    void loadGrants();
-    // Whether the user may see an object of `owner` in the ALL_ dictionary views (SQL: SBX_MAY_SEE).
-    bool maySee(const std::string& owner, const std::string& object) const;
+    // access_control.cpp: while a user's statement is compiled (between beginAuthorizing and
+    // endAuthorizing) SQLite asks `authorize` about every object it touches.
+    static int authorize(void* self, int action, const char* a1, const char* a2, const char* schema, const char* view);
+    int authorizeAction(int action, const std::string& a1, const std::string& a2, const std::string& schema,
+                        const std::string& view);
+    int authorizeRead(const std::string& table, const std::string& schema, const std::string& view);
+    int authorizeWrite(const char* privilege, const std::string& table, const std::string& schema, const std::string& view);
+    int deny(int code, const std::string& object);
+    void beginAuthorizing();
+    void endAuthorizing();
+    OracleError denialError(const PreparedSql& p) const;  // the first refusal, at its name in the text
+    void refreshPrivileges();
     static void maySeeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
-    bool granted(const std::string& privilege, const std::string& owner, const std::string& object) const;
+    // ddl_privileges.cpp: CREATE / ALTER / DROP of an object in another schema needs the ANY privilege
+    void checkObjectDdl(const PreparedSql& p);
+    void checkNewObjectName(const PreparedSql& p, size_t nameAt);  // Oracle's identifier rules
+    // TRUNCATE, COMMENT: the table must exist and be the user's own or `anyPrivilege` held
+    void checkTablePrivilege(const std::string& owner, const std::string& table, const std::string& anyPrivilege, int offset);
     void collectDbStats();
 
     // the statements of admin_statements.cpp
     StatementResult createUser(PreparedSql& p);
+    void checkNewUserName(const Token& name, int offset);  // ORA-01935, 00972, 01741 or 01920
     StatementResult alterUser(PreparedSql& p);
     StatementResult dropUser(PreparedSql& p);
     StatementResult createSequence(PreparedSql& p, bool alter);
     StatementResult dropSequence(PreparedSql& p);
     StatementResult comment(PreparedSql& p);
     StatementResult grantOrRevoke(PreparedSql& p, bool grant);
+    void grantObject(const PreparedSql& p, const std::vector<std::string>& names, const std::string& owner,
+                     const std::string& object, size_t objectAt, const std::vector<std::string>& grantees, bool withOption,
+                     bool grant);
+    void grantSystem(const std::vector<std::string>& privileges, int at, const std::vector<std::string>& grantees,
+                     bool withOption, bool grant);
     StatementResult truncate(PreparedSql& p);
     StatementResult alterSession(PreparedSql& p);
     StatementResult savepoint(PreparedSql& p, bool rollbackTo);
@@ -169,6 +185,7 @@ private:
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
     void forgetUnit(const std::string& owner, const std::string& name);
+    StatementResult alterTrigger(PreparedSql& p);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
     void refreshXplan(const Translation& t);
 
@@ -179,9 +196,13 @@ private:
     std::shared_ptr<SessionStats> stats_;
     bool admin_ = false;
     bool authorizing_ = false;
-    bool usedGrant_ = false;
-    std::vector<std::string> grants_;  // "PRIVILEGE OWNER.OBJECT" of the user and PUBLIC
-    std::string deniedOwner_, deniedObject_, deniedPrivilege_;
+    Privileges privileges_;
+    long long privilegesVersion_ = -1;
+    bool privilegesDirty_ = true;  // this connection changed grants or users
+    struct Denial {
+        int code = 0;
+        std::string object;
+    } denial_;
     int generation_ = -1;
     std::vector<std::string> schemas_;
     std::set<std::string> dictionaryViews_;  // the temporary views that may read the catalog

@@ -53,6 +53,27 @@ std::string uniqueConstraintName(sqlite3* db, const std::string& owner, const st
     return name.empty() ? upperAscii(what) : name;
 }
 
+// Whether the view `name` of any schema was made WITH READ ONLY (kept as a comment in its text).
+bool readOnlyView(sqlite3* db, const std::string& name)
+{
+    sqlite3_stmt* list = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list", -1, &list, nullptr) != SQLITE_OK) return false;
+    while (!found && sqlite3_step(list) == SQLITE_ROW) {
+        std::string schema = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+        std::string q = "SELECT 1 FROM " + quoteSqlName(schema) +
+                        ".sqlite_master WHERE type = 'view' AND name = ?1 AND sql LIKE '%/*WITH READ ONLY*/%'";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            found = sqlite3_step(st) == SQLITE_ROW;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_finalize(list);
+    return found;
+}
+
 }  // namespace
 
 OracleError cancelledError()
@@ -203,6 +224,11 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
     if (msg.find("cannot reference objects in database") != std::string::npos)
         return OracleError::ora(3001, "unimplemented feature: a view of the sandbox database can only use "
                                       "objects of its own schema (" + msg + ")", 0);
+    if (startsWith(msg, "cannot modify ") && msg.find(" because it is a view") != std::string::npos) {
+        std::string view = msg.substr(14, msg.find(" because it is a view") - 14);
+        if (readOnlyView(db, view)) return OracleError::ora(42399, "cannot perform a DML operation on a read-only view", at(view));
+        return OracleError::ora(1732, "data manipulation operation not legal on this view", at(view));
+    }
     if (startsWith(msg, "datatype mismatch")) return OracleError::ora(932, "inconsistent datatypes", 0);
     if (msg == "incomplete input")
         return OracleError::ora(921, "unexpected end of SQL command", ctx.text ? charOffset(*ctx.text, ctx.text->size()) : 0);

@@ -1,10 +1,15 @@
 #include "oracle/drivers/sandbox/sandbox_store.h"
 
+#include "oracle/drivers/sandbox/identifiers.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -68,7 +73,7 @@ SandboxStore::SandboxStore(std::string name, std::string directory, std::string 
                                                                                   : std::filesystem::temp_directory_path(ec);
         removeStaleMemorySandboxes(base);
         directory_ = (base / ("tarvex-sandbox-" + std::to_string(::getpid()) + "-" + memoryTag_)).string();
-        std::filesystem::create_directories(directory_, ec);
+        createOwnerOnlyFolder(directory_, ec);
     }
 }
 
@@ -87,7 +92,36 @@ std::string SandboxStore::catalogLocation() const
 
 std::string SandboxStore::schemaLocation(const std::string& user) const
 {
+    return directory_ + "/" + name_ + "." + schemaFileToken(user) + ".db";
+}
+
+std::string SandboxStore::formerSchemaLocation(const std::string& user) const
+{
+    for (char c : user)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') return {};
     return directory_ + "/" + name_ + "." + user + ".db";
+}
+
+void prepareOwnerOnlyFile(const std::string& path)
+{
+    // SQLite gives a database's journal files the database file's permissions
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+}
+
+void createOwnerOnlyFolder(const std::string& path, std::error_code& ec)
+{
+    namespace fs = std::filesystem;
+    // the folders this call creates are the owner's alone; existing ones are left as they are
+    std::vector<fs::path> created;
+    for (fs::path p = fs::path(path); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        created.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    fs::create_directories(path, ec);
+    if (ec) return;
+    for (const fs::path& p : created) fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
 }
 
 std::shared_ptr<SessionStats> SandboxStore::registerSession(const std::string& user)

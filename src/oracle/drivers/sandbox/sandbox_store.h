@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tvx::oracle::sandbox {
@@ -49,6 +50,11 @@ struct SessionStats {
 // ~/.local/share/tarvex/sandbox.
 std::string sandboxDirectory();
 
+// Creates the file (when missing) and its journals readable and writable by the owner only.
+void prepareOwnerOnlyFile(const std::string& path);
+// Creates the folder and its missing parents with permissions for the owner only.
+void createOwnerOnlyFolder(const std::string& path, std::error_code& ec);
+
 class SandboxStore {
 public:
     // `memoryTag` non-empty: an in-memory sandbox, unique to that tag, kept in shared memory
@@ -59,7 +65,10 @@ public:
     const std::string& name() const { return name_; }
     bool inMemory() const { return !memoryTag_.empty(); }
     std::string catalogLocation() const;
+    // A user's schema file: named by the sandbox (never the name as typed), inside its folder.
     std::string schemaLocation(const std::string& user) const;
+    // Where earlier versions kept the file ("" when the name could not have one).
+    std::string formerSchemaLocation(const std::string& user) const;
     const std::string& directory() const { return directory_; }
 
     // Changes whenever users (schemas) come or go, so sessions re-attach.

@@ -54,6 +54,20 @@ std::string withTableClause(const std::string& sql, const std::string& clause)
     return sql.substr(0, close) + ", " + clause + sql.substr(close);
 }
 
+std::string withReferencedColumns(const std::string& sql, const std::string& table, const std::string& columns)
+{
+    TokenList list = tokenize(sql);
+    const std::vector<Token>& t = list.tokens;
+    std::string out;
+    size_t pos = 0;
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
+        if (!t[i].is("REFERENCES") || t[i + 1].text != table || t[i + 2].sym("(") || t[i + 2].sym(".")) continue;
+        out += sql.substr(pos, t[i + 1].end - pos) + " (" + columns + ")";
+        pos = t[i + 1].end;
+    }
+    return out + sql.substr(pos);
+}
+
 std::string withoutConstraint(const std::string& sql, const std::string& name)
 {
     TokenList list = tokenize(sql);

@@ -16,6 +16,9 @@ void replaceTableSql(sqlite3* db, const std::string& owner, const std::string& t
 
 // `sql` with `clause` added as the last item of its column list.
 std::string withTableClause(const std::string& sql, const std::string& clause);
+// `sql` with the column list `columns` after each REFERENCES `table` that has none (SQLite takes
+// a bare REFERENCES for the parent's PRIMARY KEY clause, which a key added later is not).
+std::string withReferencedColumns(const std::string& sql, const std::string& table, const std::string& columns);
 // `sql` without the constraint named `name` (a table constraint or one inside a column); the
 // same text when there is none.
 std::string withoutConstraint(const std::string& sql, const std::string& name);

@@ -345,8 +345,18 @@ void fnMod(sqlite3_context* c, int, sqlite3_value** a)
     resultNumber(c, x - y * std::trunc(x / y));
 }
 
-void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoDate(now())); }
-void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoTimestamp(now())); }
+// The session's clock: ALTER SESSION SET fixed_date = 'YYYY-MM-DD HH24:MI:SS' stops it (for tests of
+// time-dependent code), 'NONE' lets it run again.
+DateTime sessionNow(sqlite3_context* c)
+{
+    const auto& params = ctxOf(c)->sessionParameters;
+    auto it = params.find("fixed_date");
+    if (it != params.end())
+        if (auto d = parseIsoDate(it->second)) return *d;
+    return now();
+}
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoDate(sessionNow(c))); }
+void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoTimestamp(sessionNow(c))); }
 void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, ctxOf(c)->user); }
 void fnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, ctxOf(c)->stats ? ctxOf(c)->stats->sid : 0); }
 

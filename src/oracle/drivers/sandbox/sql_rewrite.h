@@ -46,6 +46,10 @@ public:
 // (identitySequenceName), made when the table is.
 void rewriteIdentityColumns(Rewrite& r, const std::string& owner);
 
+// CREATE VIEW options (FORCE, WITH READ ONLY, WITH CHECK OPTION) and DROP TABLE ... CASCADE
+// CONSTRAINTS / PURGE: what SQLite has no words for.
+void rewriteDdlOptions(Rewrite& r);
+
 // SELECT ... FETCH FIRST n ROWS ONLY / OFFSET n ROWS: SQLite's LIMIT and OFFSET.
 void rewriteRowLimiting(Rewrite& r);
 

@@ -27,7 +27,11 @@ const std::set<std::string>& dictionaryNames()
         "USER_OBJECTS",    "DBA_USERS",        "ALL_USERS",        "USER_USERS",       "DBA_SEQUENCES",
         "ALL_SEQUENCES",   "USER_SEQUENCES",   "DBA_VIEWS",        "ALL_VIEWS",        "USER_VIEWS",
         "DBA_TAB_PRIVS",   "USER_TAB_PRIVS",   "PLAN_TABLE",       "DUAL",             "DBA_CONSTRAINTS",
-        "ALL_CONSTRAINTS", "USER_CONSTRAINTS", "DBA_CONS_COLUMNS", "ALL_CONS_COLUMNS", "USER_CONS_COLUMNS"};
+        "ALL_CONSTRAINTS", "USER_CONSTRAINTS", "DBA_CONS_COLUMNS", "ALL_CONS_COLUMNS", "USER_CONS_COLUMNS",
+        "DBA_INDEXES",     "ALL_INDEXES",      "USER_INDEXES",     "DBA_IND_COLUMNS",  "ALL_IND_COLUMNS",
+        "USER_IND_COLUMNS", "DBA_TRIGGERS",    "ALL_TRIGGERS",     "USER_TRIGGERS",    "DBA_SYNONYMS",
+        "ALL_SYNONYMS",    "USER_SYNONYMS",    "DBA_TABLESPACES",  "USER_TABLESPACES", "DATABASE_PROPERTIES",
+        "NLS_SESSION_PARAMETERS"};
     return names;
 }
 
@@ -107,6 +111,7 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteDdlOptions(rw);
         rewriteRowLimiting(rw);
         rewriteNullOrdering(rw);
         rewriteForUpdate();
@@ -343,6 +348,7 @@ private:
                         continue;
                     }
                 }
+                if (t.key == "NLS_SESSION_PARAMETERS") flags_ |= dynParameter;
                 std::string dyn = dynamicViewName(t.key);
                 if (!dyn.empty() && !isSym(i + 1, ".")) {
                     t.key = t.out = dyn;
@@ -636,6 +642,8 @@ private:
             std::string limitText;
             if (limit->kind == TokenKind::Number) {
                 double n = std::strtod(limit->out.c_str(), nullptr);
+                if (!std::isfinite(n) || std::fabs(n) >= 1e126) fail(1426, "numeric overflow", i);
+                n = std::clamp(n, -1.0, 9.0e18);  // more rows than any table holds
                 long long k = op == "<" ? static_cast<long long>(std::ceil(n)) - 1
                             : op == "<=" ? static_cast<long long>(std::floor(n))
                                          : (n == 1 ? 1 : 0);

@@ -96,7 +96,7 @@ StatementKind classifyStatement(const std::vector<Token>& t)
     if (w == "TRUNCATE") return mk(Action::Truncate, 85);
     if (w == "EXPLAIN") return mk(Action::Explain, 27);
     if (w == "LOCK") return mk(Action::Noop, 35);
-    if (w == "ANALYZE") return mk(Action::Noop, 62);
+    if (w == "ANALYZE") return mk(Action::Noop, word(1) == "INDEX" ? 63 : word(1) == "CLUSTER" ? 64 : 62);
     if (w == "RENAME") return mk(Action::Unsupported, 37);
     if (w == "AUDIT") return mk(Action::Unsupported, 39);
     if (w == "NOAUDIT") return mk(Action::Unsupported, 40);

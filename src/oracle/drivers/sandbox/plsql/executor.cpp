@@ -16,6 +16,8 @@ std::string where(Engine& e, size_t at)
     Frame& f = e.frame();
     auto [line, col] = lineAndColumn(f.unit->text, at);
     (void)col;
+    // a trigger's lines count from its block, as Oracle numbers them
+    if (f.unit->type == "TRIGGER" && f.unit->block) line -= lineAndColumn(f.unit->text, f.unit->block->at).first - 1;
     if (f.label.empty()) return "line " + std::to_string(line);
     return "\"" + f.label + "\", line " + std::to_string(line);
 }

@@ -204,6 +204,21 @@ void fireStatementTriggers(SandboxConnection& c, const std::vector<Token>& token
 
 bool triggersExist(SandboxConnection& c) { return c.plsqlEngine().anyTriggers(); }
 
+// Disabled triggers are listed in a table of the catalog of their own.
+void setTriggerEnabled(SandboxConnection& c, const std::string& owner, const std::string& name, bool enabled)
+{
+    c.exec("CREATE TABLE IF NOT EXISTS main.sbx_disabled_triggers(owner TEXT, name TEXT, PRIMARY KEY(owner, name))");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c.db(),
+                       enabled ? "DELETE FROM main.sbx_disabled_triggers WHERE owner = ?1 AND name = ?2"
+                               : "INSERT OR IGNORE INTO main.sbx_disabled_triggers VALUES (?1, ?2)",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+}
+
 bool insideSqlCallback(SandboxConnection& c) { return c.plsqlEngine().sqlCallbackDepth_ > 0; }
 
 }  // namespace tvx::oracle::sandbox
@@ -258,8 +273,12 @@ std::vector<std::pair<std::string, std::string>> Engine::statementTriggers(const
     std::vector<std::pair<std::string, std::string>> out;
     if (!anyTriggers()) return out;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c_.db(), "SELECT owner, object_name FROM main.sbx_objects WHERE object_type = 'TRIGGER' AND status = 'VALID' "
-                                "ORDER BY created, object_name", -1, &st, nullptr);
+    // the table of disabled triggers exists once a trigger was created
+    if (sqlite3_prepare_v2(c_.db(), "SELECT owner, object_name FROM main.sbx_objects o WHERE object_type = 'TRIGGER' AND "
+                                    "status = 'VALID' AND NOT EXISTS (SELECT 1 FROM main.sbx_disabled_triggers d WHERE "
+                                    "d.owner = o.owner AND d.name = o.object_name) ORDER BY created, object_name",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return out;
     std::vector<std::pair<std::string, std::string>> all;
     while (sqlite3_step(st) == SQLITE_ROW)
         all.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));

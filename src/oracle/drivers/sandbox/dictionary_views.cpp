@@ -1,0 +1,122 @@
+#include "oracle/drivers/sandbox/dictionary_views.h"
+
+#include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/constraint_catalog.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+// `perSchema` once for each schema ({S}: the quoted schema, {O}: its name as a literal), or
+// `none` when there is no schema.
+std::string overSchemas(const std::vector<std::string>& schemas, const std::string& perSchema, const std::string& none)
+{
+    std::string out;
+    for (const std::string& s : schemas) {
+        std::string part = perSchema;
+        for (size_t p; (p = part.find("{S}")) != std::string::npos;) part.replace(p, 3, quoteSqlName(s));
+        for (size_t p; (p = part.find("{O}")) != std::string::npos;) part.replace(p, 3, quoteSqlText(s));
+        out += (out.empty() ? "" : " UNION ALL ") + part;
+    }
+    return out.empty() ? none : out;
+}
+
+// The index SQLite made for a key declared in CREATE TABLE is named for its constraint.
+#define INDEX_NAME                                                                                                   \
+    "CASE WHEN il.origin IN ('pk', 'u') THEN COALESCE((SELECT c.constraint_name FROM main.sbx_constraints c "        \
+    "WHERE c.owner = {O} AND c.table_name = m.name AND c.constraint_type = CASE il.origin WHEN 'pk' THEN 'P' ELSE 'U' END " \
+    "AND (SELECT group_concat(column_name, ',') FROM (SELECT column_name FROM main.sbx_cons_columns cc "                 \
+    "WHERE cc.owner = c.owner AND cc.constraint_name = c.constraint_name ORDER BY position)) = "                        \
+    "(SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info(il.name, {O}) ORDER BY seqno))), il.name) " \
+    "ELSE il.name END"
+
+const char* const kIndexes =
+    "SELECT {O} AS OWNER, " INDEX_NAME " AS INDEX_NAME, 'NORMAL' AS INDEX_TYPE, {O} AS TABLE_OWNER, m.name AS TABLE_NAME, 'TABLE' AS TABLE_TYPE, "
+    "CASE WHEN il.\"unique\" THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS UNIQUENESS, 'SANDBOX' AS TABLESPACE_NAME, "
+    "'VALID' AS STATUS, CASE WHEN il.partial THEN 'YES' ELSE 'NO' END AS PARTITIONED, 'N' AS GENERATED "
+    "FROM {S}.sqlite_master m, pragma_index_list(m.name, {O}) il "
+    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%'";
+
+const char* const kIndColumns =
+    "SELECT {O} AS INDEX_OWNER, " INDEX_NAME " AS INDEX_NAME, {O} AS TABLE_OWNER, m.name AS TABLE_NAME, ix.name AS COLUMN_NAME, ix.seqno + 1 AS COLUMN_POSITION, "
+    "CASE WHEN ix.\"desc\" THEN 'DESC' ELSE 'ASC' END AS DESCEND "
+    "FROM {S}.sqlite_master m, pragma_index_list(m.name, {O}) il, pragma_index_xinfo(il.name, {O}) ix "
+    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND ix.key = 1";
+
+// A trigger is made of SQLite triggers named sbx$trg$NAME$EVENT (and FIX_ helpers).
+const char* const kTriggers =
+    "SELECT {O} AS OWNER, substr(name, 9, length(name) - 9 - length(event)) AS TRIGGER_NAME, "
+    "CASE WHEN instr(upper(sql), ' BEFORE ') > 0 THEN 'BEFORE EACH ROW' WHEN instr(upper(sql), ' INSTEAD OF ') > 0 "
+    "THEN 'INSTEAD OF' ELSE 'AFTER EACH ROW' END AS TRIGGER_TYPE, group_concat(event, ' OR ') AS TRIGGERING_EVENT, "
+    "{O} AS TABLE_OWNER, 'TABLE' AS BASE_OBJECT_TYPE, tbl_name AS TABLE_NAME, 'ENABLED' AS STATUS "
+    "FROM (SELECT name, tbl_name, sql, replace(substr(name, instr(substr(name, 9), '$') + 9), '$', '') AS event "
+    "FROM {S}.sqlite_master WHERE type = 'trigger' AND name LIKE 'sbx$trg$%' AND name NOT LIKE '%$FIX\\_%' ESCAPE '\\') "
+    "GROUP BY TRIGGER_NAME";
+
+#undef INDEX_NAME
+
+const char* const kNoTriggers =
+    "SELECT NULL AS OWNER, NULL AS TRIGGER_NAME, NULL AS TRIGGER_TYPE, NULL AS TRIGGERING_EVENT, NULL AS TABLE_OWNER, "
+    "NULL AS BASE_OBJECT_TYPE, NULL AS TABLE_NAME, NULL AS STATUS WHERE 0";
+
+void family(sqlite3* db, std::set<std::string>& names, const std::string& base, const std::string& body,
+            const std::string& ownerColumn, const std::string& objectColumn)
+{
+    DictionaryView v;
+    v.base = base;
+    v.body = body;
+    v.ownerColumn = ownerColumn;
+    v.objectColumn = objectColumn;
+    createDictionaryView(db, v, names);
+}
+
+// Views that read no schema: every user sees all of them.
+void publicFamily(sqlite3* db, std::set<std::string>& names, const std::string& base, const std::string& body)
+{
+    DictionaryView v;
+    v.base = base;
+    v.body = body;
+    v.ownerColumn.clear();
+    v.allFilter = "1";
+    v.userFilter = "1";
+    createDictionaryView(db, v, names);
+}
+
+}  // namespace
+
+void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& schemas, std::set<std::string>& names)
+{
+    for (auto& [base, body] : constraintViews()) family(db, names, base, body, "OWNER", "TABLE_NAME");
+    const std::string noIndex =
+        "SELECT NULL AS OWNER, NULL AS INDEX_NAME, NULL AS INDEX_TYPE, NULL AS TABLE_OWNER, NULL AS TABLE_NAME, "
+        "NULL AS TABLE_TYPE, NULL AS UNIQUENESS, NULL AS TABLESPACE_NAME, NULL AS STATUS, NULL AS PARTITIONED, "
+        "NULL AS GENERATED WHERE 0";
+    family(db, names, "INDEXES", overSchemas(schemas, kIndexes, noIndex), "OWNER", "TABLE_NAME");
+    family(db, names, "IND_COLUMNS",
+           overSchemas(schemas, kIndColumns,
+                       "SELECT NULL AS INDEX_OWNER, NULL AS INDEX_NAME, NULL AS TABLE_OWNER, NULL AS TABLE_NAME, "
+                       "NULL AS COLUMN_NAME, NULL AS COLUMN_POSITION, NULL AS DESCEND WHERE 0"),
+           "INDEX_OWNER", "TABLE_NAME");
+    family(db, names, "TRIGGERS", overSchemas(schemas, kTriggers, kNoTriggers), "OWNER", "TRIGGER_NAME");
+    // the sandbox keeps no synonyms: the views are there, empty, for the tools that read them
+    family(db, names, "SYNONYMS",
+           "SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
+           "OWNER", "SYNONYM_NAME");
+    publicFamily(db, names, "TABLESPACES",
+                 "SELECT 'SYSTEM' AS TABLESPACE_NAME, 4096 AS BLOCK_SIZE, 'ONLINE' AS STATUS, 'PERMANENT' AS CONTENTS, "
+                 "'LOGGING' AS LOGGING UNION ALL SELECT 'SANDBOX', 4096, 'ONLINE', 'PERMANENT', 'LOGGING' "
+                 "UNION ALL SELECT 'TEMP', 4096, 'ONLINE', 'TEMPORARY', 'NOLOGGING'");
+    execOrThrow(db, "CREATE TEMP VIEW DATABASE_PROPERTIES AS SELECT column1 AS PROPERTY_NAME, column2 AS PROPERTY_VALUE, "
+                    "column3 AS DESCRIPTION FROM (VALUES ('DEFAULT_TEMP_TABLESPACE', 'TEMP', 'Name of default temporary tablespace'), "
+                    "('DEFAULT_PERMANENT_TABLESPACE', 'SANDBOX', 'Name of default permanent tablespace'), "
+                    "('DBTIMEZONE', '+00:00', 'DB time zone'), ('NLS_LANGUAGE', 'AMERICAN', 'Language'), "
+                    "('NLS_TERRITORY', 'AMERICA', 'Territory'), ('NLS_CHARACTERSET', 'AL32UTF8', 'Character set'), "
+                    "('NLS_NCHAR_CHARACTERSET', 'AL16UTF16', 'NCHAR Character set'), "
+                    "('NLS_RDBMS_VERSION', '11.2.0.1.0', 'RDBMS version for NLS parameters'))");
+    // filled with V$PARAMETER before a statement that reads it
+    execOrThrow(db, "CREATE TEMP VIEW NLS_SESSION_PARAMETERS AS SELECT upper(NAME) AS PARAMETER, VALUE FROM temp.\"V$PARAMETER\" "
+                    "WHERE NAME LIKE 'nls\\_%' ESCAPE '\\'");
+    names.insert("DATABASE_PROPERTIES");
+    names.insert("NLS_SESSION_PARAMETERS");
+}
+
+}  // namespace tvx::oracle::sandbox

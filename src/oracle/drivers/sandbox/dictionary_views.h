@@ -1,0 +1,17 @@
+// Dictionary views over constraints, indexes, triggers and the session's settings: what scripts
+// and tools read to learn a schema's keys and the database's properties.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tvx::oracle::sandbox {
+
+// Creates DBA_/ALL_/USER_ CONSTRAINTS, CONS_COLUMNS, INDEXES, IND_COLUMNS, TRIGGERS, SYNONYMS and
+// TABLESPACES, and DATABASE_PROPERTIES and NLS_SESSION_PARAMETERS; adds their names to `names`.
+void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& schemas, std::set<std::string>& names);
+
+}  // namespace tvx::oracle::sandbox

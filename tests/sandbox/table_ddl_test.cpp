@@ -1,0 +1,64 @@
+// DDL around tables and views: views checked when made, read-only views, DROP TABLE with the
+// foreign keys that reference it, renames next to broken views.
+#include "sandbox_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+class TableDdlTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        run("CREATE TABLE b (x NUMBER PRIMARY KEY, y VARCHAR2(5))");
+        run("CREATE TABLE ch (z NUMBER CONSTRAINT ch_b_fk REFERENCES b)");
+    }
+};
+
+TEST_F(TableDdlTest, ViewsAreCheckedWhenMade)
+{
+    struct Case {
+        const char* sql;
+        int code;
+        int offset;
+    };
+    const Case cases[] = {
+        {"CREATE VIEW v1 AS SELECT x FROM nosuch", 942, 32},
+        {"CREATE VIEW v2 AS SELECT nocol FROM b", 904, 25},
+        {"CREATE OR REPLACE VIEW v3 AS SELECT b.nocol FROM b", 904, 38},
+    };
+    for (const Case& c : cases) {
+        OracleError e = error(c.sql);
+        EXPECT_EQ(e.code(), c.code) << c.sql;
+        EXPECT_EQ(e.offset(), c.offset) << c.sql;
+    }
+    EXPECT_EQ(value("SELECT count(*) FROM user_views"), "0");
+    run("CREATE FORCE VIEW v4 AS SELECT x FROM nosuch");
+    run("ALTER TABLE b RENAME TO b2");  // a broken view stops no DDL
+    run("ALTER TABLE b2 RENAME COLUMN y TO yy");
+    EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name = 'B2'"), "1");
+    EXPECT_EQ(value("SELECT view_name FROM user_views"), "V4");
+}
+
+TEST_F(TableDdlTest, ReadOnlyViews)
+{
+    run("CREATE VIEW v AS SELECT x FROM b WITH READ ONLY");
+    run("CREATE OR REPLACE VIEW w AS SELECT x, y FROM b WITH CHECK OPTION");
+    OracleError e = error("UPDATE v SET x = 1");
+    EXPECT_EQ(e.message(), "ORA-42399: cannot perform a DML operation on a read-only view");
+    EXPECT_EQ(e.offset(), 7);
+    EXPECT_EQ(error("DELETE FROM w").code(), 1732);
+}
+
+TEST_F(TableDdlTest, DropTableWithReferences)
+{
+    EXPECT_EQ(error("DROP TABLE b").message(), "ORA-02449: unique/primary keys in table referenced by foreign keys");
+    run("DROP TABLE b CASCADE CONSTRAINTS PURGE");
+    EXPECT_EQ(value("SELECT count(*) FROM user_constraints"), "0");
+    run("INSERT INTO ch VALUES (42)");
+    EXPECT_EQ(run("ANALYZE INDEX sys_c1 COMPUTE STATISTICS").result.functionCode, 63);
+    EXPECT_EQ(run("ANALYZE TABLE ch COMPUTE STATISTICS").result.functionCode, 62);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
