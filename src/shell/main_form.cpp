@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -131,7 +132,16 @@ bool TMainForm::event(QEvent* event)
 
 void TMainForm::RefreshOutput()
 {
-    reOutput->Append(dm_.Output().take());
+    // A long output is shown in slices, so the window keeps answering while it comes in.
+    QElapsedTimer slice;
+    slice.start();
+    while (!dm_.Output().empty()) {
+        reOutput->Append(dm_.Output().take());
+        if (slice.elapsed() >= 40 && !dm_.Output().empty()) {
+            QTimer::singleShot(0, this, &TMainForm::RefreshOutput);
+            break;
+        }
+    }
 }
 
 void TMainForm::ShowCommandNumber()

@@ -122,6 +122,7 @@ void TMainForm::RunFinished()
 void TMainForm::actStopExecute()
 {
     dm_.Stop();
+    progressTimer_->stop();  // the progress line must not overwrite what the status says now
     panels_[0]->setText("Команда прервана");
 }
 
@@ -157,7 +158,8 @@ void TMainForm::SyncOptionChecks()
 void TMainForm::actClearOutputExecute()
 {
     dm_.Script().ClearOutput();
-    dm_.Output().take();
+    while (!dm_.Output().empty())
+        dm_.Output().take();
     reOutput->clear();
 }
 
