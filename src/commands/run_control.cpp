@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/console_commands.h"
+#include "engine/script_host.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -120,7 +121,7 @@ std::string ReplaceDefinedNames(TVxOracleScript& script, const std::string& text
 }
 
 struct AcceptRequest {
-    TValueRequest request;
+    ValueRequest request;
     bool number = false;
 };
 
@@ -129,7 +130,7 @@ AcceptRequest ParseAccept(const std::vector<Token>& tokens)
     AcceptRequest a;
     if (tokens.size() < 2)
         throw ScriptError("ACCEPT: не указано имя переменной");
-    a.request.Name = tokens[1].text;
+    a.request.name = tokens[1].text;
     bool promptGiven = false;
     for (size_t i = 2; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
@@ -141,21 +142,21 @@ AcceptRequest ParseAccept(const std::vector<Token>& tokens)
         } else if (Is(t, {"FOR", "FORMAT"}) && hasValue) {
             ++i;  // a display format: answers are taken as given
         } else if (Is(t, {"DEF", "DEFAULT"}) && hasValue) {
-            a.request.DefaultValue = tokens[++i].text;
-            a.request.HasDefault = true;
+            a.request.defaultValue = tokens[++i].text;
+            a.request.hasDefault = true;
         } else if (Is(t, {"PROMPT"}) && hasValue) {
-            a.request.Prompt = tokens[++i].text;
+            a.request.prompt = tokens[++i].text;
             promptGiven = true;
         } else if (Is(t, {"NOPR", "NOPROMPT"})) {
             promptGiven = true;
         } else if (Is(t, {"HIDE"})) {
-            a.request.Hide = true;
+            a.request.hide = true;
         } else {
             throw ScriptError("ACCEPT: неизвестное слово \"" + t.text + "\"");
         }
     }
     if (!promptGiven)
-        a.request.Prompt = "Введите значение для " + a.request.Name + ": ";
+        a.request.prompt = "Введите значение для " + a.request.name + ": ";
     return a;
 }
 
@@ -195,25 +196,24 @@ void ExecuteWhenever(TVxOracleScript& script)
 void ExecuteAccept(TVxOracleScript& script)
 {
     AcceptRequest a = ParseAccept(Tokens(script.CurrentCommand->TypedText()));
-    TValueRequest& request = a.request;
+    ValueRequest& request = a.request;
     // As in any console, references in the prompt and the default are replaced first.
-    request.Prompt = ReplaceDefinedNames(script, request.Prompt);
-    request.DefaultValue = ReplaceDefinedNames(script, request.DefaultValue);
+    request.prompt = ReplaceDefinedNames(script, request.prompt);
+    request.defaultValue = ReplaceDefinedNames(script, request.defaultValue);
 
     std::string value;
-    const bool asked = script.OnValueRequested && script.OnValueRequested(script, request, value);
-    if (!asked) {
-        if (!request.HasDefault)
-            throw ScriptError("ACCEPT " + request.Name +
+    if (script.Events().OnValueRequested(request) != HostAnswer::Done) {
+        if (!request.hasDefault)
+            throw ScriptError("ACCEPT " + request.name +
                               ": значение не у кого спросить (нет терминала или входного потока), а значения по "
                               "умолчанию нет");
-        value = request.DefaultValue;
-    } else if (value.empty() && request.HasDefault) {
-        value = request.DefaultValue;
+        value = request.defaultValue;
+    } else {
+        value = request.value.empty() && request.hasDefault ? request.defaultValue : request.value;
     }
     if (a.number && !IsNumber(value))
-        throw ScriptError("ACCEPT " + request.Name + ": \"" + value + "\" не является числом");
-    script.SetDefine(request.Name, value);
+        throw ScriptError("ACCEPT " + request.name + ": \"" + value + "\" не является числом");
+    script.SetDefine(request.name, value);
 }
 
 void ExecuteColumn(TVxOracleScript& script)

@@ -98,24 +98,24 @@ TEST_F(RunControl, WheneverUsageErrors)
 
 TEST_F(RunControl, AcceptAsksTheHostAndFallsBackToTheDefault)
 {
-    std::vector<TValueRequest> asked;
+    std::vector<ValueRequest> asked;
     std::string answer = "Secret1";
     bool canAsk = true;
-    script.OnValueRequested = [&](TVxOracleScript&, const TValueRequest& r, std::string& value) {
+    events.onValue = [&](ValueRequest& r) {
         asked.push_back(r);
-        value = answer;
-        return canAsk;
+        r.value = answer;
+        return canAsk ? HostAnswer::Done : HostAnswer::Cancelled;
     };
     run("define room = 12\naccept pass char prompt 'Password for &room: ' hide");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].Name, "pass");
-    EXPECT_EQ(asked[0].Prompt, "Password for 12: ");
-    EXPECT_TRUE(asked[0].Hide);
+    EXPECT_EQ(asked[0].name, "pass");
+    EXPECT_EQ(asked[0].prompt, "Password for 12: ");
+    EXPECT_TRUE(asked[0].hide);
     EXPECT_EQ(run("define pass"), "PASS = Secret1\n");
 
     answer = "";
     run("accept tbs default 'USERS'");
-    EXPECT_EQ(asked.back().Prompt, "Введите значение для tbs: ");
+    EXPECT_EQ(asked.back().prompt, "Введите значение для tbs: ");
     EXPECT_EQ(run("define tbs"), "TBS = USERS\n");
 
     canAsk = false;
@@ -141,8 +141,7 @@ TEST_F(RunControl, StartRunsAFileWithArgumentsAndExitInsideItEndsTheWholeRun)
 {
     TempDir dir;
     dir.file("part.sql", "define 1\nexit 4\nprompt never\n");
-    script.ScriptDirectory = dir.path();
-    EXPECT_EQ(run("start part one\nprompt never either"), "SQL> define 1\n1 = one\nSQL> exit 4\n");
+    EXPECT_EQ(run("start " + dir.path() + "/part one\nprompt never either"), "SQL> define 1\n1 = one\nSQL> exit 4\n");
     EXPECT_EQ(script.ExitStatus, 4);
 }
 
