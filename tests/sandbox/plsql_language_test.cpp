@@ -1,4 +1,7 @@
 // The PL/SQL language in the sandbox: each block prints what it computed through DBMS_OUTPUT.
+#include <chrono>
+#include <thread>
+
 #include "sandbox_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -202,6 +205,32 @@ TEST_F(PlsqlLanguageTest, DisabledTriggersAndAFixedClock)
     run("ALTER TRIGGER emp_secure ENABLE");
     EXPECT_EQ(error("DELETE FROM emp").code(), 20205);
     EXPECT_EQ(error("ALTER TRIGGER nosuch ENABLE").code(), 4080);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+TEST_F(PlsqlLanguageTest, BreakStopsAnEndlessLoopEvenUnderWhenOthers)
+{
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        connection->breakExecution();
+    });
+    OracleError e = error("BEGIN LOOP BEGIN NULL; EXCEPTION WHEN OTHERS THEN NULL; END; END LOOP; END;");
+    stopper.join();
+    EXPECT_EQ(e.code(), kOraCancelled);
+}
+
+TEST_F(PlsqlLanguageTest, CreateReportsUndeclaredNames)
+{
+    Outcome o = run("CREATE OR REPLACE PROCEDURE caller IS\nBEGIN\n  DBMS_OUTPUT.PUT_LINE('x');\n  missing_one(1);\nEND;");
+    EXPECT_EQ(o.result.warningFlags, kWarningCompilationErrors);
+    EXPECT_EQ(rows("SELECT line, position, text FROM user_errors WHERE name = 'CALLER' ORDER BY sequence"),
+              (Rows{{"4", "3", "PLS-00201: identifier 'MISSING_ONE' must be declared"}, {"4", "3", "PL/SQL: Statement ignored"}}));
+    EXPECT_EQ(value("SELECT status FROM user_objects WHERE object_name = 'CALLER'"), "INVALID");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/plsql.h"
+#include "oracle/drivers/sandbox/plsql/checker.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
@@ -51,6 +52,11 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     commitWork(false);
     std::string type = p.kind.objectType;
     auto errors = checkUnitSource(type, source);
+    if (errors.empty() && type != "TYPE" && type != "TYPE BODY" && type != "PACKAGE")
+        for (const auto& [offset, text] : plsql::checkNames(db_, owner, type, source)) {
+            auto [line, col] = plsql::lineAndColumn(source, offset);
+            errors.push_back(PlsqlSyntaxError{line, col, text});
+        }
     inOwnTransaction([&] {
         if (!p.kind.orReplace) {
             sqlite3_stmt* st = nullptr;

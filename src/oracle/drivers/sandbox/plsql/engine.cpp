@@ -110,8 +110,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     long long version = 0;
     sqlite3_file_control(c_.db(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
     if (version != sourceVersion_) {
-        units_.clear();
-        packages_.clear();
+        forgetUnits();
         sourceVersion_ = version;
     }
     std::string key = type + " " + owner + "." + name;
@@ -132,7 +131,10 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
         status = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     }
     sqlite3_finalize(st);
-    if (source.empty()) return nullptr;
+    if (source.empty()) {
+        units_[key] = nullptr;  // names that are no unit are asked for often (MOD, NVL ...)
+        return nullptr;
+    }
     if (status != "VALID") raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
     std::shared_ptr<Unit> u;
     try {
@@ -151,6 +153,7 @@ void Engine::forgetUnit(const std::string& owner, const std::string& name)
     for (auto it = units_.begin(); it != units_.end();)
         it = it->first.size() > owner.size() + name.size() && it->first.ends_with(" " + owner + "." + name) ? units_.erase(it) : std::next(it);
     packages_.erase(owner + "." + name);
+    triggerColumns_.clear();
 }
 
 std::optional<SubRef> Engine::findStored(const std::string& owner, const std::string& name)
@@ -271,6 +274,12 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     else f.binds = frame().binds;
     {
         FrameGuard g(*this, f);
+        // defaults of parameters a SQL caller left out
+        for (size_t k = values.size(); k < sub.params.size(); ++k)
+            if (sub.params[k].defaultValue) {
+                Var& v = params.names[sub.params[k].name].var;
+                v.value = coerce(eval(*sub.params[k].defaultValue), v.type.get(), sub.params[k].at);
+            }
         try {
             runBlockNode(*sub.block, &params);
         } catch (PlError& e) {

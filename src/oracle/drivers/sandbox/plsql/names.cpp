@@ -319,6 +319,13 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
 {
     const auto& parts = e.parts;
     const NamePart& first = parts[0];
+    if (e.builtin) {
+        PlValue r;
+        if (callBuiltin(first.name, first, r)) {
+            e.builtin = true;
+            return r;
+        }
+    }
     if (!e.attribute.empty()) {
         if (parts.size() == 1 && first.name == "SQL") return sqlAttribute(*this, e.attribute);
         Entry* en = lookup(first.name);
@@ -423,7 +430,10 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         if (auto stored = findStored(c_.user(), first.name)) return invoke(*stored, first.args, first.at, wantValue);
         PlValue r;
         if (supplied("", first.name, first, r)) return r;
-        if (callBuiltin(first.name, first, r)) return r;
+        if (callBuiltin(first.name, first, r)) {
+            e.builtin = true;
+            return r;
+        }
     }
     if (!wantValue) raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
     // what is left is SQL: SYSDATE, USER, seq.NEXTVAL, TO_CHAR(d, fmt) ...

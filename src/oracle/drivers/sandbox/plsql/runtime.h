@@ -106,7 +106,7 @@ public:
     void runBlock(const std::string& text, std::vector<BindVariable>& binds);
     PlValue callFromSql(const std::string& owner, const std::string& name, std::vector<PlValue> args);
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
-    void forgetUnits() { units_.clear(); packages_.clear(); }
+    void forgetUnits() { units_.clear(); packages_.clear(); triggerColumns_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
 
     SandboxConnection& connection() { return c_; }
@@ -165,6 +165,7 @@ public:
     void forgetTriggerCount() { triggerCount_ = -1; }
     std::vector<PlValue> stashedNew_;  // :NEW as the last BEFORE row trigger left it
     bool fixingRow_ = false;           // writing that row back: no trigger fires
+    std::map<std::string, std::vector<std::string>> triggerColumns_;  // the columns of a row trigger's table
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 
     // errors

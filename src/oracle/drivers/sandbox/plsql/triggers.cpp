@@ -55,15 +55,19 @@ void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (argc != 4 + 2 * n) throw OracleError::ora(6550, "PLS-00306: wrong number of trigger values");
         auto unit = e.loadUnit(owner, name, "TRIGGER");
         if (!unit) return sqlite3_result_null(ctx);
-        std::vector<std::string> cols = tableColumns(c->db(), upperAscii(unit->trigger.tableOwner.empty() ? owner : unit->trigger.tableOwner),
-                                                     unit->trigger.table);
-        cols.resize(static_cast<size_t>(n));
+        std::vector<std::string>& cols = e.triggerColumns_[owner + "." + name];
+        if (cols.size() != static_cast<size_t>(n)) {
+            cols = tableColumns(c->db(), upperAscii(unit->trigger.tableOwner.empty() ? owner : unit->trigger.tableOwner),
+                                unit->trigger.table);
+            for (std::string& col : cols) col = upperAscii(col);
+            cols.resize(static_cast<size_t>(n));
+        }
         row.newRow = std::make_shared<plsql::Record>();
         row.oldRow = std::make_shared<plsql::Record>();
         for (int k = 0; k < n; ++k) {
-            row.newRow->names.push_back(upperAscii(cols[static_cast<size_t>(k)]));
+            row.newRow->names.push_back(cols[static_cast<size_t>(k)]);
             row.newRow->values.push_back(plsql::fromSqlite(argv[4 + k]));
-            row.oldRow->names.push_back(upperAscii(cols[static_cast<size_t>(k)]));
+            row.oldRow->names.push_back(cols[static_cast<size_t>(k)]);
             row.oldRow->values.push_back(plsql::fromSqlite(argv[4 + n + k]));
         }
         struct Inside {

@@ -1,0 +1,95 @@
+// PL/SQL in the sandbox: a million-iteration loop next to SQLite computing the same sum with a
+// recursive CTE, and a row trigger on a 100,000-row INSERT ... SELECT against the same statement
+// without it. (DBMS_OUTPUT through the engine: bench/plsql_output.sh.)
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/sandbox_driver.h"
+
+namespace {
+
+using namespace tvx::oracle;
+
+std::unique_ptr<DriverConnection> sandboxConnection()
+{
+    sandbox::usePasswordHashMinimumCost();
+    static std::shared_ptr<Driver> driver = sandbox::makeSandboxDriver();
+    return driver->logOn(LogonRequest{"bench", "bench", "SANDBOX:MEMORY", ConnectMode::Normal}).connection;
+}
+
+void run(DriverConnection& c, const std::string& sql, std::vector<BindVariable> binds = {})
+{
+    auto st = c.newStatement();
+    st->execute(sql, binds);
+}
+
+// The sum of the multiples of 3 up to a million, as a PL/SQL FOR loop.
+void BM_PlsqlForLoopMillion(benchmark::State& state)
+{
+    auto c = sandboxConnection();
+    std::string sum;
+    for (auto _ : state) {
+        std::vector<BindVariable> binds(1);
+        binds[0].name = "S";
+        binds[0].type = otFloat;
+        auto st = c->newStatement();
+        st->execute("DECLARE s NUMBER := 0; BEGIN FOR i IN 1..1000000 LOOP IF MOD(i, 3) = 0 THEN s := s + i; END IF; "
+                    "END LOOP; :s := s; END;",
+                    binds);
+        sum = binds[0].value.asText();
+    }
+    state.SetLabel("sum " + sum);
+}
+BENCHMARK(BM_PlsqlForLoopMillion)->Unit(benchmark::kMillisecond);
+
+// The same sum computed by SQLite itself.
+void BM_SqliteRecursiveCteMillion(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    long long sum = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) "
+                           "SELECT SUM(CASE WHEN i % 3 = 0 THEN i ELSE 0 END) FROM c",
+                           -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) sum = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    state.SetLabel("sum " + std::to_string(sum));
+}
+BENCHMARK(BM_SqliteRecursiveCteMillion)->Unit(benchmark::kMillisecond);
+
+// INSERT ... SELECT of 100,000 rows; with range(0) = 1 a row trigger changes each row's :NEW.
+void BM_InsertSelectRowTrigger(benchmark::State& state)
+{
+    auto c = sandboxConnection();
+    static int run_ = 0;  // the library may call this more than once: fresh tables each time
+    std::string n = std::to_string(state.range(0)) + "_" + std::to_string(++run_);
+    run(*c, "CREATE TABLE src" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
+    run(*c, "INSERT INTO src" + n + " WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "SELECT i, 'name ' || i, i * 2 FROM n");
+    run(*c, "COMMIT");
+    run(*c, "CREATE TABLE dst" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
+    if (state.range(0))
+        run(*c, "CREATE OR REPLACE TRIGGER dst_row" + n + " BEFORE INSERT ON dst" + n + " FOR EACH ROW BEGIN "
+                ":new.amount := :new.amount + 1; END;");
+    for (auto _ : state) {
+        run(*c, "INSERT INTO dst" + n + " SELECT * FROM src" + n);
+        state.PauseTiming();
+        run(*c, "ROLLBACK");
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(0) ? "with row trigger" : "without trigger");
+}
+BENCHMARK(BM_InsertSelectRowTrigger)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

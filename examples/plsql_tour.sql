@@ -1,0 +1,107 @@
+-- A tour of PL/SQL in the sandbox database:
+--   cd examples && tarvex-cli me/secret@SANDBOX:PLSQL plsql_tour.sql
+set timing off
+set serveroutput on
+
+rem A table to work on
+create table tour_orders (id number primary key, customer varchar2(30), amount number, placed date);
+insert into tour_orders values (1, 'Иванов', 120, date '2026-01-15');
+insert into tour_orders values (2, 'Petrov', 80, date '2026-02-01');
+insert into tour_orders values (3, 'Иванов', 45, date '2026-02-20');
+commit;
+
+rem An anonymous block: variables, a cursor FOR loop, IF, DBMS_OUTPUT
+declare
+  total number := 0;
+begin
+  for o in (select customer, amount from tour_orders order by id) loop
+    total := total + o.amount;
+    if o.amount > 100 then
+      dbms_output.put_line(o.customer || ': a large order of ' || o.amount);
+    end if;
+  end loop;
+  dbms_output.put_line('total ' || total);
+end;
+/
+
+rem A stored function, called from SQL
+create or replace function with_tax(p_amount number) return number is
+begin
+  return round(p_amount * 1.2, 2);
+end with_tax;
+/
+select id, amount, with_tax(amount) gross from tour_orders order by id;
+
+rem A procedure with an OUT parameter, called with a bind variable
+create or replace procedure customer_total(p_customer varchar2, p_total out number) is
+begin
+  select nvl(sum(amount), 0) into p_total from tour_orders where customer = p_customer;
+end;
+/
+variable total number
+exec customer_total('Иванов', :total)
+print total
+
+rem A package keeps its state for the session
+create or replace package tour_counter is
+  procedure hit;
+  function hits return number;
+end;
+/
+create or replace package body tour_counter is
+  n number := 0;
+  procedure hit is begin n := n + 1; end;
+  function hits return number is begin return n; end;
+end;
+/
+exec tour_counter.hit
+exec tour_counter.hit
+begin
+  dbms_output.put_line('hits: ' || tour_counter.hits);
+end;
+/
+
+rem A trigger fills a column, another refuses bad rows
+create or replace trigger tour_orders_upper
+  before insert on tour_orders
+  for each row
+begin
+  :new.customer := upper(:new.customer);
+end;
+/
+create or replace trigger tour_orders_check
+  before insert or update on tour_orders
+  for each row
+begin
+  if :new.amount <= 0 then
+    raise_application_error(-20001, 'an order needs a positive amount');
+  end if;
+end;
+/
+insert into tour_orders values (4, 'sidorov', 10, sysdate);
+select customer from tour_orders where id = 4;
+insert into tour_orders values (5, 'nobody', 0, sysdate);
+
+rem Exceptions are caught by name; the others end the block with their stack
+declare
+  v number;
+begin
+  select amount into v from tour_orders where id = 99;
+exception
+  when no_data_found then
+    dbms_output.put_line('no order 99 (' || sqlerrm || ')');
+end;
+/
+begin
+  customer_total(null, :total);
+  execute immediate 'select amount from tour_orders where id = :1' into :total using 42;
+end;
+/
+
+rem Clean up
+drop trigger tour_orders_check;
+drop trigger tour_orders_upper;
+drop package tour_counter;
+drop procedure customer_total;
+drop function with_tax;
+drop table tour_orders;
