@@ -79,5 +79,35 @@ TEST_F(RewritesTest, IdentityColumns)
     EXPECT_EQ(value("SELECT count(*) FROM user_sequences WHERE sequence_name LIKE 'ISEQ$$%'"), "1");
 }
 
+TEST_F(RewritesTest, ListaggOrdersItsValues)
+{
+    struct Case {
+        const char* sql;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"SELECT LISTAGG(b, ', ') WITHIN GROUP (ORDER BY a) FROM n", "x, z, y"},
+        {"SELECT LISTAGG(b, '-') WITHIN GROUP (ORDER BY a DESC) FROM n", "y-z-x"},
+        {"SELECT LISTAGG(b, ';' ON OVERFLOW TRUNCATE '...' WITH COUNT) WITHIN GROUP (ORDER BY b DESC) FROM n", "z;y;x"},
+        {"SELECT LISTAGG(a) WITHIN GROUP (ORDER BY a) FROM n", "123"},
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY b) FROM n WHERE a > 5", "-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
+    EXPECT_EQ(rows("SELECT a IS NULL, LISTAGG(b, '+') WITHIN GROUP (ORDER BY b) FROM n GROUP BY a IS NULL ORDER BY 1"),
+              (Rows{{"0", "x+z"}, {"1", "y"}}));
+    EXPECT_EQ(error("SELECT LISTAGG(b) WITHIN GROUP (ORDER BY a, b) FROM n").code(), 3001);
+}
+
+TEST_F(RewritesTest, JsonConditions)
+{
+    run("CREATE TABLE j (doc VARCHAR2(100) CONSTRAINT j_doc_json CHECK (doc IS JSON))");
+    run("INSERT INTO j VALUES ('{\"a\": 1}')");
+    run("INSERT INTO j VALUES (NULL)");
+    EXPECT_EQ(error("INSERT INTO j VALUES ('{oops')").code(), 2290);
+    EXPECT_EQ(value("SELECT count(*) FROM j WHERE doc IS NOT JSON"), "0");
+    EXPECT_EQ(error("SELECT * FROM j, JSON_TABLE(j.doc, '$' COLUMNS (a NUMBER PATH '$.a'))").code(), 3001);
+    EXPECT_EQ(error("SELECT a, count(*) FROM n GROUP BY ROLLUP (a)").code(), 3001);
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -13,12 +13,6 @@ size_t countEnd(const Rewrite& r, size_t i)
     return i + 1;
 }
 
-std::string textOf(const Rewrite& r, size_t b, size_t e)
-{
-    std::string s;
-    for (size_t k = b; k < e; ++k) s += (k > b ? " " : "") + r.toks[k].out;
-    return s;
-}
 
 }  // namespace
 
@@ -32,13 +26,13 @@ void rewriteRowLimiting(Rewrite& r)
         size_t k = i;
         if (offset) {
             size_t e = countEnd(r, k + 1);
-            offsetText = textOf(r, k + 1, e);
+            offsetText = r.text(k + 1, e);
             k = e + 1;
         }
         if (r.isWord(k, "FETCH") && (r.isWord(k + 1, "FIRST") || r.isWord(k + 1, "NEXT"))) {
             k += 2;
             size_t e = isRows(r, k) ? k : countEnd(r, k);
-            limitText = e == k ? "1" : textOf(r, k, e);
+            limitText = e == k ? "1" : r.text(k, e);
             if (r.isWord(e, "PERCENT") || (isRows(r, e) && r.isWord(e + 1, "WITH")))
                 throw TranslationError{3001, "unimplemented feature: FETCH ... PERCENT and WITH TIES are not supported by the sandbox database",
                                        r.toks[e].origin};

@@ -14,6 +14,7 @@
 #include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/exact_sums.h"
+#include "oracle/drivers/sandbox/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/identifiers.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
@@ -147,6 +148,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
     registerExactSums(db_);
+    registerListagg(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);

@@ -2,6 +2,13 @@
 
 namespace tvx::oracle::sandbox {
 
+std::string Rewrite::text(size_t b, size_t e) const
+{
+    std::string s;
+    for (size_t k = b; k < e; ++k) s += (k > b ? " " : "") + toks[k].out;
+    return s;
+}
+
 size_t Rewrite::closeParen(size_t i) const
 {
     int depth = 0;

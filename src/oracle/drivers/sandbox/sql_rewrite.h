@@ -33,6 +33,8 @@ public:
     {
         return toks[i].kind == TokenKind::QuotedName ? toks[i].out.substr(1, toks[i].out.size() - 2) : toks[i].key;
     }
+    // The SQLite text of tokens [b, e), blank-separated.
+    std::string text(size_t b, size_t e) const;
     // Index of the parenthesis matching the one at i, or toks.size().
     size_t closeParen(size_t i) const;
     // Replaces tokens [b, e) by one token with SQLite text `out`, placed where token b stood;
@@ -52,6 +54,12 @@ void rewriteDdlOptions(Rewrite& r);
 
 // SELECT ... FETCH FIRST n ROWS ONLY / OFFSET n ROWS: SQLite's LIMIT and OFFSET.
 void rewriteRowLimiting(Rewrite& r);
+
+// LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
+void rewriteListagg(Rewrite& r);
+
+// expr IS [NOT] JSON: SQLite's json_valid.
+void rewriteJsonConditions(Rewrite& r);
 
 // ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
 void rewriteNullOrdering(Rewrite& r);

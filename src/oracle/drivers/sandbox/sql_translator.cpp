@@ -113,6 +113,8 @@ public:
         Rewrite rw(toks_);
         rewriteDdlOptions(rw);
         rewriteRowLimiting(rw);
+        rewriteJsonConditions(rw);
+        rewriteListagg(rw);
         rewriteNullOrdering(rw);
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
@@ -202,6 +204,10 @@ private:
                 fail(3001, "unimplemented feature: PRIOR is not supported by the sandbox database", i);
             if (isSym(i, "(") && isSym(i + 1, "+") && isSym(i + 2, ")"))
                 fail(3001, "unimplemented feature: the (+) outer join is not supported by the sandbox database; use LEFT JOIN", i);
+            if ((isWord(i, "JSON_TABLE") || isWord(i, "ROLLUP") || isWord(i, "CUBE")) && isSym(i + 1, "("))
+                fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
+            if (isWord(i, "GROUPING") && isWord(i + 1, "SETS"))
+                fail(3001, "unimplemented feature: GROUPING SETS is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
             if (isWord(i, "LEVEL") && !isSym(i + 1, "(") && !(i > 0 && isSym(i - 1, ".")))
