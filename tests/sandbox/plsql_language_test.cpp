@@ -135,6 +135,14 @@ TEST_F(PlsqlLanguageTest, RunawayProgramsEndWithAnError)
     std::string ifs = "BEGIN ";
     for (int k = 0; k < 20000; ++k) ifs += "IF 1 = 1 THEN ";
     EXPECT_NE(error(ifs).message().find("PLS-00123"), std::string::npos);
+    std::string nots = "DECLARE b BOOLEAN; BEGIN b := ";
+    for (int k = 0; k < 20000; ++k) nots += "NOT - ";
+    EXPECT_NE(error(nots + "1; END;").message().find("PLS-00123"), std::string::npos);
+    std::string chain = "DECLARE s VARCHAR2(4000); BEGIN s := 'a'";
+    for (int k = 0; k < 400; ++k) chain += " || 'b'";
+    run(chain + "; END;");  // long, but within the limit
+    for (int k = 0; k < 20000; ++k) chain += " || 'b'";
+    EXPECT_NE(error(chain + "; END;").message().find("PLS-00123"), std::string::npos);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ struct Expr {
     std::vector<NamePart> parts; // Name; Bind: the fields after :new
     std::vector<ExprPtr> kids;   // operands; Case: [selector?] when/then pairs, else
     bool hasSelector = false, hasElse = false;
+    int depth = 1;                 // of the operator tree below this node
     mutable bool builtin = false;  // Name: found to be a built-in function; later runs go there first
 };
 

@@ -1,9 +1,12 @@
 #include "oracle/drivers/sandbox/plsql/parser.h"
 
+#include <algorithm>
 #include <set>
 
 namespace tvx::oracle::sandbox::plsql {
 namespace {
+
+constexpr int kMaxOperatorChain = 500;
 
 const std::set<std::string> kStatementEnds = {"END", "EXCEPTION", "ELSE", "ELSIF", "WHEN"};
 
@@ -113,6 +116,9 @@ private:
         e->kind = Expr::Kind::Binary;
         e->op = std::move(op);
         e->at = at;
+        // a long chain of operators is a deep tree: evaluating it must not exhaust the stack
+        e->depth = 1 + std::max(a->depth, b->depth);
+        if (e->depth > kMaxOperatorChain) throw ParseError{at, "PLS-00123: program too large (Diana nodes)"};
         e->kids.push_back(std::move(a));
         e->kids.push_back(std::move(b));
         return e;
@@ -760,6 +766,7 @@ ExprPtr Parser::andExpr()
 
 ExprPtr Parser::notExpr()
 {
+    Nest n(*this);
     if (peek().is("NOT")) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Unary;
@@ -848,6 +855,7 @@ ExprPtr Parser::multiplicative()
 
 ExprPtr Parser::unary()
 {
+    Nest n(*this);
     if (peek().sym("-") || peek().sym("+")) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Unary;
