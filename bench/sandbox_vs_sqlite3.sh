@@ -3,14 +3,20 @@
 #   1. a SELECT of 1,000,000 rows x 6 columns printed as text;
 #   2. 100,000 single-row INSERTs then COMMIT.
 # Prints wall time and peak memory of each, and the ratios. Needs a release build of
-# tarvex-cli (./scripts/build.sh release tarvex-cli) and the sqlite3 shell.
+# tarvex-cli (./scripts/build.sh release tarvex-cli) and the sqlite3 shell. BUSY=1 keeps one
+# core busy with another process meanwhile; ONLY=insert skips the SELECT.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cli="$here/build/release/src/tarvex-cli"
 rows=${ROWS:-1000000}
 inserts=${INSERTS:-100000}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+busy=
+trap 'rm -rf "$work"; [ -z "$busy" ] || kill "$busy"' EXIT
+if [ "${BUSY:-0}" = 1 ]; then
+  sh -c 'while :; do :; done' &
+  busy=$!
+fi
 export TARVEX_SANDBOX_DIR="$work/sandbox"
 
 # measure LABEL COMMAND... : prints "seconds peak_kb"
@@ -19,6 +25,7 @@ measure() {
   cat "$work/time"
 }
 
+if [ "${ONLY:-}" != insert ]; then
 echo "Filling the sandbox with $rows rows ..."
 cat >"$work/fill.sql" <<SQL
 set timing off
@@ -38,6 +45,7 @@ echo "SELECT $rows rows x 6 columns:"
 echo "  tarvex-cli  ${t_cli}s  peak ${m_cli} KB"
 echo "  sqlite3     ${t_sh}s  peak ${m_sh} KB"
 awk -v a="$t_cli" -v b="$t_sh" -v c="$m_cli" -v d="$m_sh" 'BEGIN { printf "  time ratio %.2f, memory ratio %.2f\n", a / b, c / d }'
+fi
 
 echo "Inserting $inserts rows ..."
 # The table is made by the sandbox (with its type checks); the shell inserts into a copy of the

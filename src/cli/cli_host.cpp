@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "cli/terminal.h"
-#include "engine/dataset_thread.h"
 #include "engine/session_banner.h"
 #include "text/vx_str_utils.h"
 
@@ -35,72 +34,72 @@ void InstallInterruptHandler()
     sigaction(SIGINT, &sa, nullptr);
 }
 
-CliHost::CliHost(const Options& options, std::FILE* out, bool ansi) : out_(out)
+CliHost::CliHost(const Options& options, std::FILE* out, bool ansi)
+    : out_(out), ansi_(ansi), host_(session_, *this)
 {
-    script_.SetSession(&session_);
-    script_.HistorySave = false;
-    script_.MaxRowCount = options.maxRows;
-    script_.CharWidth = options.charWidth;
-    if (out) {
-        script_.KeepOutput = false;
-        script_.OnOutput = [out, ansi](const OutputFragment& f) {
-            // Rows are most of a long output: plain text without line breaks goes straight out.
-            if (!ansi && f.text.find('\r') == std::string_view::npos) {
-                if (!f.text.empty()) std::fwrite(f.text.data(), 1, f.text.size(), out);
-                if (f.newParagraph) std::fputc('\n', out);
-                return;
-            }
-            std::string s = RenderFragment(f, ansi);
-            std::fwrite(s.data(), 1, s.size(), out);
-        };
-    }
-    script_.WaitForWorker = [this](TDataSetThread& worker) { WaitForWorker(worker); };
-    script_.AfterCommand = [this](TVxOracleScript& s, bool&) {
-        if (interruptRequested) {
-            interruptRequested = 0;
-            s.Stopped = true;
-        }
-    };
-    script_.OnLogon = [this](oracle::Session& s) { OnLogon(s); };
-    script_.OnChangePassword = [this](TVxOracleScript&, std::string& user, std::string& oldPassword,
-                                      std::string& password, bool& handled) {
-        OnChangePassword(user, oldPassword, password, handled);
-    };
-    script_.PrintTextFile = [](const std::string& path) {
-        // Hand the file to the print spooler as an argument (no shell), when there is one.
-        pid_t pid = fork();
-        if (pid == 0) {
-            execlp("lp", "lp", "--", path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw ScriptError("Ошибка печати текста.");
-    };
-    session_.AfterLogOn = [this](oracle::Session& s) { ApplyAfterLogon(script_, s); };
+    ScriptOptions o = host_.Options();
+    o.MaxRowCount = options.maxRows;
+    o.CharWidth = options.charWidth;
+    host_.SetOptions(o);
+    session_.AfterLogOn = [this](oracle::Session& s) { ApplyAfterLogon(Engine(), s); };
 }
 
-void CliHost::WaitForWorker(TDataSetThread& worker)
+void CliHost::OnOutput(OutputPiece piece)
 {
-    // A quick call ends before anyone could notice; for a longer one, what was written so far
-    // becomes visible while the server works.
-    if (worker.WaitFor(std::chrono::milliseconds(2)))
+    if (!out_) {
+        document_.write(piece.text, piece.color, piece.newParagraph, piece.size, piece.styles);
         return;
-    if (out_)
-        std::fflush(out_);
-    while (!worker.WaitFor(std::chrono::milliseconds(50))) {
+    }
+    // Rows are most of a long output: plain text without line breaks goes straight out.
+    if (!ansi_ && piece.text.find('\r') == std::string::npos) {
+        if (!piece.text.empty()) std::fwrite(piece.text.data(), 1, piece.text.size(), out_);
+        if (piece.newParagraph) std::fputc('\n', out_);
+        return;
+    }
+    std::string s = RenderFragment(OutputFragment{piece.text, piece.color, piece.newParagraph, piece.size, piece.styles}, ansi_);
+    std::fwrite(s.data(), 1, s.size(), out_);
+}
+
+HostAnswer CliHost::OnPrintRequested(const std::string& path)
+{
+    // Hand the file to the print spooler as an argument (no shell), when there is one.
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("lp", "lp", "--", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return HostAnswer::Cancelled;
+    return HostAnswer::Done;
+}
+
+void CliHost::OnRunFinished(const RunSummary& summary)
+{
+    errors_ += summary.errorCount;
+    stopped_ = stopped_ || summary.stopped;
+}
+
+void CliHost::WaitForRun()
+{
+    // A quick run ends before anyone could notice; for a longer one, what was written so far
+    // becomes visible while the server works.
+    if (host_.WaitFor(std::chrono::milliseconds(2)))
+        return;
+    while (!host_.WaitFor(std::chrono::milliseconds(50))) {
+        if (out_)
+            std::fflush(out_);
         if (interruptRequested) {
             interruptRequested = 0;
-            session_.breakExecution();
-            script_.Stopped = true;
+            host_.Stop();
         }
     }
 }
 
 void CliHost::ReportLogonError(const oracle::OracleError& error)
 {
-    script_.WriteLine("Ошибка:\r\n" + TrimRight(error.message()), clRed);
-    script_.WriteSpacer(clNavy);
+    Engine().WriteLine("Ошибка:\r\n" + TrimRight(error.message()), clRed);
+    Engine().WriteSpacer(clNavy);
 }
 
 bool CliHost::LogOnReportingErrors()
@@ -108,7 +107,7 @@ bool CliHost::LogOnReportingErrors()
     try {
         session_.logOn();
         if (session_.logonWarning())
-            script_.WriteLine("Внимание: " + TrimRight(session_.logonWarning()->message()), clRed);
+            Engine().WriteLine("Внимание: " + TrimRight(session_.logonWarning()->message()), clRed);
         return true;
     } catch (const oracle::OracleError& e) {
         ReportLogonError(e);
@@ -119,14 +118,14 @@ bool CliHost::LogOnReportingErrors()
     auto first = ReadSecret("Срок действия пароля истёк. Новый пароль: ");
     auto second = first ? ReadSecret("Повторите пароль: ") : std::nullopt;
     if (!first || !second || first->empty() || !EqualsIgnoreCase(*first, *second)) {
-        script_.WriteLine("Пароль не изменён", clRed);
-        script_.WriteSpacer(clNavy);
+        Engine().WriteLine("Пароль не изменён", clRed);
+        Engine().WriteSpacer(clNavy);
         return false;
     }
     try {
         session_.logOnChangingPassword(*first);
-        script_.WriteLine("Пароль изменён", clRed);
-        script_.WriteSpacer(clNavy);
+        Engine().WriteLine("Пароль изменён", clRed);
+        Engine().WriteSpacer(clNavy);
         return true;
     } catch (const oracle::OracleError& e) {
         ReportLogonError(e);
@@ -142,27 +141,29 @@ bool CliHost::LogOn(const std::string& logonString)
     session_.ConnectAs = oracle::ConnectMode::Normal;
     if (logonString.find('@') == std::string::npos && logonString.find('/') != std::string::npos)
         session_.LogonDatabase = defaultDatabase();
-    if (LogOnReportingErrors())
-        return true;
-    ++errors_;
-    return false;
+    bool ok = false;
+    host_.RunOnEngineThread([this, &ok](TVxOracleScript&) { ok = LogOnReportingErrors(); });
+    WaitForRun();
+    if (!ok)
+        ++errors_;
+    return ok;
 }
 
-void CliHost::OnLogon(oracle::Session& session)
+HostAnswer CliHost::OnLogonRequested(LogonRequest& request)
 {
-    script_.WriteOutput(script_.Invitation() + " ", clMaroon, false, 10, fsBold);
-    script_.WriteLine(UpperAscii("CONNECT " + session.LogonUsername + "/*****@" + session.LogonDatabase + ";"), clBlack);
+    oracle::Session& session = request.session;
+    Engine().WriteOutput(Engine().Invitation() + " ", clMaroon, false, 10, fsBold);
+    Engine().WriteLine(UpperAscii("CONNECT " + session.LogonUsername + "/*****@" + session.LogonDatabase + ";"), clBlack);
     if (session.LogonDatabase.empty())
         session.LogonDatabase = defaultDatabase();
     if (session.LogonUsername.empty() || session.LogonPassword.empty()) {
         if (!StdinIsTerminal()) {
-            script_.WriteLine("Ошибка:\r\nCONNECT без " +
+            Engine().WriteLine("Ошибка:\r\nCONNECT без " +
                                   std::string(session.LogonUsername.empty() ? "имени пользователя" : "пароля") +
                                   " требует терминала; укажите CONNECT пользователь/пароль@база",
                               clRed);
-            script_.WriteLine("Ошибка соединения", clRed);
-            ++errors_;
-            return;
+            Engine().WriteLine("Ошибка соединения", clRed);
+            return HostAnswer::Cancelled;
         }
         if (session.LogonUsername.empty()) {
             std::fputs("Имя пользователя: ", stderr);
@@ -174,45 +175,44 @@ void CliHost::OnLogon(oracle::Session& session)
             session.LogonPassword = *password;
     }
     if (LogOnReportingErrors()) {
-        script_.WriteLine("Подключение", clNavy);
+        Engine().WriteLine("Подключение", clNavy);
     } else {
-        script_.WriteLine("Ошибка соединения", clRed);
-        ++errors_;
+        Engine().WriteLine("Ошибка соединения", clRed);
     }
+    return HostAnswer::Done;
 }
 
-void CliHost::OnChangePassword(std::string& user, std::string& oldPassword, std::string& password, bool& handled)
+HostAnswer CliHost::OnPasswordChangeRequested(PasswordChangeRequest& request)
 {
     if (!StdinIsTerminal())
         throw ScriptError("PASSWORD спрашивает новый пароль на терминале, а стандартный ввод не является терминалом");
+    const std::string& user = request.user;
     bool ownUser = user.empty() || EqualsIgnoreCase(user, session_.LogonUsername);
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto first = ReadSecret("Новый пароль" + (user.empty() ? std::string() : " для " + user) + ": ");
-        if (!first || first->empty()) {
-            handled = true;  // cancelled
-            return;
-        }
+        if (!first || first->empty())
+            return HostAnswer::Cancelled;
         auto second = ReadSecret("Повторите пароль: ");
-        if (!second) {
-            handled = true;
-            return;
-        }
+        if (!second)
+            return HostAnswer::Cancelled;
         if (EqualsIgnoreCase(*first, *second)) {
-            password = *first;
-            oldPassword = ownUser ? std::string() : *first;
-            return;
+            request.newPassword = *first;
+            request.oldPassword = ownUser ? std::string() : *first;
+            return HostAnswer::Done;
         }
         std::fputs("Введённые пароли не совпадают\n", stderr);
     }
-    handled = true;
+    return HostAnswer::Cancelled;
 }
 
 void CliHost::RunScript(const ScriptLines& lines, const std::string& directory)
 {
-    script_.Lines = lines;
-    script_.ScriptDirectory = directory;
-    script_.Run();
-    errors_ += script_.ErrorCount;
+    host_.RunOnEngineThread([&lines, &directory](TVxOracleScript& engine) {
+        engine.Lines = lines;
+        engine.ScriptDirectory = directory;
+        engine.Run(false);
+    });
+    WaitForRun();
 }
 
 }  // namespace tvx::cli

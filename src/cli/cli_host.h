@@ -1,17 +1,19 @@
-// The host of the engine in tarvex-cli: owns the session and the engine, answers the engine's
-// events on the terminal, and lets Ctrl+C stop the statement in progress.
+// The host of the engine in tarvex-cli: owns the session and the engine's host, answers the
+// engine's events on the terminal, and lets Ctrl+C stop the run.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "cli/cli_options.h"
-#include "engine/oracle_script.h"
+#include "engine/script_host.h"
+#include "engine/script_lines.h"
 #include "oracle/session.h"
+#include "text/output_document.h"
 
 namespace tvx::cli {
 
-class CliHost {
+class CliHost : public ScriptEvents {
 public:
     // `out` receives the output as it is written (text format); null keeps the whole document.
     CliHost(const Options& options, std::FILE* out, bool ansi);
@@ -22,23 +24,33 @@ public:
     void RunScript(const ScriptLines& lines, const std::string& directory);
 
     int ErrorCount() const { return errors_; }
-    TVxOracleScript& Script() { return script_; }
-    oracle::Session& Session() { return session_; }
+    bool Stopped() const { return stopped_; }
+    // The whole output, when it is kept (no `out`).
+    const OutputDocument& Document() const { return document_; }
+
+    void OnOutput(OutputPiece piece) override;
+    HostAnswer OnLogonRequested(LogonRequest& request) override;
+    HostAnswer OnPasswordChangeRequested(PasswordChangeRequest& request) override;
+    HostAnswer OnPrintRequested(const std::string& path) override;
+    void OnRunFinished(const RunSummary& summary) override;
 
 private:
-    void OnLogon(oracle::Session& session);
-    void OnChangePassword(std::string& user, std::string& oldPassword, std::string& password, bool& handled);
-    void WaitForWorker(class TDataSetThread& worker);
+    // Waits for the run, stopping it on Ctrl+C and showing what was written so far.
+    void WaitForRun();
     void ReportLogonError(const oracle::OracleError& error);
     bool LogOnReportingErrors();
+    TVxOracleScript& Engine() { return host_.Engine(); }
 
     std::FILE* out_ = nullptr;
-    oracle::Session session_;
-    TVxOracleScript script_;
+    bool ansi_ = false;
+    OutputDocument document_;
     int errors_ = 0;
+    bool stopped_ = false;
+    oracle::Session session_;
+    ScriptHost host_;  // after the session: its run thread ends before the session goes
 };
 
-// Installs the Ctrl+C handler that asks the running statement to stop.
+// Installs the Ctrl+C handler that asks the run to stop.
 void InstallInterruptHandler();
 
 }  // namespace tvx::cli

@@ -90,14 +90,14 @@ int main(int argc, char** argv)
         host.LogOn(*options.logon);
     for (auto& s : scripts) {
         host.RunScript(s.lines, s.directory);
-        if (host.Script().Stopped)
+        if (host.Stopped())
             break;
     }
 
     if (!streaming) {
-        const tvx::OutputDocument& doc = host.Script().Output;
+        const tvx::OutputDocument& doc = host.Document();
         if (options.format == Format::Rtf) {
-            auto rtf = host.Script().OutputAsRtf();
+            auto rtf = doc.rtfStream();
             char block[65536];
             while (rtf->read(block, sizeof block) || rtf->gcount() > 0)
                 std::fwrite(block, 1, static_cast<size_t>(rtf->gcount()), out);

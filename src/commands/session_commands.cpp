@@ -1,11 +1,12 @@
 // CONNECT, DISCONNECT and PASSWORD: the commands that act on the engine's session itself.
 // Whatever needs a window (the logon and change-password dialogs) is left to the host through
-// OnLogon and OnChangePassword.
+// its logon and password-change requests.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "commands/console_commands.h"
+#include "engine/script_host.h"
 #include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 
@@ -151,15 +152,16 @@ std::string AlterUserStatement(const std::string& user, const std::string& passw
     return "ALTER USER " + user + " IDENTIFIED BY \"" + password + "\"";
 }
 
-void ChangePassword(TVxOracleScript& script, std::string& user)
+void ChangePassword(TVxOracleScript& script, const std::string& named)
 {
-    std::string oldPassword, password;
-    bool handled = false;
-    script.OnChangePassword(script, user, oldPassword, password, handled);
-    if (handled) {
+    PasswordChangeRequest request{named, {}, {}};
+    if (script.Events().OnPasswordChangeRequested(request) == HostAnswer::Cancelled) {
         script.WriteLine("Пароль не изменён.", clNavy);
         return;
     }
+    const std::string& user = request.user;
+    const std::string& oldPassword = request.oldPassword;
+    const std::string& password = request.newPassword;
     if (!oldPassword.empty()) {
         try {
             script.ConnectedSession().changePassword(user, oldPassword, password);
@@ -203,10 +205,14 @@ void ExecuteConnect(TVxOracleScript& script)
             session.logOn();
         } catch (const oracle::OracleError& e) {
             script.WriteLine(TrimRight(e.message()), clRed);
+            script.CurrentCommand->Status = csFailed;
         }
-    } else if (script.OnLogon) {
-        script.OnLogon(session);
+        return;
     }
+    LogonRequest request{session};
+    const HostAnswer answer = script.Events().OnLogonRequested(request);
+    if (answer == HostAnswer::Cancelled || !session.connected())
+        script.CurrentCommand->Status = csFailed;
 }
 
 void ExecuteDisconnect(TVxOracleScript& script)
@@ -217,9 +223,7 @@ void ExecuteDisconnect(TVxOracleScript& script)
 
 void ExecutePassword(TVxOracleScript& script)
 {
-    std::string user = ExtractWord(2, script.CurrentCommand->Text(), " ");
-    if (!script.OnChangePassword)
-        return;
+    const std::string user = ExtractWord(2, script.CurrentCommand->Text(), " ");
     try {
         ChangePassword(script, user);
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "commands/console_commands.h"
 
 #include "commands/command_files.h"
+#include "engine/script_host.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -14,9 +15,7 @@ void ExecuteSpool(TVxOracleScript& script)
     } else if (word2 == "OUT") {
         if (!script.Spool) {
             script.WriteLine("Нет текущего спулинга", clNavy);
-        } else if (script.PrintTextFile) {
-            script.PrintTextFile(script.SpoolFile);
-        } else {
+        } else if (script.Events().OnPrintRequested(script.SpoolFile) == HostAnswer::Cancelled) {
             throw ScriptError("Ошибка печати текста.");
         }
     } else if (!word2.empty()) {

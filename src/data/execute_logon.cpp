@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QThread>
 
-#include "data/blocking_call.h"
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "data/main_dm.h"
@@ -30,16 +28,6 @@ int modeIndex(oracle::ConnectMode mode)
 oracle::ConnectMode modeOfIndex(int index)
 {
     return index == 1 ? oracle::ConnectMode::SysDba : index == 2 ? oracle::ConnectMode::SysOper : oracle::ConnectMode::Normal;
-}
-
-// Runs `call` on the thread of `owner` (the window's) and waits for it; the engine asks from its
-// run thread.
-void onWindowThread(QObject* owner, const std::function<void()>& call)
-{
-    if (QThread::currentThread() == owner->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(owner, call, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace
@@ -92,14 +80,14 @@ void TMainDM::OfferNewPassword(bool startup)
     std::string oldPassword, password;
     if (ChangePasswordDialog(Window, UpperAscii(Session.LogonUsername), oldPassword, password, false) !=
         QDialog::Accepted) {
-        Script.WriteLine("Пароль не изменён", clRed);
-        Script.WriteSpacer(clNavy);
+        Script().WriteLine("Пароль не изменён", clRed);
+        Script().WriteSpacer(clNavy);
         return;
     }
     try {
-        RunOffUiThread([&] { Session.logOnChangingPassword(password); });
-        Script.WriteLine("Пароль изменён", clRed);
-        Script.WriteSpacer(clNavy);
+        OnEngine([&] { Session.logOnChangingPassword(password); });
+        Script().WriteLine("Пароль изменён", clRed);
+        Script().WriteSpacer(clNavy);
     } catch (const oracle::OracleError& e) {
         ReportLogonError(e, startup);
     }
@@ -111,33 +99,35 @@ void TMainDM::ReportLogonError(const oracle::OracleError& error, bool startup)
         QMessageBox::critical(Window, "Ошибка", qs(error.message()));
         return;
     }
-    Script.WriteLine("Ошибка:\r\n" + TrimRight(error.message()), clRed);
-    Script.WriteSpacer(clNavy);
+    Script().WriteLine("Ошибка:\r\n" + TrimRight(error.message()), clRed);
+    Script().WriteSpacer(clNavy);
 }
 
-void TMainDM::ScriptLogon(oracle::Session& session)
+HostAnswer TMainDM::OnLogonRequested(LogonRequest& request)
 {
-    Script.WriteOutput(Script.Invitation() + " ", clMaroon, false, 10, fsBold);
-    Script.WriteOutput(UpperAscii("CONNECT " + session.LogonUsername + "/*****@" + session.LogonDatabase + ";"),
-                       clBlack, true, 10, fsBold);
+    oracle::Session& session = request.session;
+    Script().WriteOutput(Script().Invitation() + " ", clMaroon, false, 10, fsBold);
+    Script().WriteOutput(UpperAscii("CONNECT " + session.LogonUsername + "/*****@" + session.LogonDatabase + ";"),
+                         clBlack, true, 10, fsBold);
     int result = mrNotConnected;
-    onWindowThread(this, [&] { result = ExecuteLogonDialog(false); });
+    OnWindowThread([&] { result = ExecuteLogonDialog(false); });
     if (result == mrOk)
-        Script.WriteLine("Подключение", clNavy);
+        Script().WriteLine("Подключение", clNavy);
     else if (result == mrCancel)
-        Script.WriteLine("Соединение отменено пользователем", clRed);
+        Script().WriteLine("Соединение отменено пользователем", clRed);
     else
-        Script.WriteLine("Ошибка соединения", clRed);
+        Script().WriteLine("Ошибка соединения", clRed);
+    return result == mrCancel ? HostAnswer::Cancelled : HostAnswer::Done;
 }
 
-void TMainDM::ScriptChangePassword(std::string& userName, std::string& oldPassword, std::string& password,
-                                   bool& handled)
+HostAnswer TMainDM::OnPasswordChangeRequested(PasswordChangeRequest& request)
 {
-    bool ownUser = userName.empty() || EqualsIgnoreCase(userName, Session.LogonUsername);
+    const bool ownUser = request.user.empty() || EqualsIgnoreCase(request.user, Session.LogonUsername);
     int result = QDialog::Rejected;
-    onWindowThread(this, [&] { result = ChangePasswordDialog(Window, userName, oldPassword, password, ownUser); });
-    if (result != QDialog::Accepted)
-        handled = true;
+    OnWindowThread([&] {
+        result = ChangePasswordDialog(Window, request.user, request.oldPassword, request.newPassword, ownUser);
+    });
+    return result == QDialog::Accepted ? HostAnswer::Done : HostAnswer::Cancelled;
 }
 
 }  // namespace tvx

@@ -1,39 +1,135 @@
 #include "data/main_dm.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QThread>
+#include <exception>
 
 #include "data/blocking_call.h"
-#include "data/change_password_form.h"
 #include "data/desktop_drivers.h"
 #include "engine/session_banner.h"
-#include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 #include "oracle/query.h"
 #include "shell/profile.h"
+#include "text/vx_str_utils.h"
 
 namespace tvx {
 
 TMainDM::TMainDM()
 {
     RegisterDesktopDrivers();
-    Script.SetSession(&Session);
-    Script.HistorySave = true;
-    Script.SetInvitation("SQL>");
-    host_ = std::make_unique<ScriptHost>(Script, Session);
+    host_ = std::make_unique<ScriptHost>(Session, *this);
+    output_.OnFirstFragment = [this] { QMetaObject::invokeMethod(this, "outputAvailable", Qt::QueuedConnection); };
+    Script().HistorySave = true;
     Session.AfterLogOn = [this](oracle::Session& s) { SessionAfterLogOn(s); };
-    Script.OnLogon = [this](oracle::Session& s) { ScriptLogon(s); };
-    Script.OnChangePassword = [this](TVxOracleScript&, std::string& user, std::string& oldPassword,
-                                     std::string& password, bool& handled) {
-        ScriptChangePassword(user, oldPassword, password, handled);
-    };
     Profile.Attach(this);
 }
 
 TMainDM::~TMainDM()
 {
-    host_->Join();
+    host_.reset();
     Session.AfterLogOn = nullptr;
+}
+
+// --- Runs -----------------------------------------------------------------------------------
+
+void TMainDM::Run(const std::string& text)
+{
+    commandNumber_ = 0;
+    commandCount_ = 0;
+    stopped_ = false;
+    scriptRun_ = true;
+    running_ = host_->Run(text);
+    if (!running_)
+        scriptRun_ = false;
+}
+
+void TMainDM::Stop()
+{
+    host_->Stop();
+}
+
+void TMainDM::WaitForRun()
+{
+    host_->Wait();
+}
+
+void TMainDM::OnOutput(OutputPiece piece)
+{
+    output_.push(OutputFragment{piece.text, piece.color, piece.newParagraph, piece.size, piece.styles});
+}
+
+void TMainDM::OnCommandStarted(const CommandInfo& command)
+{
+    if (command.nestingLevel != 0)
+        return;
+    commandNumber_ = command.index + 1;
+    commandCount_ = host_->Engine().Commands.Count();
+}
+
+void TMainDM::OnRunFinished(const RunSummary& summary)
+{
+    stopped_ = summary.stopped;
+    if (!scriptRun_.exchange(false))
+        return;  // server work of the window: OnEngine waits for it itself
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            running_ = false;
+            emit runFinished();
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Options --------------------------------------------------------------------------------
+
+ScriptOptions TMainDM::Options() const
+{
+    std::lock_guard lock(optionsMutex_);
+    return pendingOptions_ ? *pendingOptions_ : host_->Options();
+}
+
+void TMainDM::ChangeOptions(const std::function<void(ScriptOptions&)>& change)
+{
+    std::lock_guard lock(optionsMutex_);
+    ScriptOptions options = pendingOptions_ ? *pendingOptions_ : host_->Options();
+    change(options);
+    pendingOptions_ = options;
+    host_->SetOptions(options);
+}
+
+void TMainDM::OnOptionsChanged(const ScriptOptions&)
+{
+    std::lock_guard lock(optionsMutex_);
+    pendingOptions_.reset();  // what the engine reports is what holds from now on
+}
+
+// --- Session --------------------------------------------------------------------------------
+
+void TMainDM::OnEngine(const std::function<void()>& call)
+{
+    if (inRequest_ || QThread::currentThread() != thread()) {
+        // On the run thread already, or while it waits for the window: no other user.
+        RunOffUiThread(call);
+        return;
+    }
+    QEventLoop loop;
+    std::exception_ptr failure;
+    const bool started = host_->RunOnEngineThread([&](TVxOracleScript&) {
+        try {
+            call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    if (!started)
+        throw std::runtime_error("Выполняется сценарий: дождитесь его окончания");
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    host_->Wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::string TMainDM::GetUserName() const
@@ -45,7 +141,7 @@ std::string TMainDM::GetSID()
 {
     std::string sid;
     try {
-        RunOffUiThread([&] {
+        OnEngine([&] {
             oracle::Query query(&Session);
             query.setSQL(ServerVersion < 1000000000 ? "SELECT sid FROM v$mystat WHERE ROWNUM = 1"
                                                     : "SELECT userenv('SID') FROM dual");
@@ -64,22 +160,22 @@ std::string TMainDM::GetSID()
 
 void TMainDM::LogOn()
 {
-    RunOffUiThread([this] { Session.logOn(); });
+    OnEngine([this] { Session.logOn(); });
 }
 
 void TMainDM::LogOff()
 {
-    RunOffUiThread([this] { Session.logOff(); });
+    OnEngine([this] { Session.logOff(); });
 }
 
 void TMainDM::Commit()
 {
-    RunOffUiThread([this] { Session.commit(); });
+    OnEngine([this] { Session.commit(); });
 }
 
 void TMainDM::Rollback()
 {
-    RunOffUiThread([this] { Session.rollback(); });
+    OnEngine([this] { Session.rollback(); });
 }
 
 // Runs on the thread that logged on: the server calls and the engine's prompt are settled
@@ -89,10 +185,12 @@ void TMainDM::SessionAfterLogOn(oracle::Session& session)
     if (!session.connected())
         return;
     DatabaseName = UpperAscii(session.LogonDatabase);
-    std::string banner = ApplyAfterLogon(Script, session);
-    ServerVersion = Script.ServerVersion;
-    if (Profile.InvitationIndex >= 1 && Profile.InvitationIndex <= 3)
-        Script.SetInvitation(Profile.BuildInvitation());
+    ApplyAfterLogon(host_->Engine(), session);
+    ServerVersion = host_->Engine().ServerVersion;
+    if (Profile.InvitationIndex >= 1 && Profile.InvitationIndex <= 3) {
+        const std::string prompt = Profile.BuildInvitation();
+        ChangeOptions([&](ScriptOptions& o) { o.Invitation = prompt; });
+    }
     std::string user = session.LogonUsername, password = session.LogonPassword,
                 mode = oracle::connectModeText(session.ConnectAs), database = session.LogonDatabase;
     QMetaObject::invokeMethod(
@@ -103,6 +201,17 @@ void TMainDM::RecordLogon(const std::string& user, const std::string& password, 
                           const std::string& database)
 {
     emit loggedOn(LogonHistory.FindOrAdd(user, password, mode, database));
+}
+
+void TMainDM::OnWindowThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == thread()) {
+        call();
+        return;
+    }
+    inRequest_ = true;
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    inRequest_ = false;
 }
 
 }  // namespace tvx

@@ -1,15 +1,20 @@
-// The data module: the program's one database session, the script engine bound to it, the logon
+// The data module: the program's one database session, the engine's host bound to it, the logon
 // history, and what happens after every logon. Everything the window asks of the database goes
-// through here.
+// through here; every server call runs off the window's thread.
 #pragma once
 
 #include <QObject>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "data/logon_history.h"
-#include "data/script_host.h"
+#include "data/output_queue.h"
 #include "engine/oracle_script.h"
+#include "engine/script_host.h"
 #include "oracle/session.h"
 
 class QWidget;
@@ -21,51 +26,90 @@ inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 inline constexpr int mrNotConnected = 7;
 
-class TMainDM : public QObject {
+class TMainDM : public QObject, public ScriptEvents {
     Q_OBJECT
 public:
     TMainDM();
     ~TMainDM() override;
 
     oracle::Session Session;
-    TVxOracleScript Script;
     THistoryItems LogonHistory;
     int ServerVersion = 0;
     std::string DatabaseName;  // upper-cased database of the last logon
     // Owner of the message boxes and dialogs the data module shows.
     QWidget* Window = nullptr;
 
-    ScriptHost& Host() { return *host_; }
+    // The engine itself: only while no script runs (history, parsing, a line of output).
+    TVxOracleScript& Script() { return host_->Engine(); }
+    // Output written on any thread, waiting for the window.
+    OutputQueue& Output() { return output_; }
 
+    // --- Runs -------------------------------------------------------------------------------
+    // From Run until the window has handled the end of the run.
+    bool Running() const { return running_; }
+    void Run(const std::string& text);
+    void Stop();
+    // Blocks until the run has ended (the window is closing).
+    void WaitForRun();
+    int CommandNumber() const { return commandNumber_; }  // 1-based, of the run's own script
+    int CommandCount() const { return commandCount_; }
+    bool Stopped() const { return stopped_; }
+
+    // --- Options ----------------------------------------------------------------------------
+    // As the window last set them or a script's SET left them.
+    ScriptOptions Options() const;
+    // Changes some options; the engine takes them before its next command.
+    void ChangeOptions(const std::function<void(ScriptOptions&)>& change);
+
+    // --- Session ----------------------------------------------------------------------------
+    // Runs server work for the window on the engine's thread while the window's events go on;
+    // an exception of `call` is thrown again here.
+    void OnEngine(const std::function<void()>& call);
     std::string GetUserName() const;
     // The server's number of this session; empty (after a message box) when the query fails.
     std::string GetSID();
-
-    // Logs the session on with its logon properties, off the window's thread. Throws OracleError.
     void LogOn();
     void LogOff();
     void Commit();
     void Rollback();
-
     // Repeats the logon dialog until a logon succeeds, the user cancels or six attempts failed.
     // In start-up mode errors are shown in message boxes, otherwise written to the output.
     int ExecuteLogonDialog(bool startup);
 
+    // --- The engine's events (on its run thread) ------------------------------------------
+    void OnOutput(OutputPiece piece) override;
+    void OnCommandStarted(const CommandInfo& command) override;
+    void OnOptionsChanged(const ScriptOptions& options) override;
+    HostAnswer OnLogonRequested(LogonRequest& request) override;
+    HostAnswer OnPasswordChangeRequested(PasswordChangeRequest& request) override;
+    void OnRunFinished(const RunSummary& summary) override;
+
 signals:
     // The window's part of a logon (connection box, caption, page): on the window's thread.
     void loggedOn(THistoryItem* item);
+    void outputAvailable();
+    void runFinished();
 
 private:
     void SessionAfterLogOn(oracle::Session& session);
-    void ScriptLogon(oracle::Session& session);
-    void ScriptChangePassword(std::string& userName, std::string& oldPassword, std::string& password, bool& handled);
     void RecordLogon(const std::string& user, const std::string& password, const std::string& mode,
                      const std::string& database);
     void ReportLogonError(const oracle::OracleError& error, bool startup);
     bool AttemptLogon(bool startup);
     void OfferNewPassword(bool startup);
+    // Runs `call` on the window's thread and waits for it (the engine asks from its run thread).
+    void OnWindowThread(const std::function<void()>& call);
 
-    std::unique_ptr<ScriptHost> host_;
+    OutputQueue output_;
+    std::unique_ptr<ScriptHost> host_;  // after the session: its run thread ends first
+    bool running_ = false;
+    std::atomic<bool> scriptRun_{false};  // the engine's run is a script, not server work
+    std::atomic<bool> inRequest_{false};  // the run thread waits for the window's answer
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> commandNumber_{0};
+    std::atomic<int> commandCount_{0};
+    mutable std::mutex optionsMutex_;
+    std::optional<ScriptOptions> pendingOptions_;  // given to the engine, not yet reported back
 };
 
 }  // namespace tvx

@@ -7,11 +7,14 @@ void OutputQueue::push(const OutputFragment& fragment)
     bool wasEmpty = false;
     {
         std::lock_guard lock(mutex_);
-        wasEmpty = pending_.items.empty();
-        pending_.items.push_back({static_cast<uint32_t>(pending_.text.size()), static_cast<uint32_t>(fragment.text.size()),
-                                  fragment.color, static_cast<int16_t>(fragment.size),
-                                  static_cast<uint8_t>(fragment.styles), fragment.newParagraph});
-        pending_.text.append(fragment.text);
+        wasEmpty = pending_.empty();
+        if (wasEmpty || pending_.back().items.size() >= kBatchItems)
+            pending_.emplace_back();
+        OutputBatch& batch = pending_.back();
+        batch.items.push_back({static_cast<uint32_t>(batch.text.size()), static_cast<uint32_t>(fragment.text.size()),
+                               fragment.color, static_cast<int16_t>(fragment.size),
+                               static_cast<uint8_t>(fragment.styles), fragment.newParagraph});
+        batch.text.append(fragment.text);
     }
     if (wasEmpty && OnFirstFragment)
         OnFirstFragment();
@@ -19,10 +22,18 @@ void OutputQueue::push(const OutputFragment& fragment)
 
 OutputBatch OutputQueue::take()
 {
-    OutputBatch batch;
     std::lock_guard lock(mutex_);
-    std::swap(batch, pending_);
+    if (pending_.empty())
+        return {};
+    OutputBatch batch = std::move(pending_.front());
+    pending_.pop_front();
     return batch;
+}
+
+bool OutputQueue::empty()
+{
+    std::lock_guard lock(mutex_);
+    return pending_.empty();
 }
 
 }  // namespace tvx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,11 +36,15 @@ public:
     std::function<void()> OnFirstFragment;
 
     void push(const OutputFragment& fragment);
+    // The oldest batch (a few thousand fragments at most), so a reader can take a long output
+    // in slices; empty when nothing waits.
     OutputBatch take();
+    bool empty();
 
 private:
+    static constexpr size_t kBatchItems = 4096;
     std::mutex mutex_;
-    OutputBatch pending_;
+    std::deque<OutputBatch> pending_;
 };
 
 }  // namespace tvx

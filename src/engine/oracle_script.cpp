@@ -7,8 +7,8 @@
 #include "engine/command_handlers.h"
 #include "engine/command_recognition.h"
 #include "engine/script_file.h"
+#include "engine/script_host.h"
 #include "text/vx_str_utils.h"
-#include "engine/worker_thread.h"
 
 namespace tvx {
 
@@ -16,12 +16,20 @@ TVxOracleScript::TVxOracleScript()
     : query_(std::make_unique<oracle::Query>()), dataSet_(std::make_unique<oracle::DataSet>())
 {
     dataSet_->afterFetchRecord = [this](const oracle::Query& q, size_t recordNumber) {
+        if (StopRequested())
+            throw oracle::OracleError::cancelled();
         MeasureRow(q, recordNumber);
         return true;
     };
 }
 
 TVxOracleScript::~TVxOracleScript() = default;
+
+ScriptEvents& TVxOracleScript::Events() const
+{
+    static ScriptEvents none;
+    return events_ ? *events_ : none;
+}
 
 void TVxOracleScript::SetSession(oracle::Session* session)
 {
@@ -62,9 +70,11 @@ void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newPara
             Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
         }
     }
-    if (OnOutput)
-        for (size_t i = before; i < Output.size(); ++i)
-            OnOutput(Output.fragment(i));
+    if (events_)
+        for (size_t i = before; i < Output.size(); ++i) {
+            const OutputFragment f = Output.fragment(i);
+            events_->OnOutput(OutputPiece{std::string(f.text), f.color, f.newParagraph, f.size, f.styles});
+        }
     if (!KeepOutput)
         Output.clear();
 }
@@ -160,27 +170,40 @@ void TVxOracleScript::Parse()
 
 // --- Running --------------------------------------------------------------------------------
 
-void TVxOracleScript::Run()
+void TVxOracleScript::Run(bool clearStop)
 {
     ErrorCount = 0;
-    Stopped = false;
+    if (clearStop)
+        Stopped = false;
     if (HistorySave) {
         history_.push_back(Lines.text());
         HistoryIndex = static_cast<int>(history_.size()) - 1;
     }
     Parse();
     for (int i = 0; i < Commands.Count(); ++i) {
-        TVxOracleCommand& command = Commands[i];
-        CurrentCommand = &command;
-        if (Stopped)
+        CurrentCommand = &Commands[i];
+        if (StopRequested())
             break;
-        ExecuteCommand(command);
-        if (command.Status == csFailed || command.Status == csCompiledWithErrors)
-            ++ErrorCount;
-        if (AfterCommand) {
-            bool handled = false;
-            AfterCommand(*this, handled);
-        }
+        RunCommand(i);
+    }
+}
+
+void TVxOracleScript::RunCommand(int index)
+{
+    TVxOracleCommand& command = Commands[index];
+    CurrentCommand = &command;
+    commandIndex_ = index;
+    const CommandInfo info{index, command.Kind, command.Line, NestingLevel, command.Caption()};
+    Events().OnCommandStarted(info);
+    ExecuteCommand(command);
+    if (command.Status == csFailed || command.Status == csCompiledWithErrors)
+        ++ErrorCount;
+    Events().OnCommandFinished(info, command.Status == csFailed ? CommandOutcome::Failed
+                                     : command.Status == csCompiledWithErrors ? CommandOutcome::CompiledWithErrors
+                                                                              : CommandOutcome::Succeeded);
+    if (AfterCommand) {
+        bool handled = false;
+        AfterCommand(*this, handled);
     }
 }
 
@@ -234,6 +257,10 @@ void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
     }
     try {
         DispatchCommand(command);
+    } catch (const oracle::OracleError& e) {
+        ReportCommandError(e.what());
+        if (e.code() == oracle::kOraCancelled)
+            command.Status = csFailed;
     } catch (const std::exception& e) {
         ReportCommandError(e.what());
     }
@@ -274,16 +301,12 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.SetSession(session_);
     child.CharWidth = CharWidth;
     child.MaxRowCount = MaxRowCount;
+    child.GridRowLimit = GridRowLimit;
     child.Defines = Defines;
     child.SetInvitation(Invitation());
-    child.WaitForWorker = WaitForWorker;
-    child.PrintTextFile = PrintTextFile;
-    child.OnOutput = OnOutput;
+    child.SetEvents(events_);
     child.KeepOutput = KeepOutput;
-    // A stop asked for while the child runs stops the child too.
-    child.AfterCommand = [this](TVxOracleScript& c, bool&) {
-        if (Stopped) c.Stopped = true;
-    };
+    child.parent_ = this;  // a stop asked for while the child runs stops the child too
     child.ScriptDirectory = file.directory;
     child.NestingLevel = NestingLevel + 1;
     child.ServerVersion = ServerVersion;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/oracle_command.h"
+#include "engine/script_options.h"
 #include "text/output_document.h"
 #include "oracle/query.h"
 #include "oracle/session.h"
@@ -20,16 +21,13 @@
 namespace tvx {
 
 class TVxOracleScript;
-class TDataSetThread;
 class AutoTraceSession;
+class ScriptEvents;
 
 enum TAutoTrace : unsigned { atStatistics = 1, atExplain = 2, atSuppress = 4, atAllCommand = 8 };
 using TAutoTraceSet = unsigned;
 
 using TVxOracleScriptCommandEvent = std::function<void(TVxOracleScript& sender, bool& handled)>;
-using TVxOracleScriptChangePasswordEvent = std::function<void(
-    TVxOracleScript& sender, std::string& userName, std::string& oldPassword, std::string& password, bool& handled)>;
-using TOracleSessionEvent = std::function<void(oracle::Session& sender)>;
 
 // A bind variable declared with VARIABLE.
 struct TVariableData {
@@ -44,7 +42,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TVxOracleScript {
+class TVxOracleScript : public ScriptSettings {
 public:
     TVxOracleScript();
     ~TVxOracleScript();
@@ -52,10 +50,12 @@ public:
     TVxOracleScript& operator=(const TVxOracleScript&) = delete;
 
     // --- Events ---------------------------------------------------------------------------
+    // The host's events (script_host.h); a run without a host gets ones that do nothing.
+    ScriptEvents& Events() const;
+    void SetEvents(ScriptEvents* events) { events_ = events; }
+    // Hooks around each command, on the thread that runs the script.
     TVxOracleScriptCommandEvent AfterCommand;
     TVxOracleScriptCommandEvent OnCommand;
-    TVxOracleScriptChangePasswordEvent OnChangePassword;
-    TOracleSessionEvent OnLogon;
 
     // --- Options --------------------------------------------------------------------------
     TAutoTraceSet AutoTrace() const { return autoTrace_; }
@@ -71,18 +71,6 @@ public:
     void SetSession(oracle::Session* session);
 
     bool HistorySave = false;
-    bool Spool = false;
-    std::string SpoolFile;
-    bool Timing = true;
-    bool FeedBack = true;
-    bool Wrap = false;
-    bool Echo = true;
-    bool Heading = true;
-    bool ServerOutput = false;
-    int ServerOutputSize = 1000;
-    bool TimePrompt = false;
-    int CharWidth = 1000;
-    int MaxRowCount = 0;
     int ServerVersion = 0;
 
     // --- State ----------------------------------------------------------------------------
@@ -93,11 +81,14 @@ public:
     std::vector<std::pair<std::string, TVariableData>> Variables;
     OutputDocument Output;
     std::atomic<bool> Stopped{false};
+    // Stopped here or in the script that runs this one.
+    bool StopRequested() const { return Stopped || (parent_ && parent_->StopRequested()); }
     int ErrorCount = 0;
     int HistoryIndex = -1;
 
     // --- Operations -----------------------------------------------------------------------
-    void Run();
+    // Runs the script on the calling thread. clearStop off keeps a stop asked for before it began.
+    void Run(bool clearStop = true);
     void Parse();
     void WriteOutput(std::string_view text, int color, bool newParagraph, int size = 10, unsigned styles = 0);
     // A thin empty line: CR LF in 4-point black, without ending the paragraph.
@@ -113,16 +104,9 @@ public:
     void HistoryPrev();
     void HistoryNext();
 
-    // --- Host hooks -----------------------------------------------------------------------
-    // How the caller waits for the statement worker. The default blocks until it ends; a
-    // window keeps its event loop turning instead.
-    std::function<void(TDataSetThread& worker)> WaitForWorker;
-    // Prints a text file (SPOOL OUT). Without a hook printing fails with the printing message.
-    std::function<void(const std::string& path)> PrintTextFile;
-    // Called with every fragment as it is written (a console prints it at once).
-    std::function<void(const OutputFragment& fragment)> OnOutput;
-    // Off: fragments are passed to OnOutput and the spool file but not kept in Output, so a
-    // long run costs no memory for its document.
+    // --- Host settings --------------------------------------------------------------------
+    // Off: fragments are passed to the host's OnOutput and the spool file but not kept in
+    // Output, so a long run costs no memory for its document.
     bool KeepOutput = true;
     // The folder of the script being run: at-sign files are looked for there first.
     std::string ScriptDirectory;
@@ -136,7 +120,8 @@ public:
     // The column-width cap of the row printer for the command being executed.
     int ColumnWidthCap = 0;
     void ExecuteStatement(const std::string& text);
-    void PrintRows();
+    // Prints the rows of the result set; false when a stop cut the printing short.
+    bool PrintRows();
     // Runs a listing query with values bound by position (:1, :2 ...) and prints its rows.
     void RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values);
     // The error report of a failed statement (called by the worker and by ExecuteStatement).
@@ -158,6 +143,9 @@ private:
     void EchoCommand(const TVxOracleCommand& command);
     void DispatchCommand(TVxOracleCommand& command);
     void RunNestedScript(const TVxOracleCommand& command);
+    void RunCommand(int index);
+    void PublishResult();
+    bool RunServerCall(oracle::Query& target, bool select);
     void ReportCommandError(const std::string& message);
     void MeasureRow(const oracle::Query& query, size_t recordNumber);
 
@@ -169,7 +157,9 @@ private:
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
     std::unique_ptr<AutoTraceSession> trace_;
-    std::unique_ptr<class WorkerThread> worker_;  // made on the first statement
+    ScriptEvents* events_ = nullptr;
+    int commandIndex_ = 0;  // of CurrentCommand
+    const TVxOracleScript* parent_ = nullptr;  // the script whose at-sign command runs this one
     std::vector<std::string> history_;
 
     friend class StatementRunner;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/oracle_script.h"
+#include "engine/script_host.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -57,7 +58,7 @@ void TVxOracleScript::MeasureRow(const oracle::Query& query, size_t recordNumber
     }
 }
 
-void TVxOracleScript::PrintRows()
+bool TVxOracleScript::PrintRows()
 {
     oracle::DataSet& ds = *dataSet_;
     const int columns = ds.fieldCount();
@@ -96,6 +97,8 @@ void TVxOracleScript::PrintRows()
     for (ds.first(); !ds.eof(); ds.next()) {
         if (limited && static_cast<long long>(ds.recNo()) > MaxRowCount)
             break;
+        if (StopRequested())
+            return false;
         const size_t row = ds.recNo() - 1;
         line.clear();
         if (!Wrap) {
@@ -124,6 +127,36 @@ void TVxOracleScript::PrintRows()
             WriteOutput(std::string_view(line).substr(line.empty() ? 0 : 1), color, true, 10, 0);
         }
     }
+    return true;
+}
+
+// A copy of the rows for the host's grid, up to its own limit, which outlives the result set.
+void TVxOracleScript::PublishResult()
+{
+    if (GridRowLimit <= 0 || !events_)
+        return;
+    const oracle::DataSet& ds = *dataSet_;
+    const size_t columns = static_cast<size_t>(ds.fieldCount());
+    std::vector<oracle::ColumnInfo> info;
+    for (size_t c = 0; c < columns; ++c)
+        info.push_back(ds.field(static_cast<int>(c)));
+    const oracle::RowStore& rows = ds.rows();
+    oracle::RowStore copy;
+    copy.reset(columns);
+    const size_t count = std::min(rows.rowCount(), static_cast<size_t>(GridRowLimit));
+    for (size_t r = 0; r < count; ++r) {
+        copy.beginRow();
+        for (size_t c = 0; c < columns; ++c) {
+            if (rows.isNull(r, c))
+                copy.addNull();
+            else if (info[c].isLob())
+                copy.addLob(rows.lob(r, c), rows.text(r, c));
+            else
+                copy.addText(rows.text(r, c));
+        }
+    }
+    events_->OnResultReady(std::make_shared<const ResultSnapshot>(std::move(info), std::move(copy),
+                                                                  ds.rowsProcessed(), commandIndex_));
 }
 
 }  // namespace tvx

@@ -1,16 +1,17 @@
-// Executing a SQL statement or PL/SQL block: preparing its text, the server call on the worker,
-// then rows, server output, feedback, timing, the compilation listing and autotrace.
+// Executing a SQL statement or PL/SQL block: preparing its text, the server call, then rows,
+// server output, feedback, timing, the compilation listing and autotrace.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/autotrace.h"
 #include "engine/bind_variables.h"
 #include "engine/completion_messages.h"
-#include "engine/dataset_thread.h"
 #include "engine/oracle_script.h"
+#include "engine/script_host.h"
 #include "engine/substitution.h"
 #include "text/vx_str_utils.h"
-#include "engine/worker_thread.h"
 
 namespace tvx {
 
@@ -38,6 +39,30 @@ void TVxOracleScript::SetAutoTrace(TAutoTraceSet value)
     }
 }
 
+// The statement's server call: opens the result set of a query or executes anything else.
+// A failure is reported here; false then.
+bool TVxOracleScript::RunServerCall(oracle::Query& target, bool select)
+{
+    try {
+        if (StopRequested())
+            throw oracle::OracleError::cancelled();
+        if (select)
+            target.open();
+        else
+            target.execute();
+        return true;
+    } catch (const oracle::OracleError& e) {
+        ReportOracleError(target, e);
+    } catch (const std::exception& e) {
+        // Not a server error (out of memory while fetching, a driver fault): the statement still
+        // ends with a message instead of silently.
+        WriteSpacer();
+        WriteLine(std::string("Ошибка выполнения: ") + e.what(), clRed);
+        WriteSpacer();
+    }
+    return false;
+}
+
 void TVxOracleScript::ExecuteStatement(const std::string& text)
 {
     TVxOracleCommand& command = *CurrentCommand;
@@ -50,7 +75,6 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         return;
     }
 
-    // 1-5: prepare.
     query_->deleteVariables();
     if (ServerOutput)
         session_->enableDbmsOutput(ServerOutputSize);
@@ -64,31 +88,29 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
     target.deleteVariables();
     target.setSQL(prepared);
     BindVariables(*this, target, prepared);
+    // Printing stops one row past the cap; rows past that and the grid's share are only counted.
+    // Rows of anything else (a WITH query) are never printed: they are only counted.
+    target.setRowLimit(select ? static_cast<size_t>(std::max(std::max(MaxRowCount, 0) + 1, GridRowLimit)) : 0);
+    struct KeepAllAfter {
+        oracle::Query& q;
+        ~KeepAllAfter() { q.setRowLimit(SIZE_MAX); }  // LOB and the listings use the same objects
+    } keepAllAfter{target};
 
-    // 6-8: the server call on the worker.
     auto start = std::chrono::steady_clock::now();
     measuredWidths_.clear();
-    int outcome;
-    {
-        if (!worker_)
-            worker_ = std::make_unique<WorkerThread>();
-        TDataSetThread worker(*this, target, select, *worker_);
-        if (WaitForWorker)
-            WaitForWorker(worker);
-        worker.Wait();
-        outcome = worker.ReturnValue();
-    }
-    if (outcome == TDataSetThread::Failed) {
+    if (!RunServerCall(target, select)) {
         command.Status = csFailed;
         return;
     }
     auto elapsed = std::chrono::steady_clock::now() - start;
 
-    // 9-15: what the statement produced.
     try {
         ReadBackVariables(*this, target);
-        if (select && !(autoTrace_ & atSuppress))
-            PrintRows();
+        if (select && !(autoTrace_ & atSuppress)) {
+            if (!PrintRows())
+                throw oracle::OracleError::cancelled();
+            PublishResult();
+        }
         if (ServerOutput) {
             WriteSpacer();
             std::string line;
@@ -99,7 +121,7 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         WriteSpacer();
         if (FeedBack) {
             if (select) {
-                WriteLine("Выбрано: " + RowsText(static_cast<long long>(dataSet_->recordCount())), clNavy);
+                WriteLine("Выбрано: " + RowsText(dataSet_->rowsProcessed()), clNavy);
                 if (MaxRowCount != -1 && static_cast<long long>(dataSet_->recNo()) > MaxRowCount)
                     WriteLine("Выведено: " + RowsText(MaxRowCount), clRed);
             } else {
@@ -122,7 +144,6 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         command.Status = csFailed;
     }
 
-    // 16-17: autotrace, closing spacer.
     WriteAutoTraceReport(*this, statistics, dataKind && (autoTrace_ & atExplain));
     WriteSpacer();
 }
@@ -177,12 +198,17 @@ void TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<or
         if (!session_)
             throw oracle::OracleError::ora(oracle::kOraNotConnected, "not connected to ORACLE");
         measuredWidths_.clear();
+        if (StopRequested())
+            throw oracle::OracleError::cancelled();
         ds.open();
-        PrintRows();
+        if (!PrintRows())
+            throw oracle::OracleError::cancelled();
         WriteSpacer();
         ds.close();
-    } catch (const oracle::OracleError&) {
+    } catch (const oracle::OracleError& e) {
         WriteSpacer();
+        if (e.code() == oracle::kOraCancelled)
+            throw;  // a stop is not a listing that found nothing: the command reports it
     }
 }
 

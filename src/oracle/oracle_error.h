@@ -22,6 +22,8 @@ public:
 
     // Builds the usual "ORA-NNNNN: text" message.
     static OracleError ora(int code, const std::string& text, int offset = -1);
+    // ORA-01013, what a call stopped on the user's request ends with.
+    static OracleError cancelled() { return ora(1013, "user requested cancel of current operation"); }
 
 private:
     int code_;

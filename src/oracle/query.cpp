@@ -2,6 +2,7 @@
 
 #include "oracle/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -214,24 +215,28 @@ void Query::execute()
 void Query::fetchAll()
 {
     rows_.reset(result_.columns.size());
+    size_t fetched = 0;
     bool go = true;
     while (go) {
-        size_t before = rows_.rowCount();
-        size_t got = statement_->fetch(rows_, kFetchBatch);
+        const size_t before = rows_.rowCount();
+        const size_t got = statement_->fetch(rows_, kFetchBatch);
         if (got == 0)
             break;
+        size_t taken = got;
         if (afterFetchRecord) {
             for (size_t r = before; r < before + got; ++r) {
                 current_ = r;
-                if (!afterFetchRecord(*this, r + 1)) {
-                    rows_.truncateRows(r + 1);
+                if (!afterFetchRecord(*this, fetched + (r - before) + 1)) {
+                    taken = r + 1 - before;
                     go = false;
                     break;
                 }
             }
         }
+        fetched += taken;
+        rows_.truncateRows(std::min(before + taken, rowLimit_));
     }
-    result_.rowsProcessed = static_cast<long long>(rows_.rowCount());
+    result_.rowsProcessed = static_cast<long long>(fetched);
     first();
 }
 

@@ -2,6 +2,7 @@
 // of a query. `DataSet` is the same object used as a result set that is opened and browsed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,8 +55,8 @@ public:
     void close();
     bool active() const { return active_; }
 
-    // Called after each fetched row with that row's 1-based number; returning false stops
-    // fetching (the rows fetched so far stay).
+    // Called after each fetched row with that row's 1-based number, the row being the current
+    // record; returning false stops fetching (the rows fetched so far stay).
     std::function<bool(const Query&, size_t recordNumber)> afterFetchRecord;
 
     long long rowsProcessed() const { return result_.rowsProcessed; }
@@ -73,7 +74,10 @@ public:
     std::string_view fieldText(int index) const;
     std::shared_ptr<LobLocator> fieldLob(int index) const;
 
+    // The rows held; a query returns rowsProcessed() rows, of which at most the row limit are kept.
     size_t recordCount() const { return rows_.rowCount(); }
+    // Rows fetched past this many are counted but not kept (the callback still sees each).
+    void setRowLimit(size_t rows) { rowLimit_ = rows; }
     // 1-based number of the current record; 0 when there are none.
     size_t recNo() const { return recordCount() == 0 ? 0 : current_ + 1; }
     bool eof() const { return eof_; }
@@ -96,6 +100,7 @@ private:
     bool statementStale() const;
     StatementResult result_;
     RowStore rows_;
+    size_t rowLimit_ = SIZE_MAX;
     size_t current_ = 0;
     bool eof_ = true;
     bool active_ = false;

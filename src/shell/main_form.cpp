@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,8 +65,8 @@ TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(250);
     connect(progressTimer_, &QTimer::timeout, this, &TMainForm::ShowProgress);
-    connect(&dm_.Host(), &ScriptHost::outputAvailable, this, &TMainForm::RefreshOutput);
-    connect(&dm_.Host(), &ScriptHost::runFinished, this, &TMainForm::RunFinished);
+    connect(&dm_, &TMainDM::outputAvailable, this, &TMainForm::RefreshOutput);
+    connect(&dm_, &TMainDM::runFinished, this, &TMainForm::RunFinished);
     connect(&dm_, &TMainDM::loggedOn, this, &TMainForm::LoggedOn);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TMainForm::UpdateActions);
@@ -78,7 +79,7 @@ TMainForm::~TMainForm()
 
 bool TMainForm::Running() const
 {
-    return dm_.Host().Running();
+    return dm_.Running();
 }
 
 bool TMainForm::Start(const QStringList& arguments)
@@ -108,8 +109,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (Running()) {
         // A run in progress ends first: its server call is broken and the engine stops.
-        dm_.Host().Stop();
-        dm_.Host().Join();
+        dm_.Stop();
+        dm_.WaitForRun();
     }
     closing_ = true;
     Profile.Save();
@@ -131,24 +132,29 @@ bool TMainForm::event(QEvent* event)
 
 void TMainForm::RefreshOutput()
 {
-    reOutput->Append(dm_.Host().Output().take());
+    // A long output is shown in slices, so the window keeps answering while it comes in.
+    QElapsedTimer slice;
+    slice.start();
+    while (!dm_.Output().empty()) {
+        reOutput->Append(dm_.Output().take());
+        if (slice.elapsed() >= 40 && !dm_.Output().empty()) {
+            QTimer::singleShot(0, this, &TMainForm::RefreshOutput);
+            break;
+        }
+    }
 }
 
 void TMainForm::ShowCommandNumber()
 {
-    if (dm_.Script.HistoryIndex >= 0)
-        panels_[1]->setText(QString("Команда: %1").arg(dm_.Script.HistoryIndex + 1));
+    if (dm_.Script().HistoryIndex >= 0)
+        panels_[1]->setText(QString("Команда: %1").arg(dm_.Script().HistoryIndex + 1));
 }
 
 void TMainForm::ShowProgress()
 {
     RefreshOutput();
-    const ScriptHost& host = dm_.Host();
-    if (host.CommandCount() > 0)
-        panels_[0]->setText(QString("Выполнение... команда %1 из %2").arg(host.CommandsDone() + 1 > host.CommandCount()
-                                                                              ? host.CommandCount()
-                                                                              : host.CommandsDone() + 1)
-                                .arg(host.CommandCount()));
+    if (dm_.CommandCount() > 0)
+        panels_[0]->setText(QString("Выполнение... команда %1 из %2").arg(dm_.CommandNumber()).arg(dm_.CommandCount()));
 }
 
 void TMainForm::UpdateCaption()
@@ -182,7 +188,7 @@ void TMainForm::UpdateActions()
     Action("actRollback")->setEnabled(connected);
     SyncOptionChecks();
 
-    const TVxOracleScript& script = dm_.Script;
+    const TVxOracleScript& script = dm_.Script();
     const bool saving = script.HistorySave;
     Action("actPrevCommand")->setEnabled(script.HistoryIndex > 0 && saving);
     Action("actNextCommand")->setEnabled(script.HistoryCount() >= 2 &&

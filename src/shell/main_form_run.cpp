@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "data/blocking_call.h"
 #include "data/main_dm.h"
 #include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
@@ -25,15 +24,14 @@ namespace {
 
 struct OnOffOption {
     const char* action;
-    bool TVxOracleScript::*field;
+    bool ScriptOptions::*field;
     bool mirrored;  // the check follows the engine (a script's SET shows in the menu)
 };
 
 const OnOffOption kOnOffOptions[] = {
-    {"actEcho", &TVxOracleScript::Echo, true},         {"actTiming", &TVxOracleScript::Timing, true},
-    {"actHeading", &TVxOracleScript::Heading, true},   {"actFeedBack", &TVxOracleScript::FeedBack, true},
-    {"actWrap", &TVxOracleScript::Wrap, false},        {"actServerOutput", &TVxOracleScript::ServerOutput, true},
-    {"actHistorySave", &TVxOracleScript::HistorySave, true},
+    {"actEcho", &ScriptOptions::Echo, true},         {"actTiming", &ScriptOptions::Timing, true},
+    {"actHeading", &ScriptOptions::Heading, true},   {"actFeedBack", &ScriptOptions::FeedBack, true},
+    {"actWrap", &ScriptOptions::Wrap, false},        {"actServerOutput", &ScriptOptions::ServerOutput, true},
 };
 
 const std::pair<const char*, TAutoTrace> kAutoTraceOptions[] = {
@@ -80,6 +78,9 @@ void TMainForm::ConnectActions()
     for (const auto& [name, member] : kAutoTraceOptions)
         connect(Action(name), &QAction::triggered, this,
                 [this, a = Action(name)](bool checked) { OptionToggled(a, checked); });
+    // Saving the history is the engine's own switch, not one of the run options.
+    connect(Action("actHistorySave"), &QAction::triggered, this,
+            [this](bool checked) { dm_.Script().HistorySave = checked; });
     connect(cmbLogonHistory, &QComboBox::activated, this, &TMainForm::cmbLogonHistorySelect);
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 3)
@@ -101,7 +102,7 @@ void TMainForm::actRunExecute()
         return;
     panels_[0]->setText("Выполнение...");
     const std::string text = (seSQL->hasSelectedText() ? seSQL->selectedText() : seSQL->text()).toStdString();
-    dm_.Host().Run(text);
+    dm_.Run(text);
     UpdateActions();
     progressTimer_->start();
 }
@@ -113,43 +114,38 @@ void TMainForm::RunFinished()
     ShowCommandNumber();
     if (!seSQL->hasSelectedText() && QApplication::focusWidget())
         QMetaObject::invokeMethod(QApplication::focusWidget(), "selectAll");
-    if (!dm_.Script.Stopped)
+    if (!dm_.Stopped())
         panels_[0]->clear();
     UpdateActions();
 }
 
 void TMainForm::actStopExecute()
 {
-    dm_.Host().Stop();
+    dm_.Stop();
+    progressTimer_->stop();  // the progress line must not overwrite what the status says now
     panels_[0]->setText("Команда прервана");
 }
 
 void TMainForm::OptionToggled(QAction* action, bool checked)
 {
-    TVxOracleScript& script = dm_.Script;
-    for (const auto& option : kOnOffOptions)
-        if (action == Action(option.action))
-            script.*option.field = checked;
-    for (const auto& [name, member] : kAutoTraceOptions) {
-        if (action != Action(name))
-            continue;
-        TAutoTraceSet set = checked ? (script.AutoTrace() | member) : (script.AutoTrace() & ~member);
-        try {
-            RunOffUiThread([&] { script.SetAutoTrace(set); });
-        } catch (const std::exception& e) {
-            showError(this, e);
-        }
-        RefreshOutput();
-    }
+    dm_.ChangeOptions([&](ScriptOptions& options) {
+        for (const auto& option : kOnOffOptions)
+            if (action == Action(option.action))
+                options.*option.field = checked;
+        for (const auto& [name, member] : kAutoTraceOptions)
+            if (action == Action(name))
+                options.AutoTrace = checked ? (options.AutoTrace | member) : (options.AutoTrace & ~member);
+    });
 }
 
 void TMainForm::SyncOptionChecks()
 {
-    const TVxOracleScript& script = dm_.Script;
+    const ScriptOptions options = dm_.Options();
     for (const auto& option : kOnOffOptions)
         if (option.mirrored)
-            Action(option.action)->setChecked(script.*option.field);
-    const TAutoTraceSet set = script.AutoTrace();
+            Action(option.action)->setChecked(options.*option.field);
+    Action("actHistorySave")->setChecked(dm_.Script().HistorySave);
+    const unsigned set = options.AutoTrace;
     const bool explain = set & atExplain, statistics = set & atStatistics;
     Action("actAutoTraceExplain")->setChecked(explain);
     Action("actAutoTraceStatistics")->setChecked(statistics);
@@ -161,8 +157,9 @@ void TMainForm::SyncOptionChecks()
 
 void TMainForm::actClearOutputExecute()
 {
-    dm_.Script.ClearOutput();
-    dm_.Host().Output().take();
+    dm_.Script().ClearOutput();
+    while (!dm_.Output().empty())
+        dm_.Output().take();
     reOutput->clear();
 }
 
@@ -174,8 +171,8 @@ void TMainForm::actCommitExecute(bool commit)
         showError(this, e);
         return;
     }
-    dm_.Script.WriteOutput(commit ? "Фиксация транзакции" : "Откат транзакции", clNavy, true, 10, 0);
-    dm_.Script.WriteSpacer(clBlack);
+    dm_.Script().WriteOutput(commit ? "Фиксация транзакции" : "Откат транзакции", clNavy, true, 10, 0);
+    dm_.Script().WriteSpacer(clBlack);
     RefreshOutput();
 }
 
@@ -193,9 +190,9 @@ void TMainForm::actLogoffExecute()
         showError(this, e);
         return;
     }
-    dm_.Script.WriteOutput("Отключение: ", clNavy, false, 10, 0);
-    dm_.Script.WriteOutput(cmbLogonHistory->currentText().toStdString(), clNavy, true, 10, fsBold);
-    dm_.Script.WriteOutput("\r\n", clNavy, true, 4, 0);
+    dm_.Script().WriteOutput("Отключение: ", clNavy, false, 10, 0);
+    dm_.Script().WriteOutput(cmbLogonHistory->currentText().toStdString(), clNavy, true, 10, fsBold);
+    dm_.Script().WriteOutput("\r\n", clNavy, true, 4, 0);
     RefreshOutput();
 }
 
@@ -241,7 +238,7 @@ void TMainForm::actRefreshCommandsExecute()
     if (Running())
         return;
     lvCommands->clear();
-    TVxOracleScript& script = dm_.Script;
+    TVxOracleScript& script = dm_.Script();
     script.Lines.setText(seSQL->text().toStdString());
     script.Parse();
     QList<QTreeWidgetItem*> rows;

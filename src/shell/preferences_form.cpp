@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,10 @@ TPreferencesForm::TPreferencesForm(QWidget* parent) : QDialog(parent)
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");
     Pages->setTabPosition(QTabWidget::West);
+    // The three rotated captions must fit the dialog's fixed height without scroll arrows.
+    Pages->tabBar()->setUsesScrollButtons(false);
+    Pages->tabBar()->setElideMode(Qt::ElideNone);
+    Pages->setStyleSheet("QTabBar::tab { padding: 6px 3px; }");
     Pages->addTab(ApplicationPage(), "Приложение");
     Pages->addTab(InterfacePage(), "Интерфейс");
     Pages->addTab(OutputPage(), "Вывод");
@@ -60,6 +65,7 @@ TPreferencesForm::TPreferencesForm(QWidget* parent) : QDialog(parent)
     connect(btnApply, &QPushButton::clicked, this, &TPreferencesForm::Apply);
     buttons.row->addWidget(btnApply);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(Pages);
     layout->addLayout(buttons.row);
     setFixedSize(544, 300);

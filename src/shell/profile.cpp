@@ -53,20 +53,22 @@ void TProfile::SetInvitationIndex(int index)
 {
     InvitationIndex = index;
     bool needsSession = index >= 1 && index <= 3;
-    if (!needsSession || dm_->Session.connected())
-        dm_->Script.SetInvitation(BuildInvitation());
+    if (!needsSession || dm_->Session.connected()) {
+        const std::string prompt = BuildInvitation();
+        dm_->ChangeOptions([&](ScriptOptions& o) { o.Invitation = prompt; });
+    }
 }
 
 void TProfile::SetCharWidth(int value)
 {
     CharWidth = value;
-    dm_->Script.CharWidth = value;
+    dm_->ChangeOptions([value](ScriptOptions& o) { o.CharWidth = value; });
 }
 
 void TProfile::SetMaxRowCount(int value)
 {
     MaxRowCount = value;
-    dm_->Script.MaxRowCount = value;
+    dm_->ChangeOptions([value](ScriptOptions& o) { o.MaxRowCount = value; });
 }
 
 }  // namespace tvx

@@ -4,7 +4,8 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexersql.h>
 
-#include "shell/output_pane.h"
+#include <QFont>
+
 
 namespace tvx {
 
@@ -41,7 +42,10 @@ public:
 
 TScriptEditor::TScriptEditor(QWidget* parent, bool readOnly) : QsciScintilla(parent)
 {
-    QFont font = TOutputPane::PaneFont();
+    // Scintilla sizes its fonts in points: 10 points are the 13 pixels of the output pane.
+    QFont font("Courier New");
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(10);
     auto* lexer = new OracleSqlLexer(this);
     lexer->setDefaultFont(font);
     lexer->setFont(font, -1);

@@ -21,7 +21,7 @@ const fs::path kGoldenDir = fs::path(TVX_TEST_DATA_DIR) / "golden";
 std::vector<std::string> goldenNames()
 {
     std::vector<std::string> names;
-    std::error_code ec;
+    std::error_code ec;  // a missing folder gives no names; GoldenFolder then fails
     for (const auto& e : fs::directory_iterator(kGoldenDir, ec))
         if (e.path().extension() == ".sql") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
@@ -68,7 +68,13 @@ TEST_P(Golden, TranscriptMatches)
 
 INSTANTIATE_TEST_SUITE_P(Sandbox, Golden, ::testing::ValuesIn(goldenNames()),
                          [](const auto& info) { return info.param; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Golden);
+
+// A missing or emptied folder must fail, not pass with nothing compared.
+TEST(GoldenFolder, HoldsTranscripts)
+{
+    ASSERT_TRUE(fs::is_directory(kGoldenDir)) << kGoldenDir;
+    EXPECT_FALSE(goldenNames().empty()) << "no .sql in " << kGoldenDir;
+}
 
 }  // namespace
 }  // namespace tvx::testing

@@ -146,13 +146,15 @@ TEST_P(ConnectIncompleteTest, HandsTheSessionToTheHostWithThePartsSet)
 {
     const IncompleteCase& c = GetParam();
     int calls = 0;
-    script.OnLogon = [&](oracle::Session& s) {
+    events.onLogon = [&](LogonRequest& r) {
         ++calls;
+        const oracle::Session& s = r.session;
         EXPECT_EQ(&s, &session);
         EXPECT_EQ(s.LogonUsername, c.user);
         EXPECT_EQ(s.LogonPassword, c.password);
         EXPECT_EQ(s.LogonDatabase, c.database);
         EXPECT_EQ(s.ConnectAs, c.mode);
+        return HostAnswer::Done;
     };
     server->clearCalls();
     EXPECT_EQ(run(c.script), "");
@@ -202,33 +204,29 @@ protected:
     // A host handler that returns the given passwords and records the user name it was given.
     void answer(std::string oldPassword, std::string password)
     {
-        script.OnChangePassword = [this, oldPassword, password](TVxOracleScript& sender, std::string& user,
-                                                                 std::string& old, std::string& pw, bool& handled) {
-            EXPECT_EQ(&sender, &script);
-            EXPECT_TRUE(old.empty());
-            EXPECT_TRUE(pw.empty());
-            EXPECT_FALSE(handled);
-            askedFor = user;
-            old = oldPassword;
-            pw = password;
+        events.onPasswordChange = [this, oldPassword, password](PasswordChangeRequest& r) {
+            EXPECT_TRUE(r.oldPassword.empty());
+            EXPECT_TRUE(r.newPassword.empty());
+            askedFor = r.user;
+            r.oldPassword = oldPassword;
+            r.newPassword = password;
+            return HostAnswer::Done;
         };
     }
 
     std::string askedFor = "<not asked>";
 };
 
-TEST_F(PasswordTest, WithoutAHandlerNothingHappens)
+TEST_F(PasswordTest, AHostThatDoesNotAnswerCancels)
 {
     server->clearCalls();
-    EXPECT_EQ(run("password"), "SQL> password\n");
+    EXPECT_EQ(run("password"), "SQL> password\nПароль не изменён.\n");
     EXPECT_TRUE(server->executedSql().empty());
 }
 
 TEST_F(PasswordTest, CancelledByTheHost)
 {
-    script.OnChangePassword = [](TVxOracleScript&, std::string&, std::string&, std::string&, bool& handled) {
-        handled = true;
-    };
+    events.onPasswordChange = [](PasswordChangeRequest&) { return HostAnswer::Cancelled; };
     server->clearCalls();
     EXPECT_EQ(run("passw scott"), "SQL> passw scott\nПароль не изменён.\n");
     EXPECT_TRUE(server->executedSql().empty());
@@ -289,9 +287,7 @@ TEST_F(PasswordTest, ServerRejectingAlterUser)
 
 TEST_F(PasswordTest, HandlerErrorIsReported)
 {
-    script.OnChangePassword = [](TVxOracleScript&, std::string&, std::string&, std::string&, bool&) {
-        throw std::runtime_error("dialog failed");
-    };
+    events.onPasswordChange = [](PasswordChangeRequest&) -> HostAnswer { throw std::runtime_error("dialog failed"); };
     EXPECT_EQ(run("password"), "SQL> password\ndialog failed\nПароль пользователя не изменён.\n");
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/autotrace.h"
-#include "engine/dataset_thread.h"
 #include "engine_fixture.h"
 
 namespace tvx::testing {
@@ -15,6 +14,17 @@ using oracle::fake::FakeColumn;
 
 class Execution : public EngineTest {
 protected:
+    // Runs a script and stops it once the server is inside a delayed call.
+    std::string runStopping(const std::string& text)
+    {
+        script.ClearOutput();
+        EXPECT_TRUE(host.Run(text));
+        EXPECT_TRUE(server->waitUntilDelaying());
+        host.Stop();
+        host.Wait();
+        return script.Output.asPlainText();
+    }
+
     void emp()
     {
         server->on("select ename, sal from emp")
@@ -244,14 +254,8 @@ TEST_F(Execution, StopBreaksTheCallAndEndsTheRun)
 {
     server->on("begin\r\n  long_call;\r\nend;").completes(34).delay(std::chrono::seconds(60));
     server->on("select 1 from dual").returns({{"1", DataKind::Number}}, {{"1"}});
-    script.WaitForWorker = [this](TDataSetThread& worker) {
-        ASSERT_TRUE(server->waitUntilDelaying());
-        session.breakExecution();
-        script.Stopped = true;
-        worker.Wait();
-    };
     script.Echo = false;
-    std::string out = run("begin\n  long_call;\nend;\n/\nselect 1 from dual;");
+    std::string out = runStopping("begin\n  long_call;\nend;\n/\nselect 1 from dual;");
     EXPECT_NE(out.find("ORA-01013"), std::string::npos) << out;
     EXPECT_EQ(script.Commands[0].Status, csFailed);
     EXPECT_EQ(script.CurrentCommand, &script.Commands[1]);
@@ -264,13 +268,8 @@ TEST_F(Execution, StopWhileFetching)
         .generate({{"N", DataKind::Number}}, 100000,
                   [](size_t row, oracle::RowStore& out) { out.addText(std::to_string(row)); })
         .delayPerFetch(std::chrono::seconds(60), 3);
-    script.WaitForWorker = [this](TDataSetThread& worker) {
-        ASSERT_TRUE(server->waitUntilDelaying());
-        session.breakExecution();
-        worker.Wait();
-    };
     script.Echo = false;
-    std::string out = run("select n from big;");
+    std::string out = runStopping("select n from big;");
     EXPECT_NE(out.find("ORA-01013"), std::string::npos) << out;
     EXPECT_EQ(out.find("Выбрано"), std::string::npos);
 }

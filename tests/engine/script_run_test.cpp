@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/oracle_script.h"
+#include "recording_events.h"
 #include "text/text_encoding.h"
 #include "test_files.h"
 
@@ -211,7 +212,12 @@ TEST(Spool, MessagesWithoutSpooling)
     EXPECT_NE(out.find("Ошибка печати текста."), std::string::npos);
     s.Spool = false;
     bool printed = false;
-    s.PrintTextFile = [&](const std::string& path) { printed = path == "/tmp/none.lst"; };
+    testing::RecordingEvents events;
+    events.onPrint = [&](const std::string& path) {
+        printed = path == "/tmp/none.lst";
+        return HostAnswer::Done;
+    };
+    s.SetEvents(&events);
     s.Spool = true;
     s.Output.clear();
     s.Lines.setText("spool out");

@@ -95,6 +95,8 @@ bool GuiTest::start(const QStringList& arguments)
     if (ok)
         form->show();
     QApplication::processEvents();
+    if (ok)
+        form->UpdateActions();  // as the next idle moment would
     return ok;
 }
 

@@ -68,7 +68,7 @@ TEST_F(HistoryTest, SavingOffAddsNothingAndDisablesNavigation)
     run("prompt two");
     action("actHistorySave")->trigger();
     run("prompt three");
-    EXPECT_EQ(dm->Script.HistoryCount(), 2);
+    EXPECT_EQ(dm->Script().HistoryCount(), 2);
     EXPECT_FALSE(action("actPrevCommand")->isEnabled());
     EXPECT_FALSE(action("actHistoryCommand")->isEnabled());
     run("set history on");

@@ -80,7 +80,7 @@ TEST_F(RunTest, OptionChecksFollowSetExceptWrapAndAreStored)
     EXPECT_FALSE(action("actAutoTraceAllCommand")->isEnabled());
 
     action("actHeading")->trigger();
-    EXPECT_FALSE(dm->Script.Heading);
+    EXPECT_FALSE(dm->Options().Heading);
     closeWindow();
     auto store = OpenSettingsStore();
     EXPECT_EQ(store->value("Script/Echo").toString(), "0");
@@ -98,7 +98,7 @@ TEST_F(RunTest, AutotraceSubOptionsAreGreyedUntilTheirParentIsOn)
     EXPECT_FALSE(action("actAutoTraceAllCommand")->isEnabled());
     action("actAutoTraceStatistics")->trigger();
     form->UpdateActions();
-    EXPECT_TRUE(dm->Script.AutoTrace() & atStatistics);
+    EXPECT_TRUE(dm->Options().AutoTrace & atStatistics);
     EXPECT_TRUE(action("actAutoTraceSuppress")->isEnabled());
     EXPECT_TRUE(action("actAutoTraceAllCommand")->isEnabled());
 }

@@ -41,12 +41,12 @@ TEST_F(SettingsTest, FirstStartUsesTheDefaults)
 {
     ASSERT_TRUE(start({logonString()}));
     EXPECT_EQ(form->geometry().size(), QSize(800, 600));
-    EXPECT_TRUE(dm->Script.Echo && dm->Script.Timing && dm->Script.Heading && dm->Script.FeedBack);
-    EXPECT_TRUE(dm->Script.HistorySave);
-    EXPECT_FALSE(dm->Script.Wrap);
-    EXPECT_EQ(dm->Script.MaxRowCount, 50000);
-    EXPECT_EQ(dm->Script.CharWidth, 1000);
-    EXPECT_EQ(dm->Script.Invitation(), "SQL>");
+    EXPECT_TRUE(dm->Options().Echo && dm->Options().Timing && dm->Options().Heading && dm->Options().FeedBack);
+    EXPECT_TRUE(dm->Script().HistorySave);
+    EXPECT_FALSE(dm->Options().Wrap);
+    EXPECT_EQ(dm->Options().MaxRowCount, 50000);
+    EXPECT_EQ(dm->Options().CharWidth, 1000);
+    EXPECT_EQ(dm->Options().Invitation, "SQL>");
     EXPECT_FALSE(form->Pages()->isTabVisible(4));
     EXPECT_TRUE(form->Pages()->isTabVisible(1));
 }
@@ -60,10 +60,10 @@ TEST_F(SettingsTest, SettingsSurviveARestart)
     Profile.InvitationIndex = 2;
     restart();
     EXPECT_EQ(form->size(), QSize(700, 500));
-    EXPECT_TRUE(dm->Script.Wrap);
+    EXPECT_TRUE(dm->Options().Wrap);
     EXPECT_TRUE(action("actPlan")->isChecked());
     EXPECT_TRUE(form->Pages()->isTabVisible(4));
-    EXPECT_EQ(dm->Script.Invitation(), "SCOTT@" + database_ + ">");
+    EXPECT_EQ(dm->Options().Invitation, "SCOTT@" + database_ + ">");
     auto store = OpenSettingsStore();
     EXPECT_EQ(store->value("Logon/UserName").toString(), "SCOTT");
     EXPECT_EQ(store->value("View/SeriesType").toString(), "Line");
@@ -85,9 +85,9 @@ TEST_F(SettingsTest, ADamagedStoreGivesTheDefaults)
         std::ofstream(store->fileName().toStdString(), std::ios::app) << "\n\x01garbage [[[ = \n=\n[";
     }
     ASSERT_TRUE(start({logonString()}));
-    EXPECT_TRUE(dm->Script.Echo);
-    EXPECT_EQ(dm->Script.MaxRowCount, 50000);
-    EXPECT_EQ(dm->Script.Invitation(), "SQL>");
+    EXPECT_TRUE(dm->Options().Echo);
+    EXPECT_EQ(dm->Options().MaxRowCount, 50000);
+    EXPECT_EQ(dm->Options().Invitation, "SQL>");
     EXPECT_EQ(form->SplitterRatio, 0.4);
     EXPECT_EQ(form->pos(), QPoint(50, 50));
     EXPECT_FALSE(form->isMaximized());
@@ -114,8 +114,10 @@ TEST_F(SettingsTest, PreferencesApplyWritesThroughAndCancelKeepsIt)
         EXPECT_FALSE(dialog.btnApply->isEnabled());
         dialog.btnCancel->click();
     }
-    EXPECT_EQ(dm->Script.Invitation(), "ORCL>");
-    EXPECT_EQ(dm->Script.MaxRowCount, 20);
+    EXPECT_EQ(dm->Options().Invitation, "ORCL>");
+    EXPECT_EQ(dm->Options().MaxRowCount, 20);
+    run("prompt taken");
+    EXPECT_TRUE(output().endsWith("ORCL> prompt taken\nTAKEN\n")) << output().toStdString();
     auto store = OpenSettingsStore();
     EXPECT_EQ(store->value("Preferences/Script/InvitationIndex").toInt(), 4);
     EXPECT_EQ(store->value("Preferences/Script/InvitationCustom").toString(), "ORCL");
@@ -134,7 +136,7 @@ TEST_F(SettingsTest, PreferencesOkAppliesOnlyWhenSomethingChanged)
     });
     action("actPreferences")->trigger();
     EXPECT_EQ(Profile.InvitationIndex, 3);
-    EXPECT_EQ(dm->Script.Invitation(), "SCOTT@" + database_ + "(" + dm->GetSID() + ")>");
+    EXPECT_EQ(dm->Options().Invitation, "SCOTT@" + database_ + "(" + dm->GetSID() + ")>");
     EXPECT_FALSE(dm->GetSID().empty());
 }
 

@@ -1,4 +1,6 @@
 // A script engine logged on to the scripted test server, for engine and console-command tests.
+// Runs go through the host interface (on the engine's run thread); between runs the test reads
+// and sets the engine's fields directly.
 //
 //     TEST_F(EngineTest, ...) {
 //         server->on("SELECT 1 FROM dual").returns({{"1", DataKind::Number}}, {{"1"}});
@@ -12,8 +14,10 @@
 #include <string>
 
 #include "engine/oracle_script.h"
+#include "engine/script_host.h"
 #include "oracle/drivers/fake/fake_server.h"
 #include "oracle/session.h"
+#include "recording_events.h"
 
 namespace tvx::testing {
 
@@ -27,7 +31,7 @@ protected:
         session.LogonPassword = "TIGER";
         session.LogonDatabase = "FAKE";
         session.logOn();
-        script.SetSession(&session);
+        script.KeepOutput = true;  // the tests read the document
         script.MaxRowCount = 50000;
         script.Timing = false;  // elapsed times differ from run to run
     }
@@ -36,8 +40,9 @@ protected:
     std::string run(const std::string& text)
     {
         script.ClearOutput();
-        script.Lines.setText(text);
-        script.Run();
+        events.clear();
+        EXPECT_TRUE(host.Run(text));
+        host.Wait();
         return script.Output.asPlainText();
     }
 
@@ -52,7 +57,9 @@ protected:
 
     std::shared_ptr<oracle::fake::FakeServer> server;
     oracle::Session session;
-    TVxOracleScript script;
+    RecordingEvents events;
+    ScriptHost host{session, events};
+    TVxOracleScript& script = host.Engine();
 };
 
 }  // namespace tvx::testing

@@ -1,0 +1,159 @@
+// The engine as a component: what a host (the console runner, the desktop program) calls and
+// the events it receives. This is the whole interface a host needs; nothing here knows windows.
+//
+// Threads. Every ScriptHost owns one run thread. A run - parsing, every server call of every
+// command (statements, listings, logon, autotrace, LOB, EXTRACT, password change) and every
+// event of the run - happens on that thread, so the host's own thread never waits on the
+// server. EVERY event below arrives on the run thread, in the order things happen, for every
+// command alike; a window posts what it needs to its UI thread (for example with a queued
+// connection) and may block the run thread inside the request events while it asks the user.
+// The calls of ScriptHost may be made from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/script_options.h"
+#include "oracle/row_store.h"
+
+namespace tvx {
+
+namespace oracle { class Session; }
+class TVxOracleScript;
+
+// One piece of output, owning its text (UTF-8; may hold line breaks). Colours and styles are
+// those of the output document (clBlack, clNavy ..., fsBold ...).
+struct OutputPiece {
+    std::string text;
+    int color = 0;
+    bool newParagraph = false;  // the piece ends its line
+    int size = 10;              // points
+    unsigned styles = 0;
+};
+
+// The command a CommandStarted / CommandFinished event is about.
+struct CommandInfo {
+    int index = 0;          // 0-based, within the script the run was given
+    int kind = 0;           // CommandKind
+    int line = -1;          // 0-based first line of the command in the script
+    int nestingLevel = 0;   // 0 for the run's script, 1 and more inside at-sign files
+    std::string caption;    // the command's first words, for a status line
+};
+
+enum class CommandOutcome { Succeeded, Failed, CompiledWithErrors };
+
+// The rows of one query for a grid: a copy that stays valid as long as the host keeps it,
+// whatever the engine runs next.
+class ResultSnapshot {
+public:
+    ResultSnapshot(std::vector<oracle::ColumnInfo> columns, oracle::RowStore rows, long long totalRows,
+                   int commandIndex);
+    const std::vector<oracle::ColumnInfo>& columns() const { return columns_; }
+    size_t rowCount() const { return rows_.rowCount(); }  // rows held (at most GridRowLimit)
+    long long totalRows() const { return totalRows_; }    // rows the query returned
+    bool isNull(size_t row, size_t column) const { return rows_.isNull(row, column); }
+    std::string_view text(size_t row, size_t column) const { return rows_.text(row, column); }
+    int commandIndex() const { return commandIndex_; }
+
+private:
+    std::vector<oracle::ColumnInfo> columns_;
+    oracle::RowStore rows_;
+    long long totalRows_ = 0;
+    int commandIndex_ = 0;
+};
+
+// The answer to a request event.
+enum class HostAnswer { Done, Cancelled };
+
+// CONNECT without a complete logon: the session holds what was given (LogonUsername,
+// LogonPassword, LogonDatabase, ConnectAs). The host completes it (asking the user) and logs
+// on with session.logOn() - it is on the run thread, so it may - reporting failures itself.
+// Done: the host tried; the command fails unless the session is connected. Cancelled: the user
+// gave up; the command fails.
+struct LogonRequest {
+    oracle::Session& session;
+};
+
+// PASSWORD: the host asks for the new password. `user` is the user named by the command (empty:
+// the logged-on one) and may be changed. Give oldPassword to change it through the logon
+// (needed for the user's own password), or leave it empty to have ALTER USER run. Done: the
+// engine changes it; Cancelled: "Пароль не изменён.".
+struct PasswordChangeRequest {
+    std::string user;
+    std::string oldPassword;
+    std::string newPassword;
+};
+
+// How a run ended.
+struct RunSummary {
+    int errorCount = 0;   // commands that failed or compiled with errors
+    bool stopped = false; // Stop ended it early
+};
+
+// The events. Override what you need; each default does nothing (requests answer Cancelled).
+// All of them arrive on the run thread (see the top of this file).
+class ScriptEvents {
+public:
+    virtual ~ScriptEvents() = default;
+    virtual void OnOutput(OutputPiece piece) { (void)piece; }
+    virtual void OnCommandStarted(const CommandInfo& command) { (void)command; }
+    virtual void OnCommandFinished(const CommandInfo& command, CommandOutcome outcome) { (void)command, (void)outcome; }
+    // A query's rows, after they were printed; only while GridRowLimit > 0.
+    virtual void OnResultReady(std::shared_ptr<const ResultSnapshot> result) { (void)result; }
+    // The options changed during a run (SET, or SetOptions taking effect).
+    virtual void OnOptionsChanged(const ScriptOptions& options) { (void)options; }
+    virtual HostAnswer OnLogonRequested(LogonRequest& request) { (void)request; return HostAnswer::Cancelled; }
+    virtual HostAnswer OnPasswordChangeRequested(PasswordChangeRequest& request) { (void)request; return HostAnswer::Cancelled; }
+    // SPOOL OUT: print this text file. Cancelled prints "Ошибка печати текста.".
+    virtual HostAnswer OnPrintRequested(const std::string& path) { (void)path; return HostAnswer::Cancelled; }
+    // The last event of a run.
+    virtual void OnRunFinished(const RunSummary& summary) { (void)summary; }
+};
+
+// The calls. `session` and `events` must outlive the ScriptHost; the host must not use the
+// session while a run is going on.
+class ScriptHost {
+public:
+    ScriptHost(oracle::Session& session, ScriptEvents& events);
+    // Stops a run in progress and waits for it to end.
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // Starts running `text` and returns at once; false (and nothing starts) while a run is
+    // going on. At-sign files are looked for in `directory` first.
+    bool Run(std::string text, std::string directory = {});
+    // Ends the run: breaks the server call in progress, stops fetching and printing between
+    // rows, runs no further command. The interrupted statement ends with ORA-01013.
+    void Stop();
+    bool Running() const;
+    // Blocks until no run is going on (for hosts that may block: the console runner, tests).
+    void Wait();
+    // Blocks at most `timeout`; true when no run is going on.
+    bool WaitFor(std::chrono::milliseconds timeout);
+    // Runs `job` on the run thread as a run of its own (ending with OnRunFinished), for server
+    // work a host does outside scripts, such as its first logon. False while a run is going on.
+    bool RunOnEngineThread(std::function<void(TVxOracleScript& engine)> job);
+
+    // The options as they stand (as of the last event, during a run).
+    ScriptOptions Options() const;
+    // Takes effect before the next command of a run, or at once when idle (opening or closing
+    // the autotrace session happens on the run thread).
+    void SetOptions(const ScriptOptions& options);
+
+    // The engine itself, for hosts and tests that need more than the above (DEFINE values,
+    // bind variables, writing a line of their own). Only while no run is going on, or from
+    // inside an event (on the run thread).
+    TVxOracleScript& Engine();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tvx

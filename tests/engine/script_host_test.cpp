@@ -1,0 +1,188 @@
+// The host interface: the thread every event arrives on, Stop while fetching and printing,
+// result snapshots, options as one value, and the outcome of CONNECT.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "engine_fixture.h"
+
+namespace tvx::testing {
+namespace {
+
+using oracle::DataKind;
+
+class ScriptHostTest : public EngineTest {
+protected:
+    void numbers(size_t rows)
+    {
+        server->on("select n from big").generate({{"N", DataKind::Number}}, rows, [](size_t row, oracle::RowStore& out) {
+            out.addText(std::to_string(row + 1));
+        });
+    }
+
+    std::set<std::thread::id> threadsOf(const std::string& event)
+    {
+        std::set<std::thread::id> ids;
+        for (const auto& a : events.arrivals)
+            if (a.event == event)
+                ids.insert(a.thread);
+        return ids;
+    }
+};
+
+TEST_F(ScriptHostTest, EveryEventOfARunArrivesOnTheRunThread)
+{
+    numbers(3);
+    server->on("select * from missing").fails(942, "table or view does not exist", 14);
+    events.onLogon = [](LogonRequest&) { return HostAnswer::Cancelled; };
+    script.GridRowLimit = 10;
+    const std::string out = run("select n from big;\nselect * from missing;\nset feedback off\nprompt done\nconnect");
+
+    ASSERT_NE(out.find("ORA-00942"), std::string::npos) << out;
+    std::set<std::thread::id> all;
+    for (const auto& a : events.arrivals)
+        all.insert(a.thread);
+    EXPECT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.count(std::this_thread::get_id()), 0u);
+    for (const char* kind : {"output", "started", "finished", "result", "options", "logon", "run finished"})
+        EXPECT_EQ(threadsOf(kind), all) << kind;
+    EXPECT_EQ(events.arrivals.back().event, "run finished");
+}
+
+TEST_F(ScriptHostTest, AFailedStatementsErrorReportComesFromTheRunThreadBeforeItsFinish)
+{
+    server->on("delete from t").fails(942, "table or view does not exist");
+    script.Echo = false;
+    run("delete from t;");
+    ASSERT_EQ(events.outcomes, std::vector<CommandOutcome>{CommandOutcome::Failed});
+    size_t error = 0, finished = 0;
+    for (size_t i = 0; i < events.arrivals.size(); ++i)
+        if (events.arrivals[i].event == "finished") finished = i;
+    for (size_t i = 0; i < events.pieces.size(); ++i)
+        if (events.pieces[i].text.find("ORA-00942") != std::string::npos) error = i + 1;
+    EXPECT_GT(error, 0u);
+    EXPECT_EQ(events.arrivals[finished - 1].event, "output");  // the closing spacer of the report
+    EXPECT_EQ(threadsOf("output"), threadsOf("finished"));
+}
+
+TEST_F(ScriptHostTest, StopWhilePrintingEndsTheStatementWithCancel)
+{
+    numbers(100000);
+    script.Echo = false;
+    size_t seen = 0;
+    struct StoppingEvents : RecordingEvents {
+        ScriptHost* host = nullptr;
+        size_t* seen = nullptr;
+        void OnOutput(OutputPiece piece) override
+        {
+            if (++*seen == 1000) host->Stop();
+            RecordingEvents::OnOutput(std::move(piece));
+        }
+    } stopping;
+    stopping.seen = &seen;
+    ScriptHost stoppable(session, stopping);
+    stopping.host = &stoppable;
+    stoppable.Engine().MaxRowCount = 200000;
+    ASSERT_TRUE(stoppable.Run("select n from big;\nprompt after"));
+    stoppable.Wait();
+    std::string text;
+    for (const auto& p : stopping.pieces)
+        text += p.text + (p.newParagraph ? "\n" : "");
+    EXPECT_NE(text.find("ORA-01013: user requested cancel of current operation"), std::string::npos);
+    EXPECT_EQ(text.find("Выбрано"), std::string::npos);
+    EXPECT_EQ(text.find("AFTER"), std::string::npos);
+    EXPECT_LT(stopping.pieces.size(), 1100u);
+    ASSERT_EQ(stopping.summaries.size(), 1u);
+    EXPECT_TRUE(stopping.summaries[0].stopped);
+    EXPECT_EQ(stopping.summaries[0].errorCount, 1);
+}
+
+TEST_F(ScriptHostTest, StopFlagEndsFetchingBetweenRows)
+{
+    server->on("select n from big").generate({{"N", DataKind::Number}}, 1000000, [this](size_t row, oracle::RowStore& out) {
+        if (row == 5000) script.Stopped = true;  // as Stop does, without breaking the call
+        out.addText(std::to_string(row));
+    });
+    script.Echo = false;
+    const std::string out = run("select n from big;");
+    EXPECT_NE(out.find("ORA-01013"), std::string::npos) << out.substr(0, 500);
+    EXPECT_EQ(out.find("Выбрано"), std::string::npos);
+    EXPECT_LT(script.ResultSet().rowsProcessed(), 10000);
+}
+
+TEST_F(ScriptHostTest, RowsPastTheCapAreCountedNotKept)
+{
+    numbers(25);
+    script.MaxRowCount = 10;
+    script.Echo = false;
+    const std::string out = run("select n from big;");
+    EXPECT_NE(out.find("Выбрано: 25 строк\nВыведено: 10 строк"), std::string::npos) << out;
+    EXPECT_NE(out.find("10\n\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("11\n"), std::string::npos) << out;
+    EXPECT_EQ(script.ResultSet().recordCount(), 11u);  // one past the cap, where printing stopped
+    EXPECT_EQ(script.ResultSet().rowsProcessed(), 25);
+}
+
+TEST_F(ScriptHostTest, TheGridSnapshotHasItsOwnLimitAndOutlivesTheNextQuery)
+{
+    numbers(25);
+    server->on("select 1 from dual").returns({{"1", DataKind::Number}}, {{"1"}});
+    script.MaxRowCount = 5;
+    script.GridRowLimit = 20;
+    run("select n from big;");
+    ASSERT_EQ(events.results.size(), 1u);
+    auto snapshot = events.results[0];
+    run("select 1 from dual;");
+    ASSERT_EQ(snapshot->columns().size(), 1u);
+    EXPECT_EQ(snapshot->columns()[0].name, "N");
+    EXPECT_EQ(snapshot->rowCount(), 20u);
+    EXPECT_EQ(snapshot->totalRows(), 25);
+    EXPECT_EQ(snapshot->text(19, 0), "20");
+    EXPECT_EQ(snapshot->commandIndex(), 0);
+}
+
+TEST_F(ScriptHostTest, SetReachesTheHostAsOneOptionsValue)
+{
+    run("set timing on\nset heading off");
+    ASSERT_FALSE(events.optionChanges.empty());
+    EXPECT_TRUE(events.optionChanges.back().Timing);
+    EXPECT_FALSE(events.optionChanges.back().Heading);
+    EXPECT_EQ(host.Options(), events.optionChanges.back());
+
+    ScriptOptions o = host.Options();
+    o.Heading = true;
+    o.Invitation = "DB>";
+    host.SetOptions(o);
+    EXPECT_EQ(host.Options(), o);
+    run("prompt x");
+    EXPECT_TRUE(script.Heading);
+    EXPECT_EQ(script.Invitation(), "DB>");
+}
+
+TEST_F(ScriptHostTest, ConnectFailsWhenTheHostCancelsOrTheLogonFails)
+{
+    events.onLogon = [](LogonRequest&) { return HostAnswer::Cancelled; };
+    run("connect scott");
+    EXPECT_EQ(events.outcomes, std::vector<CommandOutcome>{CommandOutcome::Failed});
+    server->failNext("logon", oracle::OracleError::ora(1017, "invalid username/password; logon denied"));
+    run("connect scott/x@fake");
+    EXPECT_EQ(events.outcomes, std::vector<CommandOutcome>{CommandOutcome::Failed});
+    ASSERT_EQ(events.summaries.size(), 1u);
+    EXPECT_EQ(events.summaries[0].errorCount, 1);
+}
+
+TEST_F(ScriptHostTest, RunRefusesWhileARunIsGoingOn)
+{
+    server->on("begin\r\n  long_call;\r\nend;").completes(34).delay(std::chrono::seconds(60));
+    ASSERT_TRUE(host.Run("begin\n  long_call;\nend;\n/"));
+    ASSERT_TRUE(server->waitUntilDelaying());
+    EXPECT_TRUE(host.Running());
+    EXPECT_FALSE(host.Run("prompt no"));
+    host.Stop();
+    host.Wait();
+    EXPECT_FALSE(host.Running());
+}
+
+}  // namespace
+}  // namespace tvx::testing
