@@ -103,5 +103,19 @@ TEST_F(IsolationFilesTest, LiteralsAndRownumStayInRange)
     EXPECT_EQ(run("SELECT count(*) FROM (SELECT x FROM secret WHERE rownum < 1e19)", {}, bob.get()).rows, (Rows{{"2"}}));
 }
 
+TEST_F(IsolationFilesTest, DeepNestingEndsWithAnErrorAndTheSessionGoesOn)
+{
+    std::string blocks, ifs = "BEGIN ";
+    for (int i = 0; i < 20000; ++i) blocks += "BEGIN ", ifs += "IF 1 = 1 THEN ";
+    blocks += "NULL; ";
+    ifs += "NULL; ";
+    for (int i = 0; i < 20000; ++i) blocks += "END; ", ifs += "END IF; ";
+    ifs += "END;";
+    run("INSERT INTO secret VALUES (7)", {}, bob.get());
+    for (const std::string& sql : {blocks, ifs}) EXPECT_EQ(error(sql, {}, bob.get()).code(), 6550);
+    run("COMMIT", {}, bob.get());
+    EXPECT_EQ(run("SELECT count(*) FROM secret", {}, bob.get()).rows, (Rows{{"2"}}));
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test
