@@ -101,7 +101,7 @@ void BM_SelectMillionRowsThroughHost(benchmark::State& state)
     state.counters["peak_MB"] = tvx::bench::PeakResidentMb();
 }
 
-BENCHMARK(BM_SelectMillionRowsThroughHost)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelectMillionRowsThroughHost)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -109,5 +109,15 @@ TEST_F(RewritesTest, JsonConditions)
     EXPECT_EQ(error("SELECT a, count(*) FROM n GROUP BY ROLLUP (a)").code(), 3001);
 }
 
+TEST_F(RewritesTest, UpdateAndDeleteWithAnAlias)
+{
+    EXPECT_EQ(run("UPDATE n x SET x.a = x.a * 10, b = upper(x.b) WHERE x.a = 1").result.rowsProcessed, 1u);
+    EXPECT_EQ(run("UPDATE scott.n x SET x.b = 'w' WHERE x.a IS NULL").result.rowsProcessed, 1u);
+    EXPECT_EQ(column("SELECT b FROM n WHERE a = 10 OR a IS NULL ORDER BY a"), "X,w");
+    EXPECT_EQ(run("DELETE FROM n x WHERE x.a = 10").result.rowsProcessed, 1u);
+    EXPECT_EQ(run("DELETE n y WHERE y.a = 3").result.rowsProcessed, 1u);
+    EXPECT_EQ(value("SELECT count(*) FROM n"), "2");
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

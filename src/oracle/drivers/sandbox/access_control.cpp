@@ -50,7 +50,15 @@ int SandboxConnection::authorize(void* self, int action, const char* a1, const c
 {
     auto* c = static_cast<SandboxConnection*>(self);
     if (!c->authorizing_) return SQLITE_OK;
-    return c->authorizeAction(action, a1 ? a1 : "", a2 ? a2 : "", upperAscii(schema ? schema : ""), view ? view : "");
+    return c->authorizeAction(action, a1 ? a1 : "", a2 ? a2 : "", c->schemaOwner(schema ? schema : ""), view ? view : "");
+}
+
+std::string SandboxConnection::schemaOwner(const std::string& schema) const
+{
+    // SQLite names schemas without regard to letter case (no two users differ only in case)
+    for (const std::string& s : schemas_)
+        if (iequals(s, schema)) return s;
+    return upperAscii(schema);
 }
 
 int SandboxConnection::deny(int code, const std::string& object)
@@ -86,7 +94,7 @@ int SandboxConnection::authorizeAction(int action, const std::string& a1, const 
     case SQLITE_UPDATE: return authorizeWrite("UPDATE", a1, schema, view);
     case SQLITE_DELETE: return authorizeWrite("DELETE", a1, schema, view);
     case SQLITE_ALTER_TABLE: {
-        std::string owner = upperAscii(a1);
+        std::string owner = schemaOwner(a1);
         if (owner == "MAIN" || owner == "TEMP") return deny(942, a2);
         if (privileges_.object("ALTER", owner, a2, "ALTER ANY TABLE")) return SQLITE_OK;
         return deny(privileges_.maySee(owner, a2) ? 1031 : 942, a2);

@@ -54,11 +54,16 @@ std::string normaliseUser(const std::string& name)
 }
 
 // A failed logon costs what checking a real password costs, so that its time does not tell
-// whether the user exists.
-[[noreturn]] void rejectLogon(const std::string& password)
+// whether the user exists. The decoy is made by the first logon of the process, whoever logs on.
+const std::string& decoyHash()
 {
     static const std::string decoy = hashPassword("tarvex-decoy-password");
-    verifyPassword(decoy, password);
+    return decoy;
+}
+
+[[noreturn]] void rejectLogon(const std::string& password)
+{
+    verifyPassword(decoyHash(), password);
     throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
 }
 
@@ -167,6 +172,7 @@ SandboxConnection::~SandboxConnection()
 std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<SandboxStore> store, const LogonRequest& request,
                                                             const std::string* newPassword)
 {
+    decoyHash();
     std::string user = normaliseUser(request.username);
     if (!validStoredName(user)) {
         rejectLogon(request.password);

@@ -151,6 +151,7 @@ private:
     int authorizeRead(const std::string& table, const std::string& schema, const std::string& view);
     int authorizeWrite(const char* privilege, const std::string& table, const std::string& schema, const std::string& view);
     int deny(int code, const std::string& object);
+    std::string schemaOwner(const std::string& schema) const;  // the user a schema name stands for
     void beginAuthorizing();
     void endAuthorizing();
     OracleError denialError(const PreparedSql& p) const;  // the first refusal, at its name in the text

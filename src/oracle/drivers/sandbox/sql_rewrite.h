@@ -58,6 +58,9 @@ void rewriteRowLimiting(Rewrite& r);
 // LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
 void rewriteListagg(Rewrite& r);
 
+// UPDATE t alias SET alias.col = ... and DELETE [FROM] t alias: SQLite wants AS and bare columns.
+void rewriteDmlAlias(Rewrite& r);
+
 // expr IS [NOT] JSON: SQLite's json_valid.
 void rewriteJsonConditions(Rewrite& r);
 

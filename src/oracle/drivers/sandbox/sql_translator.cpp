@@ -112,6 +112,7 @@ public:
         rewriteTableClauses();
         Rewrite rw(toks_);
         rewriteDdlOptions(rw);
+        rewriteDmlAlias(rw);
         rewriteRowLimiting(rw);
         rewriteJsonConditions(rw);
         rewriteListagg(rw);

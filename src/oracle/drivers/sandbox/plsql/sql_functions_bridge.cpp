@@ -49,7 +49,13 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
     if (message.rfind(prefix, 0) != 0) return false;
     std::string name = upperAscii(message.substr(prefix.size()));
     std::string owner = c.user();
-    auto ref = c.plsqlEngine().findStored(owner, name);
+    decltype(c.plsqlEngine().findStored(owner, name)) ref;
+    try {
+        ref = c.plsqlEngine().findStored(owner, name);
+    } catch (const plsql::PlError&) {
+        // a unit that does not compile is called from SQL as Oracle calls an invalid one
+        throw OracleError::ora(6575, "Package or function " + name + " is in an invalid state");
+    }
     if (!ref || !ref->sub->function) return false;
     auto* f = new StoredFunction{&c, owner, name};
     int rc = sqlite3_create_function_v2(c.db(), name.c_str(), -1, SQLITE_UTF8, f, callStored, nullptr, nullptr,
