@@ -105,6 +105,12 @@ TEST_F(PlsqlLanguageTest, StoredFunctionsProceduresAndPackages)
     EXPECT_EQ(output(), "1703 17\n");
 }
 
+TEST_F(PlsqlLanguageTest, FunctionsCalledFromSqlTakeAnchoredParameterTypes)
+{
+    run("CREATE OR REPLACE FUNCTION doubled(p emp.sal%TYPE) RETURN NUMBER IS BEGIN RETURN p * 2; END;");
+    EXPECT_EQ(value("SELECT doubled(sal) FROM emp WHERE id = 2"), "6000");
+}
+
 TEST_F(PlsqlLanguageTest, ErrorsCarryTheStack)
 {
     run("CREATE OR REPLACE PROCEDURE inner_p IS\n  n NUMBER;\nBEGIN\n  SELECT id INTO n FROM emp WHERE id = 99;\nEND;");

@@ -58,7 +58,7 @@ void Engine::declare(const std::vector<Declaration>& decls, Scope& scope, Packag
             en.cursor = std::make_shared<CursorState>();
             Entry& slot = scope.names[d.name];
             if (slot.kind == Entry::Kind::Cursor && slot.decl && slot.decl->query.end == 0) {
-                slot.decl = &d;  // the body of a cursor the spec declared
+                slot.decl = &d;  // the body of a cursor the package declared
                 break;
             }
             slot = std::move(en);

@@ -115,7 +115,7 @@ std::vector<std::pair<size_t, std::string>> checkNames(sqlite3* db, const std::s
         c.subprogram(*u->sub);
     }
     if (type == "PACKAGE BODY") {
-        // the spec's public names count too
+        // the package's public names count too
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = 'PACKAGE' ORDER BY line",
                            -1, &st, nullptr);

@@ -19,7 +19,8 @@ Entry* Engine::lookupIn(Scope* s, const std::string& name)
     return nullptr;
 }
 
-Entry* Engine::lookup(const std::string& name) { return lookupIn(frame().scope, name); }
+// A function called from SQL resolves its parameters' types before any frame is entered.
+Entry* Engine::lookup(const std::string& name) { return frames_.empty() ? nullptr : lookupIn(frame().scope, name); }
 
 namespace {
 
