@@ -23,7 +23,9 @@ TEST(RowStore, KeepsEveryCellAcrossBlocksAndTruncates)
     for (size_t r = 0; r < count; r += 997) {
         EXPECT_EQ(rows.text(r, 0), cellText(r, 0));
         EXPECT_EQ(rows.isNull(r, 1), r % 7 == 0);
-        if (r % 7) EXPECT_EQ(rows.text(r, 1), cellText(r, 1));
+        if (r % 7) {
+            EXPECT_EQ(rows.text(r, 1), cellText(r, 1));
+        }
     }
     EXPECT_EQ(rows.text(12345, 2).size(), size_t(3) << 20);
     EXPECT_EQ(rows.text(12346, 2), cellText(12346, 2));

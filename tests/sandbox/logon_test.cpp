@@ -232,6 +232,38 @@ TEST_F(FileSandboxTest, LockedSandboxGivesResourceBusy)
     unsetenv("TARVEX_SANDBOX_BUSY_TIMEOUT");
 }
 
+// Sequence numbers live outside transactions: an open one holds up no other session, and a value
+// handed out is never handed out again, not even after a rollback and a new start of the program.
+TEST_F(FileSandboxTest, SequencesNeitherBlockNorRepeat)
+{
+    setenv("TARVEX_SANDBOX_BUSY_TIMEOUT", "100", 1);
+    auto next = [](DriverConnection& c) -> std::string {
+        std::vector<BindVariable> none;
+        auto st = c.newStatement();
+        st->execute("SELECT s.NEXTVAL FROM dual", none);
+        RowStore rs;
+        rs.reset(1);
+        st->fetch(rs, 10);
+        return rs.rowCount() == 1 ? std::string(rs.text(0, 0)) : std::string("<no row>");
+    };
+    {
+        auto d = makeSandboxDriver();
+        auto a = d->logOn(request("scott", "tiger", "SANDBOX:SEQ")).connection;
+        std::vector<BindVariable> none;
+        a->newStatement()->execute("CREATE SEQUENCE s", none);
+        a->newStatement()->execute("CREATE TABLE t (x NUMBER)", none);
+        a->newStatement()->execute("INSERT INTO t VALUES (s.NEXTVAL)", none);  // left uncommitted
+        auto b = d->logOn(request("scott", "tiger", "SANDBOX:SEQ")).connection;
+        EXPECT_EQ(next(*b), "2");
+        EXPECT_EQ(next(*a), "3");
+        a->rollback();
+    }
+    auto d = makeSandboxDriver();
+    auto c = d->logOn(request("scott", "tiger", "SANDBOX:SEQ")).connection;
+    EXPECT_EQ(next(*c), "4");
+    unsetenv("TARVEX_SANDBOX_BUSY_TIMEOUT");
+}
+
 TEST_F(FileSandboxTest, CorruptFileIsRefused)
 {
     std::ofstream(dir / "BROKEN.db") << std::string(8192, 'x');

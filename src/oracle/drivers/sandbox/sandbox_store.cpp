@@ -3,6 +3,7 @@
 #include "oracle/drivers/sandbox/identifiers.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,10 +80,37 @@ SandboxStore::SandboxStore(std::string name, std::string directory, std::string 
 
 SandboxStore::~SandboxStore()
 {
+    sqlite3_close_v2(sequenceDb_);
     if (inMemory()) {
         std::error_code ec;
         std::filesystem::remove_all(directory_, ec);
     }
+}
+
+bool SandboxStore::saveSequenceValue(const std::string& owner, const std::string& name, long long value)
+{
+    if (!sequenceDb_) {
+        if (sqlite3_open_v2(catalogLocation().c_str(), &sequenceDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close_v2(sequenceDb_);
+            sequenceDb_ = nullptr;
+            return false;
+        }
+        // short: when another session holds the catalog, the caller writes through its own connection
+        sqlite3_busy_timeout(sequenceDb_, 200);
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(sequenceDb_, "UPDATE sbx_sequences SET last_number = ?3 WHERE owner = ?1 AND name = ?2", -1, &st,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, value);
+    bool done = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return done;
 }
 
 std::string SandboxStore::catalogLocation() const

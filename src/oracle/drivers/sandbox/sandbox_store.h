@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+struct sqlite3;
+
 namespace tvx::oracle::sandbox {
 
 // The statistics of a session, by index into statisticNames().
@@ -81,6 +83,10 @@ public:
     // Sequence values are not transactional: they are handed out here, across sessions.
     std::mutex sequenceMutex;
     std::map<std::string, long long> sequenceLast;  // "OWNER.NAME" -> last value handed out
+    // Writes a sequence's last value in a transaction of its own, so a user's rollback never takes
+    // it back and a user's open transaction never holds up another session's NEXTVAL. Call with
+    // sequenceMutex held. False when the catalog could not be written.
+    bool saveSequenceValue(const std::string& owner, const std::string& name, long long value);
 
     // The store for a database name, shared by all connections of this process.
     static std::shared_ptr<SandboxStore> forFile(const std::string& name);
@@ -92,6 +98,7 @@ private:
     std::mutex mutex_;
     std::map<int, std::shared_ptr<SessionStats>> sessions_;
     int nextSid_ = 10;
+    sqlite3* sequenceDb_ = nullptr;  // the catalog, opened by saveSequenceValue
 };
 
 }  // namespace tvx::oracle::sandbox

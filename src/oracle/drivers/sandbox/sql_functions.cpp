@@ -685,6 +685,10 @@ void fnNextval(sqlite3_context* c, int, sqlite3_value** a)
             next = row.increment > 0 ? row.minValue : row.maxValue;
         }
         ctx->store->sequenceLast[key] = next;
+        if (ctx->store->saveSequenceValue(owner, name, next)) {
+            ctx->sequenceCurrent[key] = next;
+            return sqlite3_result_int64(c, next);
+        }
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(ctx->db, "UPDATE main.sbx_sequences SET last_number = ?3 WHERE owner = ?1 AND name = ?2", -1, &st,

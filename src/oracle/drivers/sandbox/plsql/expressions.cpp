@@ -54,8 +54,10 @@ int compareValues(Engine& en, const PlValue& a, const PlValue& b)
     }
     if (a.kind() == K::Boolean || b.kind() == K::Boolean) return static_cast<int>(a.asBool()) - static_cast<int>(b.asBool());
     std::string x = a.kind() == K::Date ? a.rawText() : a.asText(), y = b.kind() == K::Date ? b.rawText() : b.asText();
-    if (a.kind() == K::Date && b.kind() == K::Text) y = en.coerce(b, std::make_shared<TypeSpec>(TypeSpec{TypeSpec::Base::Date}).get(), 0).rawText();
-    if (b.kind() == K::Date && a.kind() == K::Text) x = en.coerce(a, std::make_shared<TypeSpec>(TypeSpec{TypeSpec::Base::Date}).get(), 0).rawText();
+    TypeSpec date;
+    date.base = TypeSpec::Base::Date;
+    if (a.kind() == K::Date && b.kind() == K::Text) y = en.coerce(b, &date, 0).rawText();
+    if (b.kind() == K::Date && a.kind() == K::Text) x = en.coerce(a, &date, 0).rawText();
     int c = x.compare(y);
     return c < 0 ? -1 : c > 0;
 }
