@@ -67,4 +67,7 @@ void rewriteJsonConditions(Rewrite& r);
 // ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
 void rewriteNullOrdering(Rewrite& r);
 
+// START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
+void rewriteHierarchicalQueries(Rewrite& r);
+
 }  // namespace tvx::oracle::sandbox
