@@ -23,6 +23,7 @@
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sandbox_lob.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
+#include "oracle/drivers/sandbox/query_functions.h"
 #include "oracle/drivers/sandbox/sql_functions.h"
 
 namespace tvx::oracle::sandbox {
@@ -154,6 +155,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerSqlFunctions(db_, &ctx_);
     registerExactSums(db_);
     registerListagg(db_);
+    registerQueryFunctions(db_, &ctx_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);

@@ -71,4 +71,7 @@ void rewriteNullOrdering(Rewrite& r);
 // function the session resolves when SQLite first asks for it).
 void rewriteStoredCalls(Rewrite& r);
 
+// START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
+void rewriteHierarchicalQueries(Rewrite& r);
+
 }  // namespace tvx::oracle::sandbox

@@ -71,7 +71,7 @@ bool isClauseWord(const std::string& w)
         "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
         "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
         "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING"};
+        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
     return words.count(w) > 0;
 }
 
@@ -111,6 +111,7 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteHierarchicalQueries(rw);
         rewriteDdlOptions(rw);
         rewriteDmlAlias(rw);
         rewriteRowLimiting(rw);
@@ -198,12 +199,6 @@ private:
         if (isWord(0, "MERGE"))
             fail(3001, "unimplemented feature: MERGE is not supported by the sandbox database", 0);
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isWord(i, "CONNECT") && isWord(i + 1, "BY"))
-                fail(3001, "unimplemented feature: CONNECT BY (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0 && !isSym(i - 1, "(") && !isSym(i - 1, ","))
-                fail(3001, "unimplemented feature: START WITH (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "PRIOR"))
-                fail(3001, "unimplemented feature: PRIOR is not supported by the sandbox database", i);
             if (isSym(i, "(") && isSym(i + 1, "+") && isSym(i + 2, ")"))
                 fail(3001, "unimplemented feature: the (+) outer join is not supported by the sandbox database; use LEFT JOIN", i);
             if ((isWord(i, "JSON_TABLE") || isWord(i, "ROLLUP") || isWord(i, "CUBE")) && isSym(i + 1, "("))
@@ -212,8 +207,6 @@ private:
                 fail(3001, "unimplemented feature: GROUPING SETS is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
-            if (isWord(i, "LEVEL") && !isSym(i + 1, "(") && !(i > 0 && isSym(i - 1, ".")))
-                fail(904, "\"LEVEL\": invalid identifier (hierarchical queries are not supported by the sandbox database)", i);
         }
     }
 
@@ -296,7 +289,8 @@ private:
             if (isSym(b, "*")) return false;
             if (toks_[b].kind == TokenKind::QuotedName) return false;
             if (toks_[b].kind == TokenKind::Word)
-                return pseudoFunctions().count(toks_[b].key) > 0 || toks_[b].key == "ROWNUM";
+                return pseudoFunctions().count(toks_[b].key) > 0 || toks_[b].key == "ROWNUM" || toks_[b].key == "LEVEL" ||
+                       toks_[b].key == "CONNECT_BY_ISLEAF" || toks_[b].key == "CONNECT_BY_ISCYCLE";
             return true;
         }
         // an explicit or implicit alias
