@@ -139,6 +139,7 @@ Flow Engine::runBlockNode(const Block& b, Scope* parentScope)
 {
     Scope scope;
     scope.parent = parentScope;
+    scope.label = b.label;
     scope.package = parentScope ? parentScope->package : frame().package;
     Scope* saved = frame().scope;
     struct Restore {

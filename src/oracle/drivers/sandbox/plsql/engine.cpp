@@ -253,6 +253,7 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     if (!sub.block) raise(6508, "PL/SQL: could not find program unit being called: \"" + sub.name + "\"");
     if (wantValue && !sub.function) raise(6550, "PLS-00222: no function with name '" + sub.name + "' exists in this scope");
     Scope params;
+    params.label = sub.name;
     params.parent = ref.scope;
     params.package = ref.package;
     for (size_t k = 0; k < sub.params.size(); ++k) {

@@ -65,12 +65,19 @@ Flow Engine::execList(const StmtList& list)
     return Flow::Normal;
 }
 
+// One round of a loop's body. EXIT and CONTINUE that name an outer loop's label leave this loop
+// and travel on.
 static Flow loopStep(Engine& e, const Stmt& s, bool& stop)
 {
     Flow f = e.execList(s.body);
     stop = false;
-    if (f == Flow::Exit) {
-        stop = true;
+    if (f == Flow::Exit || f == Flow::Continue) {
+        if (!e.loopTarget_.empty() && e.loopTarget_ != s.label) {
+            stop = true;
+            return f;
+        }
+        e.loopTarget_.clear();
+        stop = f == Flow::Exit;
         return Flow::Normal;
     }
     if (f == Flow::Return) {
@@ -268,7 +275,7 @@ static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, const std::vec
     for (size_t t = 0; t < into.size(); ++t) {
         PlValue* dst = e.lvalue(*into[t]);
         if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
-        if (!dst->coll()->initialized) dst->coll()->initialized = true;
+        dst->coll()->initialized = true;
         dst->coll()->items.clear();
         for (size_t r = 0; r < rows.size(); ++r) {
             PlValue v;
@@ -347,6 +354,7 @@ static Flow fetchStatement(Engine& e, const Stmt& s)
         int64_t limit = s.value ? e.eval(*s.value).asInteger() : INT64_MAX;
         PlValue* dst = e.lvalue(*s.fetchInto.at(0));
         if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+        dst->coll()->initialized = true;
         dst->coll()->items.clear();
         int64_t n = 0;
         while (n < limit && e.fetchRow(*c, row)) {
@@ -454,6 +462,7 @@ static Flow execInner(Engine& e, const Stmt& s)
     case K::Exit:
     case K::Continue:
         if (s.value && !e.truth(*s.value)) return Flow::Normal;
+        e.loopTarget_ = s.var;
         return s.kind == K::Exit ? Flow::Exit : Flow::Continue;
     case K::Return:
         if (s.value) e.frame().returned = e.eval(*s.value);
@@ -496,7 +505,6 @@ Flow Engine::exec(const Stmt& s)
     frame().statementAt = s.at;
     try {
         Flow f = execInner(*this, s);
-        if (f == Flow::Continue && (s.kind == Stmt::Kind::Loop || s.kind == Stmt::Kind::While)) return Flow::Normal;
         return f;
     } catch (PlError& e) {
         if (!e.located) {

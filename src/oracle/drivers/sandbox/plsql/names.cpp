@@ -19,6 +19,24 @@ Entry* Engine::lookupIn(Scope* s, const std::string& name)
     return nullptr;
 }
 
+Entry* Engine::lookupQualified(const std::string& label, const std::string& name)
+{
+    if (frames_.empty()) return nullptr;
+    Scope* inner = nullptr;
+    for (Scope* s = frame().scope; s; inner = s, s = s->parent) {
+        if (s->label != label) continue;
+        auto it = s->names.find(name);
+        if (it != s->names.end()) return &it->second;
+        // a subprogram's name qualifies its declarations too, which live in the body's scope
+        if (inner && inner->label.empty()) {
+            it = inner->names.find(name);
+            if (it != inner->names.end()) return &it->second;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
 // A function called from SQL resolves its parameters' types before any frame is entered.
 Entry* Engine::lookup(const std::string& name) { return frames_.empty() ? nullptr : lookupIn(frame().scope, name); }
 
@@ -155,6 +173,17 @@ PlValue* Engine::lvalue(const Expr& e, TypePtr* type)
     const NamePart& first = e.parts[0];
     Entry* en = lookup(first.name);
     size_t from = 0;
+    if (!en && e.parts.size() > 1 && !first.call) {
+        // label.variable
+        en = lookupQualified(first.name, e.parts[1].name);
+        if (en && en->kind == Entry::Kind::Var) {
+            if (en->var.constant) raise(6550, "PLS-00363: expression '" + e.parts[1].name + "' cannot be used as an assignment target");
+            if (type && e.parts.size() == 2 && !e.parts[1].call) *type = en->var.type;
+            PlValue scratch;
+            if (!e.parts[1].call) return walk(*this, &en->var.value, e.parts, 2, true, scratch);
+        }
+        en = nullptr;
+    }
     if (!en && e.parts.size() > 1) {
         // pkg.variable
         PackageState* pkg = package(c_.user(), first.name, false);
@@ -276,6 +305,7 @@ PlValue Engine::initialValue(const TypePtr& declared)
         c->byText = t->indexByText;
         c->dense = t->dense;
         c->element = t->element ? resolveType(t->element) : nullptr;
+        c->initialized = !t->dense;  // a nested table or VARRAY is atomically NULL until constructed
         return PlValue::collection(c);
     }
     if (t->base == TypeSpec::Base::RefCursor) return PlValue::cursor(std::make_shared<CursorState>());
@@ -336,19 +366,26 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
     }
     Entry* en = lookup(first.name);
+    size_t from = 1;
+    if (!en && parts.size() >= 2 && !first.call) {
+        en = lookupQualified(first.name, parts[1].name);
+        from = 2;
+        if (en && en->kind != Entry::Kind::Var) en = nullptr;
+    }
     if (en) {
         if (en->kind == Entry::Kind::Var) {
+            const NamePart& head = parts[from - 1];  // var, var(i), label.var, label.var(i)
             PlValue* v = &en->var.value;
             PlValue scratch;
-            if (first.call) {
-                if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
+            if (head.call) {
+                if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + head.name + "' exists in this scope");
                 Collection& c = *v->coll();
                 if (!c.initialized) raise(6531, "Reference to uninitialized collection");
-                auto it = c.items.find(keyOf(*this, c, eval(*first.args.at(0).value)));
+                auto it = c.items.find(keyOf(*this, c, eval(*head.args.at(0).value)));
                 if (it == c.items.end()) raise(1403, "no data found");
                 v = &it->second;
             }
-            return *walk(*this, v, parts, 1, false, scratch);
+            return *walk(*this, v, parts, from, false, scratch);
         }
         if (en->kind == Entry::Kind::Subs) {
             SubRef ref = chooseOverload(*en, first, wantValue);
@@ -359,6 +396,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             PlValue v = initialValue(en->type);
             if (v.kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
             int64_t k = 1;
+            v.coll()->initialized = true;
             for (const Arg& a : first.args) v.coll()->items[k++] = eval(*a.value);
             return v;
         }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,7 @@ struct Entry {
 
 struct Scope {
     Scope* parent = nullptr;
+    std::string label;  // the block's label; a subprogram's parameters: its name
     std::unordered_map<std::string, Entry> names;
     struct PackageState* package = nullptr;  // the package whose members this scope holds
 };
@@ -96,6 +98,12 @@ struct Frame {
 };
 
 enum class Flow { Normal, Exit, Continue, Return };
+
+// The names an embedded SQL statement brings: its tables and aliases, and their columns.
+struct SqlScope {
+    std::set<std::string> qualifiers, columns;
+    size_t columnListBegin = 0, columnListEnd = 0;  // INSERT INTO t (these) names t's columns
+};
 
 // What overload resolution knows of an argument before the call.
 enum class ArgKind { Unknown, Number, Text, Date, Boolean, Composite };
@@ -164,6 +172,10 @@ public:
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
+    SqlScope sqlScopeOf(const Unit& u, const SqlText& q);
+    std::vector<std::string> variablePath(const Unit& u, const SqlText& q, size_t k, size_t& last, std::optional<SqlScope>& scope);
+    // label.name: a variable of the enclosing block labelled `label` (or of the subprogram so named)
+    Entry* lookupQualified(const std::string& label, const std::string& name);
     void checkMutating(const Unit& u, size_t begin, size_t end);
     long long sqlRowCount() const { return sqlRowCount_; }
 
@@ -190,6 +202,7 @@ public:
     std::vector<PlValue> stashedNew_;  // :NEW as the last BEFORE row trigger left it
     bool fixingRow_ = false;           // writing that row back: no trigger fires
     std::map<std::string, std::vector<std::string>> triggerColumns_;  // the columns of a row trigger's table
+    std::string loopTarget_;  // the label an EXIT / CONTINUE names; empty: the innermost loop
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 
     // errors

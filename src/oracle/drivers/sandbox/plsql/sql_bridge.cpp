@@ -28,12 +28,57 @@ std::vector<BindVariable> Engine::toBinds(const std::vector<PlValue>& values)
     return out;
 }
 
+// The PL/SQL variable the name at token k of q stands for: var[.field...], pkg.var or
+// label.var, as a path for sqlFor; empty when the name is SQL's own (a column wins over a
+// variable, a table or alias over a record). `last` gets the path's last token.
+std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, size_t k, size_t& last,
+                                              std::optional<SqlScope>& scope)
+{
+    const auto& t = u.tokens;
+    const Token& tk = t[k];
+    bool qualified = t[k + 1].sym(".") && k + 2 < q.end;
+    auto sqlNames = [&]() -> SqlScope& {
+        if (!scope) scope = sqlScopeOf(u, q);
+        return *scope;
+    };
+    Entry* en = lookup(tk.text);
+    if (en && en->kind == Entry::Kind::Var && en->var.value.kind() != PlValue::Kind::Cursor) {
+        SqlScope& names = sqlNames();
+        if (k >= names.columnListBegin && k < names.columnListEnd) return {};
+        if (names.qualifiers.count(tk.text) || (!qualified && names.columns.count(tk.text))) return {};
+        std::vector<std::string> path = {tk.text};
+        const PlValue* v = &en->var.value;
+        while (v->kind() == PlValue::Kind::Record && t[last + 1].sym(".") && last + 2 < q.end) {
+            const PlValue* f = v->rec()->field(t[last + 2].text);
+            if (!f) break;
+            path.push_back(t[last + 2].text);
+            last += 2;
+            v = f;
+        }
+        return path;
+    }
+    if (en || !qualified || t[k + 3].sym("(")) return {};
+    if (Entry* labelled = lookupQualified(tk.text, t[k + 2].text); labelled && labelled->kind == Entry::Kind::Var) {
+        last = k + 2;
+        return {"@", tk.text, t[k + 2].text};
+    }
+    if (PackageState* pkg = package(c_.user(), tk.text, false)) {
+        auto it = pkg->scope.names.find(t[k + 2].text);
+        if (it != pkg->scope.names.end() && it->second.kind == Entry::Kind::Var) {
+            last = k + 2;
+            return {"", tk.text, t[k + 2].text};
+        }
+    }
+    return {};
+}
+
 // The text of q with the names of PL/SQL variables as binds; `binds` gets their values.
 std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds)
 {
     auto cached = u.sqlCache.find(&q);
     if (cached == u.sqlCache.end()) {
         Unit::BuiltSql built;
+        std::optional<SqlScope> scope;
         const auto& t = u.tokens;
         size_t pos = t[q.begin].begin;
         for (size_t k = q.begin; k < q.end; ++k) {
@@ -67,26 +112,7 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
                 }
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
                        !t[k + 1].sym("=>")) {
-                Entry* en = lookup(tk.text);
-                if (en && en->kind == Entry::Kind::Var && en->var.value.kind() != PlValue::Kind::Cursor) {
-                    path = {tk.text};
-                    const PlValue* v = &en->var.value;
-                    while (v->kind() == PlValue::Kind::Record && t[last + 1].sym(".") && last + 2 < q.end) {
-                        const PlValue* f = v->rec()->field(t[last + 2].text);
-                        if (!f) break;
-                        path.push_back(t[last + 2].text);
-                        last += 2;
-                        v = f;
-                    }
-                } else if (!en && t[k + 1].sym(".") && k + 2 < q.end && !t[k + 3].sym("(")) {
-                    if (PackageState* pkg = package(c_.user(), tk.text, false)) {
-                        auto it = pkg->scope.names.find(t[k + 2].text);
-                        if (it != pkg->scope.names.end() && it->second.kind == Entry::Kind::Var) {
-                            path = {"", tk.text, t[k + 2].text};
-                            last = k + 2;
-                        }
-                    }
-                }
+                path = variablePath(u, q, k, last, scope);
             }
             if (path.empty()) continue;
             built.text += u.text.substr(pos, tk.begin - pos);
@@ -109,6 +135,8 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
         } else if (path[0][0] == ':') {
             PlValue* p = bindValue(path[0].substr(1), path[1], false);
             v = p ? *p : PlValue();
+        } else if (path[0] == "@") {
+            if (Entry* en = lookupQualified(path[1], path[2])) v = en->var.value;
         } else if (path.size() == 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
         } else {
