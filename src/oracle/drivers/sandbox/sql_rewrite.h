@@ -70,4 +70,7 @@ void rewriteNullOrdering(Rewrite& r);
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 
+// GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
+void rewriteGroupingSets(Rewrite& r);
+
 }  // namespace tvx::oracle::sandbox
