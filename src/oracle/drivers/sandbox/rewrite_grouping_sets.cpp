@@ -269,18 +269,11 @@ private:
             }
             return;
         }
-        if (inSetOperation()) return;
+        if (inSetOperation(r_, q_)) return;
         for (size_t k = 0; k < exprs_.size(); ++k)
             out.sql((k ? ", sbx_g" : "ORDER BY sbx_g") + std::to_string(k) + ", sbx_e" + std::to_string(k));
     }
 
-    bool inSetOperation() const
-    {
-        auto setOp = [&](size_t i) {
-            return r_.isWord(i, "UNION") || r_.isWord(i, "INTERSECT") || r_.isWord(i, "MINUS") || r_.isWord(i, "EXCEPT");
-        };
-        return setOp(q_.end) || (q_.select > 0 && setOp(q_.select - 1)) || (q_.select > 1 && setOp(q_.select - 2));
-    }
 
     Rewrite& r_;
     QueryBlock q_;

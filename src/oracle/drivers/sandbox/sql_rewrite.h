@@ -70,6 +70,9 @@ void rewriteNullOrdering(Rewrite& r);
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 
+// WHERE a.x = b.x(+): FROM a LEFT JOIN b ON a.x = b.x.
+void rewriteOuterJoins(Rewrite& r);
+
 // GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
 void rewriteGroupingSets(Rewrite& r);
 

@@ -111,6 +111,7 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteOuterJoins(rw);
         rewriteHierarchicalQueries(rw);
         rewriteGroupingSets(rw);
         rewriteDdlOptions(rw);
@@ -199,8 +200,6 @@ private:
         if (isWord(0, "MERGE"))
             fail(3001, "unimplemented feature: MERGE is not supported by the sandbox database", 0);
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, "(") && isSym(i + 1, "+") && isSym(i + 2, ")"))
-                fail(3001, "unimplemented feature: the (+) outer join is not supported by the sandbox database; use LEFT JOIN", i);
             if (isWord(i, "JSON_TABLE") && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
