@@ -73,6 +73,9 @@ void rewriteHierarchicalQueries(Rewrite& r);
 // WHERE a.x = b.x(+): FROM a LEFT JOIN b ON a.x = b.x.
 void rewriteOuterJoins(Rewrite& r);
 
+// expr op ANY | SOME | ALL (subquery | list).
+void rewriteQuantifiedComparisons(Rewrite& r);
+
 // GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
 void rewriteGroupingSets(Rewrite& r);
 

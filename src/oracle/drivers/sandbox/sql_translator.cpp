@@ -114,6 +114,7 @@ public:
         rewriteOuterJoins(rw);
         rewriteHierarchicalQueries(rw);
         rewriteGroupingSets(rw);
+        rewriteQuantifiedComparisons(rw);
         rewriteDdlOptions(rw);
         rewriteDmlAlias(rw);
         rewriteRowLimiting(rw);
