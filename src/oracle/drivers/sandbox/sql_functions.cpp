@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <vector>
 #include <cstring>
@@ -713,18 +714,19 @@ void fnCurrval(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_int64(c, it->second);
 }
 
-struct FunctionDef {
-    const char* name;
-    int args;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic;
-};
-
 }  // namespace
+
+void registerFunctionTable(sqlite3* db, SessionContext* ctx, const SqlFunctionDef* defs, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        int flags = SQLITE_UTF8 | (defs[i].deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db, defs[i].name, defs[i].args, flags, ctx, defs[i].fn, nullptr, nullptr, nullptr);
+    }
+}
 
 void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
 {
-    static const FunctionDef defs[] = {
+    static const SqlFunctionDef defs[] = {
         {"NVL", 2, fnNvl, true},           {"NVL2", 3, fnNvl2, true},         {"DECODE", -1, fnDecode, true},
         {"TO_CHAR", 1, fnToChar, true},    {"TO_CHAR", 2, fnToChar, true},    {"TO_DATE", 1, fnToDate, true},
         {"TO_DATE", 2, fnToDate, true},    {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
@@ -745,10 +747,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_TYPE_PRECISION", 1, fnTypePrecision, true}, {"SBX_TYPE_SCALE", 1, fnTypeScale, true},
         {"SBX_GO", 0, fnGo, false},        {"SBX_NEXTVAL", 2, fnNextval, false}, {"SBX_CURRVAL", 2, fnCurrval, false},
     };
-    for (const FunctionDef& d : defs) {
-        int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, d.name, d.args, flags, ctx, d.fn, nullptr, nullptr, nullptr);
-    }
+    registerFunctionTable(db, ctx, defs, std::size(defs));
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -71,7 +71,7 @@ bool isClauseWord(const std::string& w)
         "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
         "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
         "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING"};
+        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
     return words.count(w) > 0;
 }
 
@@ -111,12 +111,14 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteHierarchicalQueries(rw);
         rewriteDdlOptions(rw);
         rewriteDmlAlias(rw);
         rewriteRowLimiting(rw);
         rewriteJsonConditions(rw);
         rewriteListagg(rw);
         rewriteNullOrdering(rw);
+        rewriteStoredCalls(rw);
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
@@ -197,12 +199,6 @@ private:
         if (isWord(0, "MERGE"))
             fail(3001, "unimplemented feature: MERGE is not supported by the sandbox database", 0);
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isWord(i, "CONNECT") && isWord(i + 1, "BY"))
-                fail(3001, "unimplemented feature: CONNECT BY (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "START") && isWord(i + 1, "WITH") && i > 0 && !isSym(i - 1, "(") && !isSym(i - 1, ","))
-                fail(3001, "unimplemented feature: START WITH (hierarchical queries) is not supported by the sandbox database", i);
-            if (isWord(i, "PRIOR"))
-                fail(3001, "unimplemented feature: PRIOR is not supported by the sandbox database", i);
             if (isSym(i, "(") && isSym(i + 1, "+") && isSym(i + 2, ")"))
                 fail(3001, "unimplemented feature: the (+) outer join is not supported by the sandbox database; use LEFT JOIN", i);
             if ((isWord(i, "JSON_TABLE") || isWord(i, "ROLLUP") || isWord(i, "CUBE")) && isSym(i + 1, "("))
@@ -211,8 +207,6 @@ private:
                 fail(3001, "unimplemented feature: GROUPING SETS is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
-            if (isWord(i, "LEVEL") && !isSym(i + 1, "(") && !(i > 0 && isSym(i - 1, ".")))
-                fail(904, "\"LEVEL\": invalid identifier (hierarchical queries are not supported by the sandbox database)", i);
         }
     }
 
@@ -295,7 +289,8 @@ private:
             if (isSym(b, "*")) return false;
             if (toks_[b].kind == TokenKind::QuotedName) return false;
             if (toks_[b].kind == TokenKind::Word)
-                return pseudoFunctions().count(toks_[b].key) > 0 || toks_[b].key == "ROWNUM";
+                return pseudoFunctions().count(toks_[b].key) > 0 || toks_[b].key == "ROWNUM" || toks_[b].key == "LEVEL" ||
+                       toks_[b].key == "CONNECT_BY_ISLEAF" || toks_[b].key == "CONNECT_BY_ISCYCLE";
             return true;
         }
         // an explicit or implicit alias
@@ -854,26 +849,31 @@ private:
         auto word = [&](const char* w) { return make(TokenKind::Word, w, w, o, o); };
         auto sym = [&](const char* s) { return make(TokenKind::Symbol, s, s, o, o); };
         std::vector<int> d = depths();
+        // the check goes before a RETURNING list, which ends the statement in SQLite
+        size_t tail = toks_.size();
+        for (size_t i = 1; i < toks_.size(); ++i)
+            if (d[i] == 0 && isWord(i, "RETURNING")) { tail = i; break; }
+        auto append = [&](std::initializer_list<WTok> more) {
+            toks_.insert(toks_.begin() + static_cast<long>(tail), more);
+            tail += more.size();
+        };
         if (isWord(0, "UPDATE") || isWord(0, "DELETE")) {
-            size_t where = toks_.size();
-            for (size_t i = 0; i < toks_.size(); ++i)
+            size_t where = tail;
+            for (size_t i = 0; i < tail; ++i)
                 if (d[i] == 0 && isWord(i, "WHERE")) { where = i; break; }
-            if (where == toks_.size()) {
-                toks_.push_back(word("WHERE"));
-                toks_.push_back(word("SBX_GO()"));
+            if (where == tail) {
+                append({word("WHERE"), word("SBX_GO()")});
             } else {
                 toks_.insert(toks_.begin() + static_cast<long>(where + 1), sym("("));
-                toks_.push_back(sym(")"));
-                toks_.push_back(word("AND"));
-                toks_.push_back(word("SBX_GO()"));
+                ++tail;
+                append({sym(")"), word("AND"), word("SBX_GO()")});
             }
         } else if (isWord(0, "INSERT")) {
-            for (size_t i = 1; i < toks_.size(); ++i) {
+            for (size_t i = 1; i < tail; ++i) {
                 if (d[i] == 0 && (isWord(i, "SELECT") || isWord(i, "WITH"))) {
                     toks_.insert(toks_.begin() + static_cast<long>(i), {word("SELECT"), sym("*"), word("FROM"), sym("(")});
-                    toks_.push_back(sym(")"));
-                    toks_.push_back(word("WHERE"));
-                    toks_.push_back(word("SBX_GO()"));
+                    tail += 4;
+                    append({sym(")"), word("WHERE"), word("SBX_GO()")});
                     break;
                 }
                 if (d[i] == 0 && isWord(i, "VALUES")) break;
@@ -952,6 +952,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
             break;
         case TokenKind::Symbol:
             if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "/" || t.text == "!=" || t.text == "^=") return false;
+            if (t.text == "." && i + 2 < last && tokens[i + 2].sym("(")) return false;  // pkg.f(x)
             break;
         default: break;
         }
