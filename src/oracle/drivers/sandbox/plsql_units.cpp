@@ -34,6 +34,13 @@ void SandboxConnection::forgetUnit(const std::string& owner, const std::string& 
     plsql_->forgetTriggerCount();
 }
 
+bool SandboxConnection::mayExecute(const std::string& owner, const std::string& unit)
+{
+    if (owner == ctx_.user) return true;
+    refreshPrivileges();
+    return privileges_.object("EXECUTE", owner, unit, "EXECUTE ANY PROCEDURE");
+}
+
 StatementResult SandboxConnection::createUnit(PreparedSql& p)
 {
     const auto& t = p.tokens.tokens;

@@ -555,9 +555,11 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             while (rc == SQLITE_ERROR) {
                 std::string message = sqlite3_errmsg(db_);
                 endAuthorizing();
-                if (!registerStoredFunction(*this, message)) break;
+                bool registered = registerStoredFunction(*this, message);
                 beginAuthorizing();
+                // again even when nothing was registered: looking it up replaced SQLite's error text
                 rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+                if (!registered) break;
             }
             endAuthorizing();
             if (rc == SQLITE_AUTH && denial_.code) throw denialError(*p);
@@ -706,6 +708,8 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
 
 StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariable>& binds)
 {
+    auto returned = std::move(returnedRows);  // this statement's alone, not its triggers'
+    returnedRows = nullptr;
     sqlite3_stmt* st = p.shape ? p.shape->stmt : p.stmt;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -737,6 +741,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     ctx_.interruptible = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (returned) returned(st);
     }
     if (rc != SQLITE_DONE) {
         OracleError e = errorFor(rc, p);

@@ -107,6 +107,9 @@ public:
     void putLine(const std::string& line);
     void checkCancel();
     plsql::Engine& plsqlEngine();  // the session's PL/SQL state, made on first use
+    bool mayExecute(const std::string& owner, const std::string& unit);  // EXECUTE on another schema's unit
+    // Set by PL/SQL for its next DML ... RETURNING statement: sees each row SQLite returns.
+    std::function<void(sqlite3_stmt*)> returnedRows;
 
     // Statement bookkeeping shared by all paths.
     void beginIfNeeded();

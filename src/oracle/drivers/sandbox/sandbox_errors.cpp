@@ -188,6 +188,12 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
     }
     if (startsWith(msg, "no such function: ")) {
         std::string name = after(msg, "no such function: ");
+        if (name.find('.') != std::string::npos) {
+            // pkg.f(x): Oracle quotes each part, "PKG"."F"
+            std::string quoted = "\"";
+            for (char c : name) quoted += c == '.' ? std::string("\".\"") : std::string(1, c);
+            return OracleError::ora(904, quoted + "\": invalid identifier", at(name.substr(0, name.find('.'))));
+        }
         return OracleError::ora(904, invalidIdentifier(name), at(name));
     }
     if (startsWith(msg, "wrong number of arguments to function ")) {

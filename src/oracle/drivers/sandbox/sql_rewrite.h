@@ -67,6 +67,10 @@ void rewriteJsonConditions(Rewrite& r);
 // ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
 void rewriteNullOrdering(Rewrite& r);
 
+// pkg.f(x), owner.f(x), owner.pkg.f(x): one SQLite function named "PKG.F" each (a stored PL/SQL
+// function the session resolves when SQLite first asks for it).
+void rewriteStoredCalls(Rewrite& r);
+
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 

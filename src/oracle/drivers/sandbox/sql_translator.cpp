@@ -121,6 +121,7 @@ public:
         rewriteJsonConditions(rw);
         rewriteListagg(rw);
         rewriteNullOrdering(rw);
+        rewriteStoredCalls(rw);
         rewriteForUpdate();
         rewriteDeleteWithoutFrom();
         rewriteRownum();
@@ -847,26 +848,31 @@ private:
         auto word = [&](const char* w) { return make(TokenKind::Word, w, w, o, o); };
         auto sym = [&](const char* s) { return make(TokenKind::Symbol, s, s, o, o); };
         std::vector<int> d = depths();
+        // the check goes before a RETURNING list, which ends the statement in SQLite
+        size_t tail = toks_.size();
+        for (size_t i = 1; i < toks_.size(); ++i)
+            if (d[i] == 0 && isWord(i, "RETURNING")) { tail = i; break; }
+        auto append = [&](std::initializer_list<WTok> more) {
+            toks_.insert(toks_.begin() + static_cast<long>(tail), more);
+            tail += more.size();
+        };
         if (isWord(0, "UPDATE") || isWord(0, "DELETE")) {
-            size_t where = toks_.size();
-            for (size_t i = 0; i < toks_.size(); ++i)
+            size_t where = tail;
+            for (size_t i = 0; i < tail; ++i)
                 if (d[i] == 0 && isWord(i, "WHERE")) { where = i; break; }
-            if (where == toks_.size()) {
-                toks_.push_back(word("WHERE"));
-                toks_.push_back(word("SBX_GO()"));
+            if (where == tail) {
+                append({word("WHERE"), word("SBX_GO()")});
             } else {
                 toks_.insert(toks_.begin() + static_cast<long>(where + 1), sym("("));
-                toks_.push_back(sym(")"));
-                toks_.push_back(word("AND"));
-                toks_.push_back(word("SBX_GO()"));
+                ++tail;
+                append({sym(")"), word("AND"), word("SBX_GO()")});
             }
         } else if (isWord(0, "INSERT")) {
-            for (size_t i = 1; i < toks_.size(); ++i) {
+            for (size_t i = 1; i < tail; ++i) {
                 if (d[i] == 0 && (isWord(i, "SELECT") || isWord(i, "WITH"))) {
                     toks_.insert(toks_.begin() + static_cast<long>(i), {word("SELECT"), sym("*"), word("FROM"), sym("(")});
-                    toks_.push_back(sym(")"));
-                    toks_.push_back(word("WHERE"));
-                    toks_.push_back(word("SBX_GO()"));
+                    tail += 4;
+                    append({sym(")"), word("WHERE"), word("SBX_GO()")});
                     break;
                 }
                 if (d[i] == 0 && isWord(i, "VALUES")) break;
@@ -945,6 +951,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
             break;
         case TokenKind::Symbol:
             if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "/" || t.text == "!=" || t.text == "^=") return false;
+            if (t.text == "." && i + 2 < last && tokens[i + 2].sym("(")) return false;  // pkg.f(x)
             break;
         default: break;
         }

@@ -67,6 +67,7 @@ struct SqlText {
     size_t intoBegin = 0, intoEnd = 0;
     std::vector<ExprPtr> into;   // SELECT ... INTO / RETURNING ... INTO / FETCH ... INTO targets
     bool bulk = false;
+    bool returning = false;      // DML ... RETURNING: `into` takes the rows SQLite returns
 };
 
 struct Handler {
@@ -89,6 +90,7 @@ struct Stmt {
     StmtList body;                        // loops
     std::string label, var;               // loop label; FOR variable; Raise exception name
     bool reverse = false;
+    bool forall = false;                  // FORALL: SQL%ROWCOUNT counts every round
     ExprPtr low, high;                    // ForRange; ForCursor: low is the cursor name
     SqlText sql;                          // Sql, Open FOR select, ForCursor select, Fetch INTO
     bool hasSql = false;

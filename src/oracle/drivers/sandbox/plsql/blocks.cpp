@@ -7,10 +7,24 @@ namespace {
 
 // Replaces the body-less declarations of `name` in `entry` (a package spec, a forward
 // declaration) with the body just elaborated.
+bool sameType(const TypePtr& a, const TypePtr& b)
+{
+    if (!a || !b) return !a && !b;
+    return a->base == b->base && a->name == b->name && a->attribute == b->attribute;
+}
+
+bool sameSignature(const Subprogram& a, const Subprogram& b)
+{
+    if (a.function != b.function || a.params.size() != b.params.size()) return false;
+    for (size_t k = 0; k < a.params.size(); ++k)
+        if (a.params[k].name != b.params[k].name || !sameType(a.params[k].type, b.params[k].type)) return false;
+    return true;
+}
+
 void attachBody(Entry& entry, const SubRef& body)
 {
     for (SubRef& s : entry.subs)
-        if (!s.sub->block && s.sub->params.size() == body.sub->params.size()) {
+        if (!s.sub->block && sameSignature(*s.sub, *body.sub)) {
             s = body;
             return;
         }

@@ -294,19 +294,90 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     return coerce(*f.returned, resolveType(sub.returnType).get(), 0);
 }
 
-PlValue Engine::callFromSql(const std::string& owner, const std::string& name, std::vector<PlValue> args)
+bool Engine::mayExecute(const std::string& owner, const std::string& name) { return c_.mayExecute(owner, name); }
+
+namespace {
+
+bool specHasFunction(const Unit& spec, const std::string& name)
 {
-    auto ref = findStored(owner, name);
-    if (!ref || !ref->sub->function) raise(904, "\"" + name + "\": invalid identifier");
+    for (const Declaration& d : spec.decls)
+        if (d.kind == Declaration::Kind::Subprogram && d.name == name && d.sub->function) return true;
+    return false;
+}
+
+std::vector<std::string> splitDots(const std::string& s)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t dot; (dot = s.find('.', start)) != std::string::npos; start = dot + 1) parts.push_back(s.substr(start, dot - start));
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+std::optional<SqlCallable> Engine::sqlFunction(const std::string& dotted)
+{
+    std::vector<std::string> p = splitDots(dotted);
+    const std::string& user = c_.user();
+    auto standalone = [&](const std::string& owner, const std::string& name) -> std::optional<SqlCallable> {
+        auto u = loadUnit(owner, name, "FUNCTION");
+        if (!u || !mayExecute(owner, name)) return std::nullopt;
+        return SqlCallable{owner, "", name};
+    };
+    auto packaged = [&](const std::string& owner, const std::string& pkg, const std::string& name) -> std::optional<SqlCallable> {
+        auto spec = loadUnit(owner, pkg, "PACKAGE");
+        if (!spec || !specHasFunction(*spec, name) || !mayExecute(owner, pkg)) return std::nullopt;
+        return SqlCallable{owner, pkg, name};
+    };
+    if (p.size() == 1) return standalone(user, p[0]);
+    if (p.size() == 2) {
+        if (loadUnit(user, p[0], "PACKAGE")) return packaged(user, p[0], p[1]);
+        return standalone(p[0], p[1]);
+    }
+    if (p.size() == 3) return packaged(p[0], p[1], p[2]);
+    return std::nullopt;
+}
+
+PlValue Engine::callFromSql(const std::string& dotted, std::vector<PlValue> args)
+{
+    auto f = sqlFunction(dotted);
+    if (!f) raise(904, "\"" + dotted + "\": invalid identifier");
+    if (f->package.empty()) {
+        auto ref = findStored(f->owner, f->name);
+        if (!ref || !ref->sub->function) raise(904, "\"" + dotted + "\": invalid identifier");
+        return invokeValues(*ref, std::move(args), true, nullptr);
+    }
+    PackageState* pkg = package(f->owner, f->package, true);
+    auto it = pkg->scope.names.find(f->name);
+    if (it == pkg->scope.names.end() || it->second.kind != Entry::Kind::Subs) raise(904, "\"" + dotted + "\": invalid identifier");
+    std::vector<CallArg> kinds;
+    for (const PlValue& v : args) kinds.push_back(CallArg{"", argKindOf(v)});
+    const SubRef* ref = pickOverload(it->second.subs, kinds, true);
+    if (!ref) raise(6553, "PLS-306: wrong number or types of arguments in call to '" + f->name + "'");
     return invokeValues(*ref, std::move(args), true, nullptr);
+}
+
+// The variable a %TYPE names: var, pkg.var, owner.pkg.var (a record's field takes its value's kind).
+const Var* Engine::anchorVariable(const std::string& name)
+{
+    std::vector<std::string> p = splitDots(name);
+    if (Entry* en = lookup(p[0]); en && p.size() == 1) return en->kind == Entry::Kind::Var ? &en->var : nullptr;
+    auto member = [](PackageState* pkg, const std::string& n) -> const Var* {
+        if (!pkg) return nullptr;
+        auto it = pkg->scope.names.find(n);
+        return it != pkg->scope.names.end() && it->second.kind == Entry::Kind::Var ? &it->second.var : nullptr;
+    };
+    if (p.size() == 2 && !lookup(p[0])) return member(package(c_.user(), p[0], false), p[1]);
+    if (p.size() == 3 && loadUnit(p[0], p[1], "PACKAGE") && mayExecute(p[0], p[1])) return member(package(p[0], p[1], false), p[2]);
+    return nullptr;
 }
 
 TypePtr Engine::resolveType(const TypePtr& t)
 {
     if (!t || t->base != TypeSpec::Base::Named) return t;
     if (t->attribute == "TYPE") {
-        Entry* en = lookup(t->name);
-        if (en && en->kind == Entry::Kind::Var) return en->var.type;
+        if (const Var* v = anchorVariable(t->name)) return v->type ? v->type : t;
         // table.column%TYPE: the column's kind
         size_t dot = t->name.rfind('.');
         if (dot == std::string::npos) raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");

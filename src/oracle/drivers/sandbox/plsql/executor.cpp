@@ -1,7 +1,10 @@
 // Running statements and blocks: control flow, exception handlers, SQL, cursors.
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
@@ -193,13 +196,16 @@ static Flow rangeLoop(Engine& e, const Stmt& s)
     var.var.constant = true;
     e.frame().scope = &scope;
     Flow result = Flow::Normal;
+    long long rows = 0;
     try {
         for (int64_t k = s.reverse ? b : a; s.reverse ? k >= a : k <= b; s.reverse ? --k : ++k) {
             var.var.value = PlValue::integer(k);
             bool stop = false;
             result = loopStep(e, s, stop);
             if (stop) break;
+            rows += std::max(0LL, e.sqlRowCount());
         }
+        if (s.forall) sqlRowCountRef(e) = rows;
     } catch (...) {
         e.frame().scope = scope.parent;
         throw;
@@ -254,10 +260,65 @@ static void executeImmediate(Engine& e, const Stmt& s)
 
 long long& sqlRowCountRef(Engine& e) { return e.sqlRowCount_; }
 
+// BULK COLLECT INTO: each target collection gets its column of the rows (one target and several
+// columns: a collection of records).
+static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, const std::vector<std::vector<PlValue>>& rows,
+                     const std::vector<std::string>& names)
+{
+    for (size_t t = 0; t < into.size(); ++t) {
+        PlValue* dst = e.lvalue(*into[t]);
+        if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+        if (!dst->coll()->initialized) dst->coll()->initialized = true;
+        dst->coll()->items.clear();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            PlValue v;
+            if (into.size() == 1 && rows[r].size() > 1) {
+                auto rec = std::make_shared<Record>();
+                rec->names = names;
+                rec->values = rows[r];
+                v = PlValue::record(rec);
+            } else {
+                if (t >= rows[r].size()) e.raise(6550, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+                v = rows[r][t];
+            }
+            dst->coll()->items[static_cast<int64_t>(r + 1)] = v;
+        }
+    }
+}
+
+// DML ... RETURNING cols INTO vars: the rows SQLite's RETURNING gives back.
+static void dmlReturning(Engine& e, const Stmt& s)
+{
+    const SqlText& q = s.sql;
+    std::vector<std::vector<PlValue>> rows;
+    SandboxConnection& c = e.connection();
+    c.returnedRows = [&rows](sqlite3_stmt* st) {
+        std::vector<PlValue> row;
+        for (int k = 0; k < sqlite3_column_count(st); ++k) row.push_back(fromSqlite(sqlite3_column_value(st, k)));
+        rows.push_back(std::move(row));
+    };
+    struct Clear {
+        SandboxConnection& c;
+        ~Clear() { c.returnedRows = nullptr; }
+    } clear{c};
+    sqlRowCountRef(e) = e.runSql(*e.frame().unit, q, nullptr, 0);
+    if (q.bulk) {
+        fillBulk(e, q.into, rows, {});
+        return;
+    }
+    if (rows.size() > 1) e.raise(1422, "exact fetch returns more than requested number of rows");
+    if (rows.empty()) rows.emplace_back(q.into.size());  // no row: the targets become NULL
+    assignRow(e, q.into, rows[0], {});
+}
+
 static void sqlStatement(Engine& e, const Stmt& s)
 {
     const Unit& u = *e.frame().unit;
     const SqlText& q = s.sql;
+    if (q.returning && !q.into.empty()) {
+        dmlReturning(e, s);
+        return;
+    }
     if (q.into.empty()) {
         sqlRowCountRef(e) = e.runSql(u, q, nullptr, 0);
         return;
@@ -266,23 +327,7 @@ static void sqlStatement(Engine& e, const Stmt& s)
     std::vector<std::string> names;
     if (q.bulk) {
         e.runSql(u, q, &rows, static_cast<size_t>(-1), &names);
-        for (size_t t = 0; t < q.into.size(); ++t) {
-            PlValue* dst = e.lvalue(*q.into[t]);
-            if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
-            dst->coll()->items.clear();
-            for (size_t r = 0; r < rows.size(); ++r) {
-                PlValue v;
-                if (q.into.size() == 1 && rows[r].size() > 1) {
-                    auto rec = std::make_shared<Record>();
-                    rec->names = names;
-                    rec->values = rows[r];
-                    v = PlValue::record(rec);
-                } else {
-                    v = rows[r].at(t);
-                }
-                dst->coll()->items[static_cast<int64_t>(r + 1)] = v;
-            }
-        }
+        fillBulk(e, q.into, rows, names);
         sqlRowCountRef(e) = static_cast<long long>(rows.size());
         return;
     }

@@ -351,18 +351,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             return *walk(*this, v, parts, 1, false, scratch);
         }
         if (en->kind == Entry::Kind::Subs) {
-            SubRef ref = en->subs[0];
-            if (en->subs.size() > 1) {
-                // overloads: the first whose parameter count fits
-                for (const SubRef& s : en->subs) {
-                    size_t required = 0;
-                    for (const Param& p : s.sub->params) required += p.defaultValue ? 0 : 1;
-                    if (first.args.size() >= required && first.args.size() <= s.sub->params.size() && s.sub->function == wantValue) {
-                        ref = s;
-                        break;
-                    }
-                }
-            }
+            SubRef ref = chooseOverload(*en, first, wantValue);
             return invoke(ref, first.args, first.at, wantValue);
         }
         if (en->kind == Entry::Kind::Type && en->type) {
@@ -399,7 +388,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         if (supplied(first.name, parts[1].name, parts[1], r)) return r;
         if (parts.size() >= 3 && supplied(parts[1].name, parts[2].name, parts[2], r)) return r;
         PackageState* pkg = package(pkgOwner, pkgName, false);
-        if (!pkg && parts.size() >= 3) {
+        if (!pkg && parts.size() >= 3 && loadUnit(first.name, parts[1].name, "PACKAGE")) {
+            if (!mayExecute(first.name, parts[1].name))
+                raise(6550, "PLS-00201: identifier '" + first.name + "." + parts[1].name + "' must be declared");
             pkg = package(first.name, parts[1].name, false);
             member = 2;
         }
@@ -413,20 +404,16 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
                 return *walk(*this, &me->var.value, parts, member + 1, false, scratch);
             }
             if (me->kind == Entry::Kind::Subs) {
-                SubRef ref = me->subs[0];
-                for (const SubRef& s : me->subs) {
-                    size_t required = 0;
-                    for (const Param& p : s.sub->params) required += p.defaultValue ? 0 : 1;
-                    if (m.args.size() >= required && m.args.size() <= s.sub->params.size() && s.sub->block) {
-                        ref = s;
-                        break;
-                    }
-                }
+                SubRef ref = chooseOverload(*me, m, wantValue);
                 return invoke(ref, m.args, m.at, wantValue);
             }
             raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
         }
-        if (auto stored = findStored(first.name, parts[1].name)) return invoke(*stored, parts[1].args, parts[1].at, wantValue);
+        if (auto stored = findStored(first.name, parts[1].name)) {
+            if (!mayExecute(first.name, parts[1].name))
+                raise(6550, "PLS-00201: identifier '" + first.name + "." + parts[1].name + "' must be declared");
+            return invoke(*stored, parts[1].args, parts[1].at, wantValue);
+        }
     } else {
         if (auto stored = findStored(c_.user(), first.name)) return invoke(*stored, first.args, first.at, wantValue);
         PlValue r;

@@ -599,6 +599,7 @@ void Parser::forStatement(Stmt& s)
         s.low = std::move(first);
         s.high = additive();
         if (forall) {
+            s.forall = true;
             accept("SAVE");
             accept("EXCEPTIONS");
             s.body.push_back(statement());
@@ -652,19 +653,16 @@ void Parser::sqlStatement(Stmt& s)
     while (!atEnd() && !(depth == 0 && peek().sym(";"))) {
         if (peek().sym("(")) ++depth;
         if (peek().sym(")")) --depth;
-        bool into = depth == 0 && q.intoBegin == 0 &&
-                    ((select && (peek().is("INTO") || (peek().is("BULK") && peek(1).is("COLLECT")))) ||
-                     (!select && (peek().is("RETURNING") || peek().is("RETURN")) ));
+        if (!select && depth == 0 && peek().is("RETURN")) restriction("RETURN INTO (write RETURNING)");
+        if (!select && depth == 0 && peek().is("RETURNING")) q.returning = true;
+        // DML keeps its RETURNING list for SQLite; the INTO part goes to PL/SQL
+        bool into = depth == 0 && q.intoBegin == 0 && (select || q.returning) &&
+                    (peek().is("INTO") || (peek().is("BULK") && peek(1).is("COLLECT")));
         if (into) {
             q.intoBegin = i_;
             if (accept("BULK")) {
                 expect("COLLECT");
                 q.bulk = true;
-            }
-            if (!select) {
-                next();
-                while (!atEnd() && !peek().is("INTO") && !peek().sym(";")) next();
-                restriction("RETURNING INTO");
             }
             expect("INTO");
             intoList(q.into);

@@ -97,6 +97,19 @@ struct Frame {
 
 enum class Flow { Normal, Exit, Continue, Return };
 
+// What overload resolution knows of an argument before the call.
+enum class ArgKind { Unknown, Number, Text, Date, Boolean, Composite };
+struct CallArg {
+    std::string name;  // named notation
+    ArgKind kind = ArgKind::Unknown;
+};
+ArgKind argKindOf(const PlValue& v);
+
+// A function SQL may call: standalone (package empty) or a package's public function.
+struct SqlCallable {
+    std::string owner, package, name;
+};
+
 class Engine {
 public:
     explicit Engine(SandboxConnection& c);
@@ -104,7 +117,9 @@ public:
 
     // entry points
     void runBlock(const std::string& text, std::vector<BindVariable>& binds);
-    PlValue callFromSql(const std::string& owner, const std::string& name, std::vector<PlValue> args);
+    // `dotted` as SQL wrote it: F, PKG.F, OWNER.F, OWNER.PKG.F; resolved for the session's user.
+    std::optional<SqlCallable> sqlFunction(const std::string& dotted);
+    PlValue callFromSql(const std::string& dotted, std::vector<PlValue> args);
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
     void forgetUnits() { units_.clear(); packages_.clear(); triggerColumns_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
@@ -132,6 +147,7 @@ public:
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
     PlValue initialValue(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
+    const Var* anchorVariable(const std::string& name);
     Entry* lookup(const std::string& name);
     Entry* lookupIn(Scope* s, const std::string& name);
     PlValue callNamed(const Expr& e, size_t partIndex, bool wantValue);
@@ -147,6 +163,7 @@ public:
     void closeCursor(CursorState& c);
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
+    PlValue elementForSql(const std::string& coll, const std::string& index);
     void checkMutating(const Unit& u, size_t begin, size_t end);
     long long sqlRowCount() const { return sqlRowCount_; }
 
@@ -154,6 +171,13 @@ public:
     PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue);
     PlValue invokeValues(const SubRef& ref, std::vector<PlValue> values, bool wantValue, std::vector<PlValue>* outs);
     std::optional<SubRef> findStored(const std::string& owner, const std::string& name);
+    // The overload of `subs` that fits the arguments best; null when none does.
+    const SubRef* pickOverload(const std::vector<SubRef>& subs, const std::vector<CallArg>& args, bool wantValue);
+    const SubRef& chooseOverload(const Entry& en, const NamePart& call, bool wantValue);
+    ArgKind staticKind(const Expr& e);
+    TypePtr resolveTypeQuietly(const TypePtr& t);
+    // Another schema's unit: the session's user needs EXECUTE on it.
+    bool mayExecute(const std::string& owner, const std::string& name);
     PackageState* package(const std::string& owner, const std::string& name, bool mustExist);
     std::shared_ptr<const Unit> loadUnit(const std::string& owner, const std::string& name, const std::string& type);
     bool supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& result);

@@ -56,6 +56,15 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
                     built.hostBinds.push_back(tk.text);
                     continue;
                 }
+            } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && t[k + 1].sym("(") &&
+                       k + 3 < q.end && t[k + 3].sym(")") &&
+                       (t[k + 2].kind == TokenKind::Word || t[k + 2].kind == TokenKind::Number)) {
+                // coll(i), coll(3): an element of a PL/SQL collection
+                Entry* en = lookup(tk.text);
+                if (en && en->kind == Entry::Kind::Var && en->var.value.kind() == PlValue::Kind::Collection) {
+                    path = {tk.text, "(", t[k + 2].text};
+                    last = k + 3;
+                }
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
                        !t[k + 1].sym("=>")) {
                 Entry* en = lookup(tk.text);
@@ -100,6 +109,8 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
         } else if (path[0][0] == ':') {
             PlValue* p = bindValue(path[0].substr(1), path[1], false);
             v = p ? *p : PlValue();
+        } else if (path.size() == 3 && path[1] == "(") {
+            v = elementForSql(path[0], path[2]);
         } else {
             Entry* en = lookup(path[0]);
             if (en) {
@@ -126,6 +137,22 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
         }
     }
     return b.text;
+}
+
+// coll(index) in embedded SQL: index is a variable's name or a number.
+PlValue Engine::elementForSql(const std::string& coll, const std::string& index)
+{
+    Entry* en = lookup(coll);
+    if (!en || en->var.value.kind() != PlValue::Kind::Collection) return {};
+    Collection& c = *en->var.value.coll();
+    if (!c.initialized) raise(6531, "Reference to uninitialized collection");
+    PlValue key;
+    if (Entry* ix = lookup(index); ix && ix->kind == Entry::Kind::Var) key = ix->var.value;
+    else key = PlValue::text(index);
+    if (key.isNull()) raise(6502, "PL/SQL: numeric or value error: NULL index table key value");
+    auto it = c.items.find(c.byText ? CollectionKey(key.asText()) : CollectionKey(key.asInteger()));
+    if (it == c.items.end()) raise(1403, "no data found");
+    return it->second;
 }
 
 void Engine::checkMutating(const Unit& u, size_t begin, size_t end)

@@ -12,7 +12,7 @@ namespace {
 
 struct StoredFunction {
     SandboxConnection* connection;
-    std::string owner, name;
+    std::string name;  // as SQL names it: F, PKG.F, OWNER.F, OWNER.PKG.F
 };
 
 void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -26,7 +26,7 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             int& d;
             ~Inside() { --d; }
         } inside{++engine.sqlCallbackDepth_};
-        plsql::PlValue r = engine.callFromSql(f->owner, f->name, std::move(args));
+        plsql::PlValue r = engine.callFromSql(f->name, std::move(args));
         if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
     } catch (const plsql::PlError& e) {
         std::string m = e.message + e.stack;
@@ -47,17 +47,19 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
 {
     const std::string prefix = "no such function: ";
     if (message.rfind(prefix, 0) != 0) return false;
-    std::string name = upperAscii(message.substr(prefix.size()));
-    std::string owner = c.user();
-    decltype(c.plsqlEngine().findStored(owner, name)) ref;
+    std::string name = message.substr(prefix.size());
+    // the translator gives dotted names in Oracle's case already
+    if (name.find('.') == std::string::npos) name = upperAscii(name);
+    std::optional<plsql::SqlCallable> callable;
     try {
-        ref = c.plsqlEngine().findStored(owner, name);
+        callable = c.plsqlEngine().sqlFunction(name);
     } catch (const plsql::PlError&) {
         // a unit that does not compile is called from SQL as Oracle calls an invalid one
-        throw OracleError::ora(6575, "Package or function " + name + " is in an invalid state");
+        std::string unit = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
+        throw OracleError::ora(6575, "Package or function " + unit + " is in an invalid state");
     }
-    if (!ref || !ref->sub->function) return false;
-    auto* f = new StoredFunction{&c, owner, name};
+    if (!callable) return false;
+    auto* f = new StoredFunction{&c, name};
     int rc = sqlite3_create_function_v2(c.db(), name.c_str(), -1, SQLITE_UTF8, f, callStored, nullptr, nullptr,
                                         [](void* p) { delete static_cast<StoredFunction*>(p); });
     return rc == SQLITE_OK;
