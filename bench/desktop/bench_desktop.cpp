@@ -5,6 +5,7 @@
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/bench_desktop [LINES]
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include "shell/main_form.h"
 #include "shell/output_pane.h"
 #include "shell/profile.h"
+#include "shell/program_setup.h"
 #include "shell/script_editor.h"
 
 namespace {
@@ -35,12 +37,57 @@ double msSince(const QElapsedTimer& t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// CPU time of the calling thread: without the time other threads and programs took the CPU.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Times every event the window's thread handles, to name the longest one.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadCpuMs();
+        const int type = event->type();
+        const char* what = receiver->metaObject()->className();  // the receiver may not outlive the event
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = msSince(t);
+        if (measuring)
+            mostCpu = std::max(mostCpu, threadCpuMs() - cpu);
+        if (measuring && ms > longest) {
+            longest = ms;
+            longestWhat = std::string(what) + " event " + std::to_string(type);
+        }
+        --depth_;
+        return handled;
+    }
+    bool measuring = false;
+    double longest = 0;
+    double mostCpu = 0;
+    std::string longestWhat;
+
+private:
+    int depth_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    tvx::PrepareProcess();
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const std::string dir = (std::filesystem::temp_directory_path() / "tarvex-bench-desktop").string();
     std::filesystem::remove_all(dir);
@@ -56,7 +103,8 @@ int main(int argc, char* argv[])
         dm.Session.logOff();
     }
 
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    tvx::SetUpApplication();
     tvx::TMainDM dm;
     tvx::TMainForm form(dm);
     if (!form.Start({"scott/tiger@SANDBOX"}))
@@ -97,16 +145,19 @@ int main(int argc, char* argv[])
     poll.start();
     run.start();
     gap.start();
+    app.measuring = true;
     ticker.start();
     form.Action("actRun")->trigger();
     app.exec();
 
-    const long peak = peakKilobytes();  // before the text is copied out for measuring
-    const QString text = form.Output()->toPlainText();
-    const double textBytes = static_cast<double>(text.toUtf8().size());
+    app.measuring = false;
+    const long peak = peakKilobytes();
+    const double textBytes = static_cast<double>(form.Output()->textBytes());
     std::printf("lines in the pane: %lld\n", static_cast<long long>(form.Output()->lineCount()));
     std::printf("run: %.0f ms; all of it shown %.0f ms after the run ended\n", runEnded, shown - runEnded);
     std::printf("longest time the event loop did not turn during the run: %.0f ms\n", longestGap);
+    std::printf("longest single event: %.0f ms (%s); most CPU time of one event: %.0f ms\n", app.longest,
+                app.longestWhat.c_str(), app.mostCpu);
     std::printf("output text: %.1f MB; peak memory %.1f MB (%.1f MB before the run): %.2f x the text\n",
                 textBytes / 1e6, peak / 1024.0, before / 1024.0, (peak - before) * 1024.0 / textBytes);
     std::filesystem::remove_all(dir);

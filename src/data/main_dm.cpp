@@ -1,5 +1,8 @@
 #include "data/main_dm.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -20,6 +23,10 @@ TMainDM::TMainDM()
 {
     RegisterDesktopDrivers();
     host_ = std::make_unique<ScriptHost>(Session, *this);
+    // The window's thread comes first when both want the CPU: a long run then never holds up
+    // painting or the Stop button.
+    host_->RunOnEngineThread([](TVxOracleScript&) { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5); });
+    host_->Wait();
     output_.OnFirstFragment = [this] { QMetaObject::invokeMethod(this, "outputAvailable", Qt::QueuedConnection); };
     Script().HistorySave = true;
     Session.AfterLogOn = [this](oracle::Session& s) { SessionAfterLogOn(s); };
@@ -39,6 +46,8 @@ void TMainDM::Run(const std::string& text)
     commandNumber_ = 0;
     commandCount_ = 0;
     stopped_ = false;
+    connectedAtStart_ = Session.connected();
+    sessionCommandRan_ = false;
     scriptRun_ = true;
     running_ = host_->Run(text);
     if (!running_)
@@ -60,8 +69,15 @@ void TMainDM::OnOutput(OutputPiece piece)
     output_.push(OutputFragment{piece.text, piece.color, piece.newParagraph, piece.size, piece.styles});
 }
 
+bool TMainDM::ConnectionLost() const
+{
+    return connectedAtStart_ && !sessionCommandRan_ && !Session.connected();
+}
+
 void TMainDM::OnCommandStarted(const CommandInfo& command)
 {
+    if (command.kind == ckConnect || command.kind == ckDisconnect)
+        sessionCommandRan_ = true;
     if (command.nestingLevel != 0)
         return;
     commandNumber_ = command.index + 1;

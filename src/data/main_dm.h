@@ -54,6 +54,9 @@ public:
     int CommandNumber() const { return commandNumber_; }  // 1-based, of the run's own script
     int CommandCount() const { return commandCount_; }
     bool Stopped() const { return stopped_; }
+    // The session was connected when the last run began and the server dropped it during the run
+    // (no CONNECT or DISCONNECT of the script ended it).
+    bool ConnectionLost() const;
 
     // --- Options ----------------------------------------------------------------------------
     // As the window last set them or a script's SET left them.
@@ -82,6 +85,8 @@ public:
     void OnOptionsChanged(const ScriptOptions& options) override;
     HostAnswer OnLogonRequested(LogonRequest& request) override;
     HostAnswer OnPasswordChangeRequested(PasswordChangeRequest& request) override;
+    HostAnswer OnValueRequested(ValueRequest& request) override;
+    HostAnswer OnPrintRequested(const std::string& path) override;
     void OnRunFinished(const RunSummary& summary) override;
 
 signals:
@@ -106,6 +111,8 @@ private:
     std::atomic<bool> scriptRun_{false};  // the engine's run is a script, not server work
     std::atomic<bool> inRequest_{false};  // the run thread waits for the window's answer
     std::atomic<bool> stopped_{false};
+    bool connectedAtStart_ = false;
+    std::atomic<bool> sessionCommandRan_{false};
     std::atomic<int> commandNumber_{0};
     std::atomic<int> commandCount_{0};
     mutable std::mutex optionsMutex_;

@@ -60,11 +60,16 @@ TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
     });
     setCentralWidget(central);
     CreateStatusBar();
+    CreatePopupMenus();
     ConnectActions();
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(250);
     connect(progressTimer_, &QTimer::timeout, this, &TMainForm::ShowProgress);
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setSingleShot(true);
+    drainTimer_->setInterval(0);
+    connect(drainTimer_, &QTimer::timeout, this, &TMainForm::RefreshOutput);
     connect(&dm_, &TMainDM::outputAvailable, this, &TMainForm::RefreshOutput);
     connect(&dm_, &TMainDM::runFinished, this, &TMainForm::RunFinished);
     connect(&dm_, &TMainDM::loggedOn, this, &TMainForm::LoggedOn);
@@ -132,13 +137,15 @@ bool TMainForm::event(QEvent* event)
 
 void TMainForm::RefreshOutput()
 {
-    // A long output is shown in slices, so the window keeps answering while it comes in.
+    // A long output is shown in short slices, one per turn of the event loop, so painting,
+    // timers and the user's input go on while it comes in.
+    constexpr qint64 kSliceNs = 8'000'000;
     QElapsedTimer slice;
     slice.start();
     while (!dm_.Output().empty()) {
         reOutput->Append(dm_.Output().take());
-        if (slice.elapsed() >= 40 && !dm_.Output().empty()) {
-            QTimer::singleShot(0, this, &TMainForm::RefreshOutput);
+        if (slice.nsecsElapsed() >= kSliceNs && !dm_.Output().empty()) {
+            drainTimer_->start();
             break;
         }
     }
@@ -186,6 +193,7 @@ void TMainForm::UpdateActions()
     const bool connected = dm_.Session.connected();
     Action("actCommit")->setEnabled(connected);
     Action("actRollback")->setEnabled(connected);
+    UpdateEditActions();
     SyncOptionChecks();
 
     const TVxOracleScript& script = dm_.Script();

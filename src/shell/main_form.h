@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <string>
 
+class QAbstractScrollArea;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -48,6 +49,7 @@ public:
     TOutputPane* Output() const { return reOutput; }
     QComboBox* LogonBox() const { return cmbLogonHistory; }
     QTabWidget* Pages() const { return PageControl; }
+    QPlainTextEdit* PlanPane() const { return rePlan; }
     QTreeWidget* CommandList() const { return lvCommands; }
     QLabel* StatusPanel(int index) const { return panels_[index]; }
     bool Running() const;
@@ -81,6 +83,7 @@ private:
     void actRunExecute();
     void actStopExecute();
     void RunFinished();
+    void OfferLogonAgain();
     void OptionToggled(QAction* action, bool checked);
     void SyncOptionChecks();
     void actClearOutputExecute();
@@ -90,7 +93,13 @@ private:
     void cmbLogonHistorySelect(int index);
     void actRefreshCommandsExecute();
     void LoggedOn(THistoryItem* item);
+
+    // Edit actions and pop-up menus (main_form_edit.cpp).
+    void CreatePopupMenus();
+    void AttachPopup(QAbstractScrollArea* area, QMenu* menu);
+    QWidget* EditTarget() const;  // the pane the edit actions act on, if any has the focus
     void EditAction(const char* slot);
+    void UpdateEditActions();
 
     // Command history (main_form_history.cpp).
     void actPrevCommandExecute();
@@ -121,8 +130,11 @@ private:
     QPlainTextEdit* rePlan = nullptr;
     QComboBox* cmbLogonHistory = nullptr;
     QMenu* miFileReOpen = nullptr;
+    QMenu* pmEdit = nullptr;
+    bool clipboardHasText_ = false;
     QLabel* panels_[4] = {};
     QTimer* progressTimer_ = nullptr;
+    QTimer* drainTimer_ = nullptr;  // the next slice of a long output
     Qt::WindowState savedState_ = Qt::WindowNoState;
     QString skinName_ = "WEB2";
     QStringList recentFiles_;  // kept as read until the recent-files list is built

@@ -88,14 +88,6 @@ void TMainForm::ConnectActions()
     });
 }
 
-void TMainForm::EditAction(const char* slot)
-{
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* target : {static_cast<QWidget*>(seSQL), static_cast<QWidget*>(reOutput), static_cast<QWidget*>(rePlan)})
-        if (focus == target || (focus && target->isAncestorOf(focus)))
-            QMetaObject::invokeMethod(target, slot);
-}
-
 void TMainForm::actRunExecute()
 {
     if (Running() || !Action("actRun")->isEnabled())
@@ -116,6 +108,24 @@ void TMainForm::RunFinished()
         QMetaObject::invokeMethod(QApplication::focusWidget(), "selectAll");
     if (!dm_.Stopped())
         panels_[0]->clear();
+    UpdateActions();
+    if (dm_.ConnectionLost())
+        OfferLogonAgain();
+}
+
+void TMainForm::OfferLogonAgain()
+{
+    const QString connection = cmbLogonHistory->currentText();
+    if (QMessageBox::question(this, "Подключение",
+                              "Соединение с сервером потеряно.\nПодключиться снова как " + connection + " ?",
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        dm_.LogOn();  // with the user, password and database of the lost session
+    } catch (const std::exception& e) {
+        showError(this, e);
+    }
+    RefreshOutput();
     UpdateActions();
 }
 

@@ -73,37 +73,75 @@ uint16_t TOutputPane::FormatOf(int color, int size, unsigned styles)
     return static_cast<uint16_t>(formats_.size() - 1);
 }
 
+// A line's text lies in one block of the arena and starts below 2^20 in it (a longer line has a
+// block of its own), so its place packs into 32 bits: 12 for the block, 20 for the offset.
+namespace {
+
+constexpr uint32_t kOffsetBits = 20;
+constexpr uint32_t kMaxBlocks = 1u << (32 - kOffsetBits);
+
+uint32_t packRef(ChunkedArena::Ref ref)
+{
+    return (ref.chunk << kOffsetBits) | (ref.offset & ((1u << kOffsetBits) - 1));
+}
+
+ChunkedArena::Ref unpackRef(uint32_t packed)
+{
+    return {packed >> kOffsetBits, packed & ((1u << kOffsetBits) - 1)};
+}
+
+}  // namespace
+
+std::string_view TOutputPane::LineBytes(const Line& line) const
+{
+    return text_.view(unpackRef(line.text), line.length);
+}
+
 void TOutputPane::OpenLineIfNeeded()
 {
     if (lineOpen_)
         return;
-    lines_.push_back({static_cast<uint32_t>(text_.size()), 0, static_cast<uint32_t>(runs_.size()), contentHeight_, 0});
+    lines_.push_back({packRef(text_.position()), 0, static_cast<uint32_t>(runs_.size()), contentHeight_});
     lineOpen_ = true;
 }
 
 void TOutputPane::AddText(std::string_view text, uint16_t format)
 {
-    if (text.empty())
-        return;
+    if (text.empty() || text_.position().chunk + 1 >= kMaxBlocks)
+        return;  // beyond 4 GB of text nothing more is kept
     OpenLineIfNeeded();
     Line& line = lines_.back();
-    if (runs_.size() == line.firstRun || runs_.back().format != format)
-        runs_.push_back({static_cast<uint32_t>(text_.size()), format});
-    text_.append(text);
+    if (format != FormatAt(static_cast<int>(lines_.size()) - 1, line.length))
+        runs_.push_back({line.length, format});
+    ChunkedArena::Ref start = unpackRef(line.text);
+    text_.append(start, line.length, text);
+    line.text = packRef(start);
     line.length += static_cast<uint32_t>(text.size());
+}
+
+uint16_t TOutputPane::FormatAt(int line, uint32_t offset) const
+{
+    // The last change at or before the offset; the format the line began with otherwise.
+    for (uint32_t r = LastRun(line); r > lines_[line].firstRun; --r)
+        if (runs_[r - 1].start <= offset)
+            return runs_[r - 1].format;
+    return lines_[line].firstRun > 0 ? runs_[lines_[line].firstRun - 1].format : kNoFormat;
+}
+
+int TOutputPane::TextHeight(int line) const
+{
+    int height = 0;
+    ForEachPiece(line, [&](uint16_t format, std::string_view) { height = std::max(height, formats_[format].height); });
+    return height;
 }
 
 void TOutputPane::EndLine(uint16_t format)
 {
     OpenLineIfNeeded();
-    Line& line = lines_.back();
-    int height = 0;
-    for (size_t r = line.firstRun; r < runs_.size(); ++r)
-        height = std::max(height, formats_[runs_[r].format].height);
-    line.height = height > 0 ? height : formats_[format].height;
-    contentHeight_ += line.height;
-    contentWidth_ = std::max(contentWidth_, static_cast<int>(codePoints({text_.data() + line.offset, line.length})) *
-                                                charWidth_ + 2 * kMargin);
+    const Line& line = lines_.back();
+    const int height = TextHeight(lineCount() - 1);
+    contentHeight_ = line.top + (height > 0 ? height : formats_[format].height);
+    contentWidth_ = std::max(contentWidth_, static_cast<int>(codePoints(LineBytes(line))) * charWidth_ + 2 * kMargin);
     lineOpen_ = false;
 }
 
@@ -129,14 +167,8 @@ void TOutputPane::Append(const OutputBatch& batch)
         if (item.newParagraph)
             EndLine(format);
     }
-    if (lineOpen_) {
-        Line& line = lines_.back();
-        int height = QFontMetrics(PaneFont()).height();
-        for (size_t r = line.firstRun; r < runs_.size(); ++r)
-            height = std::max(height, formats_[runs_[r].format].height);
-        line.height = height;
-        contentHeight_ = line.top + height;
-    }
+    if (lineOpen_)
+        contentHeight_ = lines_.back().top + std::max(QFontMetrics(PaneFont()).height(), TextHeight(lineCount() - 1));
     UpdateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
@@ -144,8 +176,7 @@ void TOutputPane::Append(const OutputBatch& batch)
 
 void TOutputPane::clear()
 {
-    text_.clear();
-    text_.shrink_to_fit();
+    text_ = {};
     lines_ = {};
     runs_ = {};
     lineOpen_ = false;
@@ -172,23 +203,50 @@ void TOutputPane::resizeEvent(QResizeEvent* event)
     UpdateScrollBars();
 }
 
-uint32_t TOutputPane::RunEnd(size_t run, const Line& line) const
+uint32_t TOutputPane::LastRun(int line) const
 {
-    const size_t next = run + 1;
-    const uint32_t lineEnd = line.offset + line.length;
-    return next < runs_.size() && runs_[next].start < lineEnd ? runs_[next].start : lineEnd;
+    return line + 1 < lineCount() ? lines_[line + 1].firstRun : static_cast<uint32_t>(runs_.size());
+}
+
+void TOutputPane::ForEachPiece(int line, const std::function<void(uint16_t, std::string_view)>& piece) const
+{
+    const std::string_view bytes = LineBytes(lines_[line]);
+    uint32_t start = 0;
+    uint16_t format = FormatAt(line, 0);
+    for (uint32_t r = lines_[line].firstRun; r <= LastRun(line); ++r) {
+        const uint32_t end = r < LastRun(line) ? runs_[r].start : static_cast<uint32_t>(bytes.size());
+        if (end > start && format != kNoFormat)
+            piece(format, bytes.substr(start, end - start));
+        if (r < LastRun(line)) {
+            start = std::max(start, end);
+            format = runs_[r].format;
+        }
+    }
+}
+
+int TOutputPane::LineHeight(int line) const
+{
+    return (line + 1 < lineCount() ? lines_[line + 1].top : contentHeight_) - lines_[line].top;
 }
 
 QString TOutputPane::LineText(int index) const
 {
-    const Line& line = lines_[index];
-    return QString::fromUtf8(text_.data() + line.offset, line.length);
+    const std::string_view bytes = LineBytes(lines_[index]);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 int TOutputPane::LineAt(int y) const
 {
-    auto it = std::upper_bound(lines_.begin(), lines_.end(), y, [](int v, const Line& l) { return v < l.top; });
-    return static_cast<int>(std::max<std::ptrdiff_t>(0, (it - lines_.begin()) - 1));
+    // The last line whose top is not below y.
+    int low = 0, high = lineCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (lines_[middle].top <= y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return std::max(0, low - 1);
 }
 
 void TOutputPane::paintEvent(QPaintEvent*)
@@ -201,15 +259,14 @@ void TOutputPane::paintEvent(QPaintEvent*)
     const Position from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
     const QColor highlight = palette().color(QPalette::Highlight);
     for (int i = LineAt(-dy); i < lineCount(); ++i) {
-        const Line& line = lines_[i];
-        const int top = line.top + dy;
+        const int top = lines_[i].top + dy;
         if (top > viewport()->height())
             break;
+        const int height = LineHeight(i);
         int x = dx, column = 0;
-        const uint32_t lastRun = i + 1 < lineCount() ? lines_[i + 1].firstRun : static_cast<uint32_t>(runs_.size());
-        for (uint32_t r = line.firstRun; r < lastRun; ++r) {
-            const Format& f = formats_[runs_[r].format];
-            const QString piece = QString::fromUtf8(text_.data() + runs_[r].start, RunEnd(r, line) - runs_[r].start);
+        ForEachPiece(i, [&](uint16_t format, std::string_view bytes) {
+            const Format& f = formats_[format];
+            const QString piece = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
             QFontMetrics metrics(f.font);
             const int width = metrics.horizontalAdvance(piece);
             if (from.line >= 0 && !(from == to) && i >= from.line && i <= to.line) {
@@ -217,14 +274,14 @@ void TOutputPane::paintEvent(QPaintEvent*)
                 const int b = std::clamp((i == to.line ? to.column : INT_MAX / 2) - column, 0, int(piece.size()));
                 if (b > a)
                     painter.fillRect(x + metrics.horizontalAdvance(piece.left(a)), top,
-                                     metrics.horizontalAdvance(piece.mid(a, b - a)), line.height, highlight);
+                                     metrics.horizontalAdvance(piece.mid(a, b - a)), height, highlight);
             }
             painter.setFont(f.font);
             painter.setPen(f.pen);
-            painter.drawText(x, top + line.height - f.height + f.ascent, piece);
+            painter.drawText(x, top + height - f.height + f.ascent, piece);
             x += width;
             column += static_cast<int>(piece.size());
-        }
+        });
     }
 }
 
@@ -235,20 +292,19 @@ TOutputPane::Position TOutputPane::PositionAt(const QPoint& point) const
     const int y = point.y() - kMargin + verticalScrollBar()->value();
     const int x = point.x() - kMargin + horizontalScrollBar()->value();
     Position p{LineAt(y), 0};
-    const Line& line = lines_[p.line];
-    const uint32_t lastRun = p.line + 1 < lineCount() ? lines_[p.line + 1].firstRun : static_cast<uint32_t>(runs_.size());
     int left = 0;
-    for (uint32_t r = line.firstRun; r < lastRun; ++r) {
-        QFontMetrics metrics(formats_[runs_[r].format].font);
-        const QString piece = QString::fromUtf8(text_.data() + runs_[r].start, RunEnd(r, line) - runs_[r].start);
-        for (QChar c : piece) {
+    bool found = false;
+    ForEachPiece(p.line, [&](uint16_t format, std::string_view bytes) {
+        QFontMetrics metrics(formats_[format].font);
+        for (QChar c : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))) {
             const int w = metrics.horizontalAdvance(c);
-            if (left + w / 2 > x)
-                return p;
+            found = found || left + w / 2 > x;
+            if (found)
+                return;
             left += w;
             ++p.column;
         }
-    }
+    });
     return p;
 }
 
@@ -310,10 +366,29 @@ void TOutputPane::copy()
         QApplication::clipboard()->setText(text);
 }
 
+std::vector<TOutputPane::Piece> TOutputPane::Pieces(int line) const
+{
+    std::vector<Piece> pieces;
+    ForEachPiece(line, [&](uint16_t format, std::string_view bytes) {
+        const Format& f = formats_[format];
+        pieces.push_back({QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), f.color, f.size, f.styles});
+    });
+    return pieces;
+}
+
+size_t TOutputPane::textBytes() const
+{
+    size_t bytes = lineOpen_ || lines_.empty() ? 0 : lines_.size();
+    if (lineOpen_)
+        bytes += lines_.size() - 1;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        bytes += lines_[i].length;
+    return bytes;
+}
+
 QString TOutputPane::toPlainText() const
 {
     QString text;
-    text.reserve(static_cast<qsizetype>(text_.size() + lines_.size()));
     for (int i = 0; i < lineCount(); ++i) {
         text += LineText(i);
         if (i + 1 < lineCount() || !lineOpen_)

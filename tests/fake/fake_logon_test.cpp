@@ -213,7 +213,9 @@ TEST_F(FakeServerTest, DroppedSessionReportsTheLostConnectionThenNotConnected)
     server->on("SELECT a").returns({{"A"}}, {{"1"}});
     auto other = connect();
     server->disconnectAll();
+    EXPECT_TRUE(connection->alive()) << "the client learns of it at its next call";
     EXPECT_EQ(oracleErrorOf([&] { run(*connection, "SELECT a"); }).code(), 3113);
+    EXPECT_FALSE(connection->alive());
     EXPECT_EQ(oracleErrorOf([&] { run(*connection, "SELECT a"); }).code(), kOraNotConnected);
     EXPECT_EQ(oracleErrorOf([&] { other->commit(); }).code(), 3113);
     EXPECT_NO_THROW(run(*connect(), "SELECT a")) << "new sessions are not affected";

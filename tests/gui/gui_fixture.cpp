@@ -12,6 +12,7 @@
 #include "shell/output_pane.h"
 #include "shell/profile.h"
 #include "shell/script_editor.h"
+#include "oracle/driver_registry.h"
 #include "shell/vx_reg_utils.h"
 
 namespace tvx::testing {
@@ -60,6 +61,8 @@ void GuiTest::TearDown()
         closeWindow();
     form.reset();
     dm.reset();
+    for (const auto& server : fakes_)
+        oracle::DriverRegistry::instance().remove(server);
     EXPECT_TRUE(modal.done()) << "a dialog the test expected was not shown";
 }
 
@@ -74,6 +77,14 @@ std::string GuiTest::newSandbox(const std::string& user, const std::string& pass
     session.logOn();
     session.logOff();
     return database;
+}
+
+std::shared_ptr<oracle::fake::FakeServer> GuiTest::fakeServer(const std::string& name)
+{
+    auto server = std::make_shared<oracle::fake::FakeServer>(name);
+    oracle::DriverRegistry::instance().add(server);
+    fakes_.push_back(server);
+    return server;
 }
 
 void GuiTest::runAs(const std::string& logon, const std::string& sql)
@@ -145,6 +156,11 @@ ModalScript::Step GuiTest::press(int standardButton)
         ASSERT_TRUE(box);
         box->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
     };
+}
+
+ModalScript::Step GuiTest::cancel()
+{
+    return [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); };
 }
 
 ModalScript::Step GuiTest::newPassword(const QString& password, const QString& repeat)

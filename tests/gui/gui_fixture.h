@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/main_dm.h"
+#include "oracle/drivers/fake/fake_server.h"
 #include "shell/main_form.h"
 
 namespace tvx::testing {
@@ -25,6 +26,8 @@ public:
     ModalScript();
     void expect(const char* className, Step step);
     bool done() const { return steps_.empty(); }
+    // Forgets the steps not used (a test that checks a dialog did not come again).
+    void dropRemaining() { steps_.clear(); }
     std::vector<std::string> seen;  // class names of the dialogs answered, in order
 
 private:
@@ -41,6 +44,9 @@ protected:
 
     // A new sandbox database with one user (the first logon creates it): "SANDBOX:<name>".
     std::string newSandbox(const std::string& user, const std::string& password);
+    // A scripted server serving database `name` until the test ends (for what a sandbox cannot
+    // do: logon warnings, a dropped connection).
+    std::shared_ptr<oracle::fake::FakeServer> fakeServer(const std::string& name);
     // Runs a statement on the database as another session would.
     void runAs(const std::string& logon, const std::string& sql);
 
@@ -57,10 +63,12 @@ protected:
     static ModalScript::Step logon(const QString& user, const QString& password, const QString& database);
     static ModalScript::Step press(int standardButton);
     static ModalScript::Step newPassword(const QString& password, const QString& repeat);
+    static ModalScript::Step cancel();
 
     ModalScript modal;
     std::unique_ptr<TMainDM> dm;
     std::unique_ptr<TMainForm> form;
+    std::vector<std::shared_ptr<oracle::fake::FakeServer>> fakes_;
 };
 
 }  // namespace tvx::testing

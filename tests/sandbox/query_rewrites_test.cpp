@@ -106,7 +106,7 @@ TEST_F(RewritesTest, JsonConditions)
     EXPECT_EQ(error("INSERT INTO j VALUES ('{oops')").code(), 2290);
     EXPECT_EQ(value("SELECT count(*) FROM j WHERE doc IS NOT JSON"), "0");
     EXPECT_EQ(error("SELECT * FROM j, JSON_TABLE(j.doc, '$' COLUMNS (a NUMBER PATH '$.a'))").code(), 3001);
-    EXPECT_EQ(error("SELECT a, count(*) FROM n GROUP BY ROLLUP (a)").code(), 3001);
+    EXPECT_EQ(column("SELECT count(*) FROM n GROUP BY ROLLUP (a)"), "1,1,1,1,4");
 }
 
 TEST_F(RewritesTest, UpdateAndDeleteWithAnAlias)

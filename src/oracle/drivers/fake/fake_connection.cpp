@@ -273,6 +273,13 @@ public:
     void commit() override { simpleCall("commit"); }
     void rollback() override { simpleCall("rollback"); }
 
+    // As a client library does, it knows the link is gone once a call has reported it lost.
+    bool alive() const override
+    {
+        std::lock_guard lock(server_->mutex);
+        return session_->open;
+    }
+
     void breakExecution() override
     {
         std::lock_guard lock(server_->mutex);

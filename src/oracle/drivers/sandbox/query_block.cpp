@@ -40,6 +40,12 @@ size_t QueryBlock::clauseEnd(size_t clause) const
     return e;
 }
 
+bool inSetOperation(const Rewrite& r, const QueryBlock& q)
+{
+    return isSetOperator(r, q.end) || (q.select > 0 && isSetOperator(r, q.select - 1)) ||
+           (q.select > 1 && isSetOperator(r, q.select - 2));
+}
+
 std::vector<int> tokenDepths(const Rewrite& r)
 {
     std::vector<int> d(r.toks.size());

@@ -21,6 +21,9 @@ struct QueryBlock {
     size_t clauseEnd(size_t clause) const;
 };
 
+// Whether the block is a branch of UNION, INTERSECT or MINUS (it may not have an ORDER BY).
+bool inSetOperation(const Rewrite& r, const QueryBlock& q);
+
 // Parenthesis depth of every token.
 std::vector<int> tokenDepths(const Rewrite& r);
 

@@ -220,13 +220,6 @@ private:
         out.sql(alternatives ? "AND (" : "AND").add(translate(b, e, Mode::Outer)).sql(alternatives ? ")" : "");
     }
 
-    bool inSetOperation() const
-    {
-        auto setOp = [&](size_t i) {
-            return r_.isWord(i, "UNION") || r_.isWord(i, "INTERSECT") || r_.isWord(i, "MINUS") || r_.isWord(i, "EXCEPT");
-        };
-        return setOp(q_.end) || (q_.select > 0 && (setOp(q_.select - 1) || setOp(q_.select - 2)));
-    }
 
     void outerTail(TokenBuilder& out)
     {
@@ -236,7 +229,7 @@ private:
         if (q_.orderBy != kNone && !siblings) {
             out.add(translate(q_.orderBy, q_.clauseEnd(q_.orderBy), Mode::Outer));
             if (q_.groupBy == kNone) out.sql(", sbx_h.sbx_seq");
-        } else if (q_.groupBy == kNone && !inSetOperation()) {
+        } else if (q_.groupBy == kNone && !inSetOperation(r_, q_)) {
             out.toks.push_back(WTok{TokenKind::Word, "SBX_ORDER", "ORDER BY sbx_h.sbx_seq", origin_, origin_});
         }
         if (q_.tail != kNone) out.copy(r_, q_.tail, q_.end);

@@ -74,4 +74,13 @@ void rewriteStoredCalls(Rewrite& r);
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 
+// WHERE a.x = b.x(+): FROM a LEFT JOIN b ON a.x = b.x.
+void rewriteOuterJoins(Rewrite& r);
+
+// expr op ANY | SOME | ALL (subquery | list).
+void rewriteQuantifiedComparisons(Rewrite& r);
+
+// GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
+void rewriteGroupingSets(Rewrite& r);
+
 }  // namespace tvx::oracle::sandbox

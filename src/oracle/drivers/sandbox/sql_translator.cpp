@@ -111,7 +111,10 @@ public:
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
+        rewriteOuterJoins(rw);
         rewriteHierarchicalQueries(rw);
+        rewriteGroupingSets(rw);
+        rewriteQuantifiedComparisons(rw);
         rewriteDdlOptions(rw);
         rewriteDmlAlias(rw);
         rewriteRowLimiting(rw);
@@ -199,12 +202,8 @@ private:
         if (isWord(0, "MERGE"))
             fail(3001, "unimplemented feature: MERGE is not supported by the sandbox database", 0);
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, "(") && isSym(i + 1, "+") && isSym(i + 2, ")"))
-                fail(3001, "unimplemented feature: the (+) outer join is not supported by the sandbox database; use LEFT JOIN", i);
-            if ((isWord(i, "JSON_TABLE") || isWord(i, "ROLLUP") || isWord(i, "CUBE")) && isSym(i + 1, "("))
+            if (isWord(i, "JSON_TABLE") && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
-            if (isWord(i, "GROUPING") && isWord(i + 1, "SETS"))
-                fail(3001, "unimplemented feature: GROUPING SETS is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
         }
