@@ -125,6 +125,17 @@ TEST_F(IsolationAttackTest, GrantOptionAndCascadingRevoke)
     EXPECT_EQ(value("SELECT count(*) FROM dba_tab_privs WHERE table_name = 'SECRET'"), "0");
 }
 
+TEST_F(IsolationAttackTest, InstallScriptGrantsAreKnown)
+{
+    runSteps({
+        {"scott", "GRANT CREATE SYNONYM, CREATE DATABASE LINK, CREATE MATERIALIZED VIEW TO eve", 0},
+        {"scott", "GRANT EXECUTE ON sys.dbms_stats TO eve", 0},
+        {"eve", "GRANT EXECUTE ON sys.dbms_stats TO bob", 1031},
+        {"scott", "GRANT EXECUTE ON sys.no_such_package TO eve", 942},
+    });
+    EXPECT_EQ(value("SELECT count(*) FROM dba_sys_privs WHERE grantee = 'EVE'"), "3");
+}
+
 TEST_F(IsolationAttackTest, AnyPrivilegesAndTheDbaRoleCanBeGranted)
 {
     runSteps({

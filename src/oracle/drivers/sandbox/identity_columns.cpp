@@ -62,7 +62,38 @@ void run(sqlite3* db, const std::string& sql, const std::vector<std::string>& te
     sqlite3_finalize(st);
 }
 
+// The value the last GENERATED ALWAYS default drew, until its row's BEFORE INSERT trigger takes
+// it: a value that did not come from there was given by the statement.
+struct IssuedIdentity {
+    bool issued = false;
+    sqlite3_int64 value = 0;
+};
+
+void markIssued(sqlite3_context* c, int, sqlite3_value** a)
+{
+    auto* s = static_cast<IssuedIdentity*>(sqlite3_user_data(c));
+    s->issued = sqlite3_value_type(a[0]) == SQLITE_INTEGER;
+    s->value = sqlite3_value_int64(a[0]);
+    sqlite3_result_value(c, a[0]);
+}
+
+void takeIssued(sqlite3_context* c, int, sqlite3_value** a)
+{
+    auto* s = static_cast<IssuedIdentity*>(sqlite3_user_data(c));
+    bool issued = s->issued && sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) == s->value;
+    s->issued = false;
+    sqlite3_result_int(c, issued);
+}
+
 }  // namespace
+
+void registerIdentityFunctions(sqlite3* db)
+{
+    auto* state = new IssuedIdentity;
+    sqlite3_create_function_v2(db, "SBX_IDENTITY_DRAWN", 1, SQLITE_UTF8, state, markIssued, nullptr, nullptr,
+                               [](void* p) { delete static_cast<IssuedIdentity*>(p); });
+    sqlite3_create_function_v2(db, "SBX_IDENTITY_ISSUED", 1, SQLITE_UTF8, state, takeIssued, nullptr, nullptr, nullptr);
+}
 
 std::string identitySequenceName(const std::string& table, const std::string& column)
 {
@@ -117,6 +148,14 @@ void createIdentities(sqlite3* db, const std::string& owner, const std::string& 
         run(db, "INSERT INTO main.sbx_identity VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
             {owner, table, column, seq, spec->always ? "ALWAYS" : "BY DEFAULT", spec->onNull ? "YES" : "NO"});
         std::string col = quoteSqlName(column);
+        if (spec->always) {
+            std::string on = " ON " + quoteSqlName(table);
+            execOrThrow(db, "CREATE TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(seq + "$I") + " BEFORE INSERT" + on +
+                                " WHEN NOT SBX_IDENTITY_ISSUED(NEW." + col + ") BEGIN SELECT RAISE(ABORT, 'ORA-32795: cannot "
+                                "insert into a generated always identity column'); END");
+            execOrThrow(db, "CREATE TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(seq + "$U") + " BEFORE UPDATE OF " + col +
+                                on + " BEGIN SELECT RAISE(ABORT, 'ORA-32796: cannot update a generated always identity column'); END");
+        }
         if (spec->onNull) {
             execOrThrow(db, "CREATE TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(seq) + " AFTER INSERT ON " +
                                 quoteSqlName(table) + " WHEN NEW." + col + " IS NULL BEGIN UPDATE " + quoteSqlName(table) +

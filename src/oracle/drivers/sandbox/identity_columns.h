@@ -22,6 +22,10 @@ struct IdentitySpec {
 
 std::string identitySequenceName(const std::string& table, const std::string& column);
 
+// SBX_IDENTITY_DRAWN(v) around a GENERATED ALWAYS column's default and SBX_IDENTITY_ISSUED(v)
+// in its BEFORE INSERT trigger tell a drawn value from one the statement gave (ORA-32795).
+void registerIdentityFunctions(sqlite3* db);
+
 // Reads GENERATED ... AS IDENTITY [(...)] at `i` (on GENERATED), moving `i` past it; empty when
 // the tokens there are something else (a virtual column's GENERATED ALWAYS AS (expr)).
 // `upper` tells how words are spelt: the lexer's tokens are upper-cased already.

@@ -37,7 +37,9 @@ void rewriteIdentityColumns(Rewrite& r, const std::string& currentUser)
             size_t end = identityEnd(r, i);
             if (end == i) continue;
             std::string seq = identitySequenceName(table, r.nameAt(itemStart));
-            r.replaceWith(i, end, "DEFAULT (SBX_NEXTVAL(" + quoteSqlText(owner) + ", " + quoteSqlText(seq) + "))");
+            std::string next = "SBX_NEXTVAL(" + quoteSqlText(owner) + ", " + quoteSqlText(seq) + ")";
+            if (r.isWord(i + 1, "ALWAYS")) next = "SBX_IDENTITY_DRAWN(" + next + ")";
+            r.replaceWith(i, end, "DEFAULT (" + next + ")");
         }
     }
 }

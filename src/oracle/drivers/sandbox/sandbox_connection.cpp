@@ -14,6 +14,7 @@
 #include "oracle/drivers/sandbox/alter_table.h"
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/exact_sums.h"
+#include "oracle/drivers/sandbox/identity_columns.h"
 #include "oracle/drivers/sandbox/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/identifiers.h"
@@ -154,6 +155,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     ctx_.stats = stats_.get();
     registerSqlFunctions(db_, &ctx_);
     registerExactSums(db_);
+    registerIdentityFunctions(db_);
     registerListagg(db_);
     registerQueryFunctions(db_, &ctx_);
     registerTriggerFunctions(*this);
