@@ -79,6 +79,59 @@ TEST_F(StoredValuesTest, ValuesTakeTheColumnsForm)
     EXPECT_EQ(value("SELECT n52 FROM ty2"), "1.23");
 }
 
+TEST_F(StoredValuesTest, NumbersKeepTheirDecimalDigits)
+{
+    struct Case {
+        const char* expr;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"ROUND(1.005, 2)", "1.01"},       {"ROUND(2.675, 2)", "2.68"},       {"ROUND(-1.005, 2)", "-1.01"},
+        {"ROUND(0.285, 2)", ".29"},       {"TRUNC(1.999, 2)", "1.99"},       {"ROUND(1234.5678, -2)", "1200"},
+        {"ROUND(0.335 * 3, 2)", "1.01"},   {"ROUND(99.995, 2)", "100"},       {"TRUNC(-7.77, 1)", "-7.7"},
+        {"ROUND(0.001234567, 5)", ".00123"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value(std::string("SELECT TO_CHAR(") + c.expr + ") FROM dual"), c.want) << c.expr;
+
+    run("CREATE TABLE money (plain NUMBER, cents NUMBER(10,2), whole NUMBER(5))");
+    run("INSERT INTO money VALUES (0.1 * 3, 1.005, 2.5)");
+    run("INSERT INTO money VALUES (0.1 + 0.2, 0.335 * 3, -2.5)");
+    EXPECT_EQ(rows("SELECT plain, cents, whole FROM money"), (Rows{{".3", "1.01", "3"}, {".3", "1.01", "-3"}}));
+    // a kept value equals the literal it was computed to be
+    EXPECT_EQ(value("SELECT count(*) FROM money WHERE plain = 0.3 AND cents = 1.01"), "2");
+    run("UPDATE money SET plain = plain * 1.1");
+    EXPECT_EQ(value("SELECT count(*) FROM money WHERE plain = 0.33"), "2");
+    EXPECT_EQ(error("INSERT INTO money (cents) VALUES (99999999.995)").code(), 1438);
+    EXPECT_EQ(error("INSERT INTO money (whole) VALUES (99999.5)").code(), 1438);
+    run("INSERT INTO money (cents) VALUES (99999999.994)");
+    EXPECT_EQ(value("SELECT MAX(cents) FROM money"), "99999999.99");
+}
+
+class TimestampsTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        run("ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD HH24:MI:SSXFF'");
+        run("CREATE TABLE ts (t6 TIMESTAMP, t3 TIMESTAMP(3), t0 TIMESTAMP(0))");
+    }
+};
+
+TEST_F(TimestampsTest, ValuesRoundToTheColumnsPrecision)
+{
+    run("INSERT INTO ts VALUES (TIMESTAMP '2024-03-01 09:15:30.1234567', TIMESTAMP '2024-03-01 09:15:30.1235', "
+        "TIMESTAMP '2024-03-01 09:15:30.5')");
+    run("INSERT INTO ts VALUES (TO_TIMESTAMP('31-DEC-2019 23.59.59.999999700', 'DD-MON-YYYY HH24.MI.SS.FF'), "
+        "TO_TIMESTAMP('09-FEB-2019 04.18.49.864753324', 'DD-MON-YYYY HH24.MI.SS.FF'), '2024-03-01 09:15:29')");
+    EXPECT_EQ(rows("SELECT t6, t3, t0 FROM ts"),
+              (Rows{{"2024-03-01 09:15:30.123457", "2024-03-01 09:15:30.124", "2024-03-01 09:15:31"},
+                    {"2020-01-01 00:00:00.000000", "2019-02-09 04:18:49.865", "2024-03-01 09:15:29"}}));
+    EXPECT_EQ(value("SELECT TO_CHAR(t3, 'SS.FF6') FROM ts WHERE t0 > TIMESTAMP '2024-03-01 09:15:30'"), "30.124000");
+    EXPECT_EQ(value("SELECT TO_CHAR(TO_TIMESTAMP('2024-03-01 10:11:12.5'), 'HH24:MI:SS.FF2') FROM dual"), "10:11:12.50");
+    EXPECT_EQ(value("SELECT count(*) FROM ts WHERE t6 = TIMESTAMP '2024-03-01 09:15:30.123457'"), "1");
+}
+
 TEST_F(StoredValuesTest, SumsOfMoneyAreExact)
 {
     run("CREATE TABLE m (amt NUMBER(10,2), q INTEGER)");

@@ -78,6 +78,38 @@ TEST_F(ConstraintsTest, AddingChecksTheRowsThere)
     EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name = 'EMP'"), "4");
 }
 
+TEST_F(ConstraintsTest, RowsThatBreakAnAddedConstraintNameIt)
+{
+    run("INSERT INTO emp VALUES (2, 'KING', 1, 10, 1100)");
+    run("ALTER TABLE emp DISABLE CONSTRAINT emp_dept_fk");
+    run("INSERT INTO emp VALUES (3, 'LOST', 1, 99, 900)");
+    run("CREATE TABLE bonus (ename VARCHAR2(10), amount NUMBER)");
+    run("INSERT INTO bonus VALUES ('KING', 1)");
+    run("INSERT INTO bonus VALUES ('KING', 2)");
+    struct Case {
+        const char* sql;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE emp ADD CONSTRAINT emp_sal_big CHECK (sal > 1000)",
+         "ORA-02293: cannot validate (SCOTT.EMP_SAL_BIG) - check constraint violated"},
+        {"ALTER TABLE emp ADD CONSTRAINT emp_name_uk UNIQUE (ename)",
+         "ORA-02299: cannot validate (SCOTT.EMP_NAME_UK) - duplicate keys found"},
+        {"ALTER TABLE bonus ADD CONSTRAINT bonus_pk PRIMARY KEY (ename)",
+         "ORA-02437: cannot validate (SCOTT.BONUS_PK) - primary key violated"},
+        {"ALTER TABLE emp ENABLE CONSTRAINT emp_dept_fk",
+         "ORA-02298: cannot validate (SCOTT.EMP_DEPT_FK) - parent keys not found"},
+        {"ALTER TABLE emp ADD CONSTRAINT emp_dept2_fk FOREIGN KEY (deptno) REFERENCES dept",
+         "ORA-02298: cannot validate (SCOTT.EMP_DEPT2_FK) - parent keys not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(error(c.sql).message(), c.text);
+    }
+    EXPECT_EQ(value("SELECT status FROM user_constraints WHERE constraint_name = 'EMP_DEPT_FK'"), "DISABLED");
+    EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name IN ('EMP', 'BONUS')"), "4");
+}
+
 TEST_F(ConstraintsTest, DisableEnableRenameDrop)
 {
     run("ALTER TABLE emp DISABLE CONSTRAINT emp_dept_fk");

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
 
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/decimal_rounding.h"
 #include "oracle/drivers/sandbox/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
@@ -41,6 +43,15 @@ DeclaredType parseDeclared(const std::string& declared)
 
 std::string triggerName(const char* kind, const std::string& table) { return std::string("SBX$") + kind + "$" + table; }
 
+// c[from] OR ... OR c[to - 1] as a balanced tree: SQLite refuses an expression 1000 deep, and a
+// table may have 1000 columns.
+std::string anyOf(const std::vector<std::string>& c, size_t from, size_t to)
+{
+    if (to - from == 1) return c[from];
+    size_t mid = from + (to - from) / 2;
+    return "(" + anyOf(c, from, mid) + " OR " + anyOf(c, mid, to) + ")";
+}
+
 const char* const kIsoDate = "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
 
 }  // namespace
@@ -54,22 +65,29 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
     bool integer = t.name == "INTEGER" || t.name == "INT" || t.name == "SMALLINT";
     if ((decimal && !t.args.empty()) || integer) {
         long scale = decimal && t.args.size() > 1 ? t.args[1] : 0;
-        if (scale > 0)
-            return {"(typeof(" + n + ") = 'real' AND " + n + " <> round(" + n + ", " + std::to_string(scale) + "))",
-                    "round(" + c + ", " + std::to_string(scale) + ")"};
-        return {"(typeof(" + n + ") = 'real' AND " + n + " <> round(" + n + "))",
-                "CASE WHEN abs(" + c + ") < 9e18 THEN CAST(round(" + c + ") AS INTEGER) ELSE round(" + c + ") END"};
+        std::string when = "(typeof(" + n + ") = 'real' AND " + n + " <> " + roundedDecimalSql(n, scale) + ")";
+        if (scale > 0) return {when, roundedDecimalSql(c, scale)};
+        std::string r = roundedDecimalSql(c, scale);
+        return {when, "CASE WHEN abs(" + c + ") < 9e18 THEN CAST(" + r + " AS INTEGER) ELSE " + r + " END"};
     }
+    // NUMBER and FLOAT are decimal: a computed value keeps its decimal digits, not the binary
+    // remainder of the arithmetic (0.1 * 3 is kept as 0.3, and equals 0.3 afterwards)
+    if (decimal || t.name == "FLOAT")
+        return {"(typeof(" + n + ") = 'real' AND " + n + " <> " + decimalFormSql(n) + ")", decimalFormSql(c)};
     if (t.name == "CHAR" || t.name == "NCHAR") {
         std::string len = std::to_string(t.args.empty() ? 1 : t.args[0]);
         return {"(typeof(" + n + ") = 'text' AND length(" + n + ") < " + len + ")",
                 "CASE WHEN length(" + c + ") < " + len + " THEN " + c + " || printf('%.*c', " + len + " - length(" + c +
                     "), ' ') ELSE " + c + " END"};
     }
-    if (t.name == "DATE" || t.name == "TIMESTAMP") {
-        const char* fn = t.name == "DATE" ? "TO_DATE" : "TO_TIMESTAMP";
+    if (t.name == "DATE")
         return {"(typeof(" + n + ") = 'text' AND " + n + " NOT GLOB " + kIsoDate + ")",
-                "CASE WHEN " + c + " GLOB " + kIsoDate + " THEN " + c + " ELSE " + fn + "(" + c + ") END"};
+                "CASE WHEN " + c + " GLOB " + kIsoDate + " THEN " + c + " ELSE TO_DATE(" + c + ") END"};
+    if (t.name == "TIMESTAMP" && upperAscii(declaredType).find("ZONE") == std::string::npos) {
+        // every value with all six digits of its fraction, rounded to the column's precision
+        std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 6L));
+        return {"(typeof(" + n + ") = 'text' AND " + n + " <> SBX_TIMESTAMP(" + n + ", " + precision + "))",
+                "SBX_TIMESTAMP(" + c + ", " + precision + ")"};
     }
     return {};
 }
@@ -83,7 +101,8 @@ void dropTypeTriggers(sqlite3* db, const std::string& owner, const std::string& 
 void refreshTypeTriggers(sqlite3* db, const std::string& owner, const std::string& table)
 {
     dropTypeTriggers(db, owner, table);
-    std::string when, set, columns;
+    std::vector<std::string> when;
+    std::string set, columns;
     sqlite3_stmt* st = nullptr;
     std::string q = "SELECT name, type FROM pragma_table_info(" + quoteSqlText(table) + ", " + quoteSqlText(owner) + ")";
     if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
@@ -92,7 +111,7 @@ void refreshTypeTriggers(sqlite3* db, const std::string& owner, const std::strin
             const unsigned char* type = sqlite3_column_text(st, 1);
             ValueFix fix = valueFixFor(type ? reinterpret_cast<const char*>(type) : "", name);
             if (fix.when.empty()) continue;
-            when += (when.empty() ? "" : " OR ") + fix.when;
+            when.push_back(fix.when);
             set += (set.empty() ? "" : ", ") + quoteSqlName(name) + " = " + fix.set;
             columns += (columns.empty() ? "" : ", ") + quoteSqlName(name);
         }
@@ -100,7 +119,7 @@ void refreshTypeTriggers(sqlite3* db, const std::string& owner, const std::strin
     sqlite3_finalize(st);
     if (when.empty()) return;
     std::string t = quoteSqlName(table);
-    std::string body = " WHEN " + when + " BEGIN UPDATE " + t + " SET " + set + " WHERE rowid = NEW.rowid; END";
+    std::string body = " WHEN " + anyOf(when, 0, when.size()) + " BEGIN UPDATE " + t + " SET " + set + " WHERE rowid = NEW.rowid; END";
     execOrThrow(db, "CREATE TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(triggerName("TYPES_I", table)) +
                         " AFTER INSERT ON " + t + body);
     execOrThrow(db, "CREATE TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(triggerName("TYPES_U", table)) +

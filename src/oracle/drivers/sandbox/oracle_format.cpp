@@ -65,7 +65,8 @@ bool startsWithI(std::string_view s, size_t pos, std::string_view prefix)
 
 // The date format elements, longest first so that prefixes do not win.
 const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "HH12", "YEAR", "A.M.", "P.M.",
-                                     "SYYYY", "DDD",   "DAY",  "MON",  "YYY",  "FF6",  "FF3",  "RR",   "YY",
+                                     "SYYYY", "DDD",   "DAY",  "MON",  "YYY",  "FF1",  "FF2",  "FF3",  "FF4",
+                                     "FF5",   "FF6",   "FF7",  "FF8",  "FF9",  "RR",   "YY",
                                      "MM",    "DD",    "DY",   "HH",   "MI",   "SS",   "AM",   "PM",   "FF",
                                      "FM",    "WW",    "IW",   "Q",    "D",    "J",    "Y",    "X"};
 
@@ -121,10 +122,11 @@ std::optional<DateTime> parseIsoDate(std::string_view s)
             if (s[19] != '.') return std::nullopt;
             size_t digits = s.size() - 20;
             if (digits == 0 || digits > 9 || !digitsAt(s, 20, digits)) return std::nullopt;
-            int f = num(s, 20, digits);
-            for (size_t i = digits; i < 6; ++i) f *= 10;
-            for (size_t i = 6; i < digits; ++i) f /= 10;
-            d.fraction = f;
+            d.fraction = num(s, 20, digits);
+            if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) || d.hour > 23 ||
+                d.minute > 59 || d.second > 59)
+                return std::nullopt;
+            return withFraction(d, d.fraction, static_cast<int>(digits), 6);
         }
     }
     if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) || d.hour > 23 ||
@@ -144,6 +146,60 @@ std::string isoDate(const DateTime& d)
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
     return buf;
+}
+
+DateTime withFraction(DateTime d, int64_t fraction, int digits, int precision)
+{
+    // to `precision` digits, half up, then as microseconds
+    int64_t scale = 1;
+    for (int i = precision; i < digits; ++i) scale *= 10;
+    if (scale > 1) fraction = (fraction + scale / 2) / scale * scale;
+    int64_t micros = fraction;
+    for (int i = digits; i < 6; ++i) micros *= 10;
+    for (int i = 6; i < digits; ++i) micros /= 10;
+    if (micros >= 1000000) {
+        micros -= 1000000;
+        int seconds = (d.hour * 60 + d.minute) * 60 + d.second + 1;
+        if (seconds == 86400) {
+            DateTime next = civilFromDays(daysFromCivil(d.year, d.month, d.day) + 1);
+            d.year = next.year;
+            d.month = next.month;
+            d.day = next.day;
+            seconds = 0;
+        }
+        d.hour = seconds / 3600;
+        d.minute = seconds / 60 % 60;
+        d.second = seconds % 60;
+    }
+    d.fraction = static_cast<int>(micros);
+    return d;
+}
+
+std::string timestampFormatFor(std::string_view format, int precision)
+{
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        if (format[i] == '"') {
+            size_t e = format.find('"', i + 1);
+            e = e == std::string_view::npos ? format.size() : e + 1;
+            out.append(format.substr(i, e - i));
+            i = e;
+            continue;
+        }
+        bool ff = startsWithI(format, i, "FF") && !(i + 2 < format.size() && format[i + 2] >= '1' && format[i + 2] <= '9');
+        if (!ff) {
+            out += format[i++];
+            continue;
+        }
+        // no fraction at all: neither digits nor the radix character before them
+        if (precision == 0) {
+            if (!out.empty() && (out.back() == 'X' || out.back() == 'x')) out.pop_back();
+        } else {
+            out.append(format.substr(i, 2)).append(std::to_string(precision));
+        }
+        i += 2;
+    }
+    return out;
 }
 
 std::string isoTimestamp(const DateTime& d)
@@ -291,8 +347,18 @@ std::string formatDate(const DateTime& d, std::string_view fmt)
             int y = civilFromDays(thursday).year;
             n(static_cast<int>((thursday - daysFromCivil(y, 1, 1)) / 7 + 1), 2);
         } else if (el == "X") out += '.';  // the radix character of the AMERICA territory
-        else if (el == "FF" || el == "FF6") n(d.fraction, 6);
-        else if (el == "FF3") n(d.fraction / 1000, 3);
+        else if (el == "FF") n(d.fraction, 6);
+        else if (el.size() == 3 && el[0] == 'F' && el[1] == 'F') {
+            int digits = el[2] - '0';
+            if (digits <= 6) {
+                int v = d.fraction;
+                for (int k = digits; k < 6; ++k) v /= 10;
+                n(v, digits);
+            } else {
+                n(d.fraction, 6);
+                out.append(static_cast<size_t>(digits - 6), '0');
+            }
+        }
     }
     return out;
 }
@@ -333,6 +399,7 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
     d.hour = d.minute = d.second = 0;
     d.fraction = 0;
     bool pm = false, hasAmPm = false;
+    int fractionDigits = 0;
     size_t t = 0, i = 0;
     auto skipBlanks = [&] { while (t < text.size() && text[t] == ' ') ++t; };
     auto readInt = [&](size_t maxDigits) -> int {
@@ -361,11 +428,13 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
             if (t < text.size() && (text[t] == '.' || text[t] == ',')) ++t;
             continue;
         }
-        if (el == "FM" || el == "FF" || el == "FF3" || el == "FF6") {
-            if (el != "FM") {
-                int f = readInt(9);
-                d.fraction = f;
-            }
+        if (el == "FM") continue;
+        if (el.size() >= 2 && el[0] == 'F' && el[1] == 'F') {
+            skipBlanks();
+            size_t start = t;
+            int f = readInt(9);
+            fractionDigits = static_cast<int>(t - start);
+            d.fraction = f;
             continue;
         }
         if (el == "YYYY" || el == "SYYYY" || el == "RRRR") {
@@ -455,7 +524,7 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
     if (d.day > daysInMonth(d.year, d.month))
         throw FormatError{1839, "date not valid for month specified"};
     if (d.year < 1 || d.year > 9999) throw FormatError{1841, "(full) year must be between -4713 and +9999, and not be 0"};
-    return d;
+    return fractionDigits > 0 ? withFraction(d, d.fraction, fractionDigits, 6) : d;
 }
 
 std::optional<double> toNumber(std::string_view s)

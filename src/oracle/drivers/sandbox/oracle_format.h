@@ -19,6 +19,12 @@ std::optional<DateTime> parseIsoDate(std::string_view text);
 bool looksLikeIsoDate(std::string_view text);
 std::string isoDate(const DateTime& d);
 std::string isoTimestamp(const DateTime& d);
+// d with a fraction of `digits` decimal digits, rounded half up to `precision` digits (at most
+// the 6 a DateTime keeps), a carry moving the second on.
+DateTime withFraction(DateTime d, int64_t fraction, int digits, int precision);
+// NLS_TIMESTAMP_FORMAT for a TIMESTAMP(precision) value: FF shows that many digits, and for 0
+// neither digits nor the radix character X before them.
+std::string timestampFormatFor(std::string_view format, int precision);
 
 // Days since 1970-01-01 for a civil date, and back.
 int64_t daysFromCivil(int y, int m, int d);

@@ -25,6 +25,8 @@ const std::vector<bool>& p_textColumns(const Cursor& c)
 }
 
 enum ColumnFlag : unsigned char { cfDate = 1, cfMaybeDate = 2, cfClob = 4, cfBlob = 8, cfTimestamp = 16 };
+// A TIMESTAMP column's fractional precision, plus one, in the top three bits (0: not known).
+constexpr int kPrecisionShift = 5;
 
 }  // namespace
 
@@ -189,6 +191,8 @@ void SandboxConnection::describeColumns(Cursor& c)
             ci.displayWidth = 28;
             ci.size = 11;
             flags |= cfDate | cfTimestamp;
+            int precision = paren == std::string::npos ? 6 : std::min(a, 6);
+            flags |= static_cast<unsigned char>((precision + 1) << kPrecisionShift);
         } else if (base == "NUMBER" || base == "INTEGER" || base == "INT" || base == "NUMERIC" || base == "FLOAT" ||
                    base == "DECIMAL" || base == "REAL" || base == "SMALLINT" || base == "DOUBLE") {
             ci.kind = DataKind::Number;
@@ -223,7 +227,15 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, unsigned char 
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 26 && v[4] == '-') {
-            const std::string& format = v.size() > 19 && (flags & cfTimestamp) ? ctx_.nlsTimestampFormat : ctx_.nlsDateFormat;
+            const std::string* shownAs = &ctx_.nlsDateFormat;
+            std::string forPrecision;
+            // a computed value with a fraction is a timestamp too (TO_TIMESTAMP, SYSTIMESTAMP)
+            if (v.size() > 19 && (flags & (cfTimestamp | cfMaybeDate))) {
+                int precision = (flags >> kPrecisionShift) - 1;
+                forPrecision = timestampFormatFor(ctx_.nlsTimestampFormat, precision < 0 ? 6 : precision);
+                shownAs = &forPrecision;
+            }
+            const std::string& format = *shownAs;
             // Rows of one result often share their dates: the last conversion is reused.
             if (v == lastDate_.stored && format == lastDate_.format)
                 return lastDate_.shown;

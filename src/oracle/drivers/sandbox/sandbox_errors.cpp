@@ -127,6 +127,8 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return OracleError::ora(1578, "ORACLE data block corrupted (" + msg + ")");
     if (primary == SQLITE_NOMEM) return OracleError::ora(4030, "out of process memory");
+    if (msg.rfind("too many columns", 0) == 0)
+        return OracleError::ora(1792, "maximum number of columns in a table or view is 1000");
     if (primary == SQLITE_TOOBIG) return OracleError::ora(1489, "result of string concatenation is too long (" + msg + ")");
     if (primary == SQLITE_CONSTRAINT) {
         std::string what = msg.substr(msg.find(':') == std::string::npos ? msg.size() : msg.find(':') + 1);
@@ -223,6 +225,12 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
         size_t a = std::strtoul(msg.c_str(), nullptr, 10);
         size_t b = std::strtoul(msg.c_str() + msg.find("for ") + 4, nullptr, 10);
         return OracleError::ora(a > b ? 913 : 947, a > b ? "too many values" : "not enough values", offset >= 0 ? offset : 0);
+    }
+    if (msg.find(" values were supplied") != std::string::npos) {  // table T has N columns but M values were supplied
+        size_t columns = std::strtoul(msg.c_str() + msg.find(" has ") + 5, nullptr, 10);
+        size_t values = std::strtoul(msg.c_str() + msg.find(" but ") + 5, nullptr, 10);
+        return OracleError::ora(values > columns ? 913 : 947, values > columns ? "too many values" : "not enough values",
+                                offset >= 0 ? offset : 0);
     }
     if (startsWith(msg, "sub-select returns")) return OracleError::ora(913, "too many values", offset >= 0 ? offset : 0);
     if (startsWith(msg, "misuse of aggregate"))

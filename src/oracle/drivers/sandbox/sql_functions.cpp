@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "oracle/drivers/sandbox/decimal_rounding.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/sql_lexer.h"
@@ -178,6 +179,45 @@ void fnToDate(sqlite3_context* c, int n, sqlite3_value** a)
     }
 }
 
+// Text as a timestamp: ISO as stored, else by the session's timestamp format, else its date
+// format (a date given for a TIMESTAMP column).
+DateTime timestampOf(SessionContext* ctx, std::string_view text)
+{
+    if (auto d = parseIsoDate(text); d && text.size() >= 19) return *d;
+    try {
+        return parseDate(text, ctx->nlsTimestampFormat);
+    } catch (const FormatError&) {
+        try {
+            return parseDate(text, ctx->nlsDateFormat);
+        } catch (const FormatError&) {
+        }
+        throw;
+    }
+}
+
+void fnToTimestamp(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    try {
+        DateTime d = n < 2 || isNull(a[1]) ? timestampOf(ctxOf(c), textOf(a[0])) : parseDate(textOf(a[0]), textOf(a[1]));
+        resultText(c, isoTimestamp(d));
+    } catch (const FormatError& e) {
+        resultError(c, e.code, e.message);
+    }
+}
+
+// SBX_TIMESTAMP(value, precision): a TIMESTAMP(precision) column's form of a value.
+void fnTimestampValue(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
+    try {
+        DateTime d = timestampOf(ctxOf(c), textOf(a[0]));
+        resultText(c, isoTimestamp(withFraction(d, d.fraction, 6, sqlite3_value_int(a[1]))));
+    } catch (const FormatError& e) {
+        resultError(c, e.code, e.message);
+    }
+}
+
 void fnToNumber(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
@@ -325,13 +365,7 @@ void roundOrTrunc(sqlite3_context* c, int n, sqlite3_value** a, bool round)
     double v, digits = 0;
     if (!numberArg(c, a[0], v)) return;
     if (n > 1 && !numberArg(c, a[1], digits)) return;
-    double scale = std::pow(10.0, std::trunc(digits));
-    double x = v * scale;
-    // guard against binary fractions such as 2.675 * 100 = 267.49999
-    double nearest = std::nearbyint(x);
-    if (std::fabs(x - nearest) < 1e-9 * std::max(1.0, std::fabs(x))) x = nearest;
-    double r = round ? (x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)) : std::trunc(x);
-    resultNumber(c, r / scale);
+    resultNumber(c, roundDecimal(v, static_cast<long>(std::trunc(digits)), !round));
 }
 
 void fnTrunc(sqlite3_context* c, int n, sqlite3_value** a) { roundOrTrunc(c, n, a, false); }
@@ -730,7 +764,8 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"NVL", 2, fnNvl, true},           {"NVL2", 3, fnNvl2, true},         {"DECODE", -1, fnDecode, true},
         {"TO_CHAR", 1, fnToChar, true},    {"TO_CHAR", 2, fnToChar, true},    {"TO_DATE", 1, fnToDate, true},
         {"TO_DATE", 2, fnToDate, true},    {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
-        {"TO_TIMESTAMP", 1, fnToDate, true}, {"TO_TIMESTAMP", 2, fnToDate, true},
+        {"TO_TIMESTAMP", 1, fnToTimestamp, true}, {"TO_TIMESTAMP", 2, fnToTimestamp, true},
+        {"SBX_TIMESTAMP", 2, fnTimestampValue, true},
         {"SUBSTR", 2, fnSubstr, true},     {"SUBSTR", 3, fnSubstr, true},     {"INSTR", 2, fnInstr, true},
         {"INSTR", 3, fnInstr, true},       {"INSTR", 4, fnInstr, true},       {"LPAD", 2, fnLpad, true},
         {"LPAD", 3, fnLpad, true},         {"RPAD", 2, fnRpad, true},         {"RPAD", 3, fnRpad, true},

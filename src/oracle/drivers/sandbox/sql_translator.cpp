@@ -1,5 +1,7 @@
 #include "oracle/drivers/sandbox/sql_translator.h"
 
+#include "oracle/drivers/sandbox/oracle_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -396,6 +398,8 @@ private:
                     toks_[i + 1].kind == TokenKind::String) {
                     std::string lit = toks_[i + 1].out.substr(1, toks_[i + 1].out.size() - 2);
                     if (lit.size() == 10) lit += " 00:00:00";
+                    if (t.key == "TIMESTAMP")
+                        if (auto d = parseIsoDate(lit)) lit = isoTimestamp(*d);
                     toks_[i + 1].out = "'" + lit + "'";
                     toks_.erase(toks_.begin() + static_cast<long>(i));
                     --i;
@@ -519,6 +523,7 @@ private:
                                                           "FLOAT", "REAL", "BINARY_FLOAT", "BINARY_DOUBLE"};
         static const std::set<std::string> textTypes = {"VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR"};
         static const std::set<std::string> constraintWords = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"};
+        int columnCount = 0;
         for (size_t def = name + 2; def + 1 < close;) {
             size_t end = def;
             for (int depth = 0; end < close && !(depth == 0 && isSym(end, ",")); ++end) {
@@ -528,6 +533,8 @@ private:
             const WTok& type = toks_[def + 1];
             bool column = (toks_[def].kind == TokenKind::Word && !constraintWords.count(toks_[def].key)) ||
                           toks_[def].kind == TokenKind::QuotedName;
+            if (column && ++columnCount > 1000)
+                fail(1792, "maximum number of columns in a table or view is 1000", def);
             std::string check;
             std::string col = quoteName(nameAt(def));
             if (column && type.kind == TokenKind::Word && numberTypes.count(type.key)) {
