@@ -110,6 +110,38 @@ TEST_F(ConstraintsTest, RowsThatBreakAnAddedConstraintNameIt)
     EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name IN ('EMP', 'BONUS')"), "4");
 }
 
+TEST_F(ConstraintsTest, DeferrableConstraintsInTheDictionary)
+{
+    run("CREATE TABLE chi (id NUMBER CONSTRAINT chi_u UNIQUE DEFERRABLE, "
+        "pid NUMBER(2) CONSTRAINT chi_fk REFERENCES dept DEFERRABLE INITIALLY DEFERRED, "
+        "CONSTRAINT chi_ck CHECK (id > 0) NOT DEFERRABLE)");
+    run("ALTER TABLE chi ADD CONSTRAINT chi_ck2 CHECK (id < 100) INITIALLY DEFERRED");
+    EXPECT_EQ(rows("SELECT constraint_name, deferrable, deferred FROM user_constraints WHERE table_name = 'CHI' ORDER BY 1"),
+              (Rows{{"CHI_CK", "NOT DEFERRABLE", "IMMEDIATE"},
+                    {"CHI_CK2", "DEFERRABLE", "DEFERRED"},
+                    {"CHI_FK", "DEFERRABLE", "DEFERRED"},
+                    {"CHI_U", "DEFERRABLE", "IMMEDIATE"}}));
+    EXPECT_EQ(error("ALTER TABLE chi ADD CONSTRAINT chi_x CHECK (id > 1) INITIALLY DEFERRED NOT DEFERRABLE").code(), 2447);
+    run("INSERT INTO chi VALUES (1, 10)");
+    EXPECT_EQ(value("SELECT count(*) FROM chi"), "1");
+}
+
+TEST_F(ConstraintsTest, DroppedUserTakesItsConstraints)
+{
+    run("CREATE USER bob IDENTIFIED BY b");
+    run("GRANT CREATE SESSION, CREATE TABLE TO bob");
+    {
+        auto bob = driver->logOn(request("bob", "b")).connection;
+        auto st = bob->newStatement();
+        st->execute("CREATE TABLE t (id NUMBER CONSTRAINT t_pk PRIMARY KEY, n NUMBER GENERATED ALWAYS AS IDENTITY, "
+                    "CONSTRAINT t_ck CHECK (id > 0))", {});
+    }
+    EXPECT_EQ(value("SELECT count(*) FROM dba_constraints WHERE owner = 'BOB'"), "2");
+    run("DROP USER bob CASCADE");
+    EXPECT_EQ(value("SELECT count(*) FROM dba_constraints WHERE owner = 'BOB'"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM dba_cons_columns WHERE owner = 'BOB'"), "0");
+}
+
 TEST_F(ConstraintsTest, DisableEnableRenameDrop)
 {
     run("ALTER TABLE emp DISABLE CONSTRAINT emp_dept_fk");

@@ -16,7 +16,7 @@ constexpr char kSep = '\x1f';  // between the names of a column list kept in one
 const char* const kConstraintCatalog = R"(
 CREATE TABLE IF NOT EXISTS main.sbx_constraints(owner TEXT, constraint_name TEXT, constraint_type TEXT,
   table_name TEXT, search_condition TEXT, r_table TEXT, r_columns TEXT, r_constraint_name TEXT, delete_rule TEXT,
-  status TEXT, generated INTEGER, index_name TEXT, own_index INTEGER, PRIMARY KEY(owner, constraint_name));
+  status TEXT, generated INTEGER, index_name TEXT, own_index INTEGER, deferral TEXT, PRIMARY KEY(owner, constraint_name));
 CREATE TABLE IF NOT EXISTS main.sbx_cons_columns(owner TEXT, constraint_name TEXT, table_name TEXT,
   column_name TEXT, position INTEGER);
 CREATE INDEX IF NOT EXISTS main.sbx_cons_columns_name ON sbx_cons_columns(owner, constraint_name);
@@ -55,15 +55,21 @@ void skipState(const std::vector<Token>& toks, size_t& i, ConstraintDef& c)
 {
     for (;;) {
         const Token& t = toks[i];
-        if (t.is("ENABLE") || t.is("VALIDATE") || t.is("NOVALIDATE") || t.is("RELY") || t.is("NORELY") ||
-            t.is("DEFERRABLE")) {
+        if (t.is("ENABLE") || t.is("VALIDATE") || t.is("NOVALIDATE") || t.is("RELY") || t.is("NORELY")) {
+            ++i;
+        } else if (t.is("DEFERRABLE")) {
+            if (c.deferral.empty()) c.deferral = "IMMEDIATE";
             ++i;
         } else if (t.is("DISABLE")) {
             c.enabled = false;
             ++i;
         } else if (t.is("NOT") && toks[i + 1].is("DEFERRABLE")) {
+            if (c.deferral == "DEFERRED")
+                throw OracleError::ora(2447, "cannot defer a constraint that is not deferrable");
+            c.deferral.clear();
             i += 2;
         } else if (t.is("INITIALLY") && (toks[i + 1].is("IMMEDIATE") || toks[i + 1].is("DEFERRED"))) {
+            c.deferral = toks[i + 1].text;  // INITIALLY DEFERRED makes it deferrable
             i += 2;
         } else if (t.is("USING") && toks[i + 1].is("INDEX")) {
             i += 2;
@@ -135,7 +141,7 @@ std::vector<std::string> constraintColumns(sqlite3* db, const std::string& owner
 
 const char* const kSelectConstraint =
     "SELECT constraint_name, constraint_type, search_condition, r_table, r_columns, delete_rule, status, generated, "
-    "table_name FROM main.sbx_constraints ";
+    "table_name, deferral FROM main.sbx_constraints ";
 
 ConstraintDef readConstraint(sqlite3* db, Stmt& s, const std::string& owner)
 {
@@ -148,6 +154,7 @@ ConstraintDef readConstraint(sqlite3* db, Stmt& s, const std::string& owner)
     c.deleteRule = s.text(5);
     c.enabled = s.text(6) == "ENABLED";
     c.generated = s.text(7) == "1";
+    c.deferral = s.text(9);
     c.columns = constraintColumns(db, owner, c.name);
     return c;
 }
@@ -267,7 +274,13 @@ std::vector<ConstraintDef> constraintsOfCreate(const std::string& text, const st
     return out;
 }
 
-void createConstraintCatalog(sqlite3* db) { execOrThrow(db, kConstraintCatalog); }
+void createConstraintCatalog(sqlite3* db)
+{
+    execOrThrow(db, kConstraintCatalog);
+    // a sandbox made before constraints could be deferrable
+    Stmt has(db, "SELECT 1 FROM pragma_table_info('sbx_constraints', 'main') WHERE name = 'deferral'");
+    if (!has.row()) execOrThrow(db, "ALTER TABLE main.sbx_constraints ADD COLUMN deferral TEXT");
+}
 
 std::vector<std::pair<std::string, std::string>> constraintViews()
 {
@@ -277,7 +290,8 @@ std::vector<std::pair<std::string, std::string>> constraintViews()
          "table_name AS TABLE_NAME, search_condition AS SEARCH_CONDITION, "
          "CASE WHEN r_constraint_name IS NOT NULL THEN owner END AS R_OWNER, r_constraint_name AS R_CONSTRAINT_NAME, "
          "CASE WHEN constraint_type = 'R' THEN delete_rule END AS DELETE_RULE, status AS STATUS, "
-         "'NOT DEFERRABLE' AS \"DEFERRABLE\", 'IMMEDIATE' AS \"DEFERRED\", "
+         "CASE WHEN deferral IS NULL THEN 'NOT DEFERRABLE' ELSE 'DEFERRABLE' END AS \"DEFERRABLE\", "
+         "COALESCE(deferral, 'IMMEDIATE') AS \"DEFERRED\", "
          "CASE status WHEN 'ENABLED' THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED, "
          "CASE generated WHEN 1 THEN 'GENERATED NAME' ELSE 'USER NAME' END AS GENERATED, index_name AS INDEX_NAME "
          "FROM main.sbx_constraints"},
@@ -303,11 +317,12 @@ void recordConstraint(sqlite3* db, const std::string& owner, const std::string& 
     std::string rName, indexName;
     if (c.type == 'R') rName = uniqueKeyName(db, owner, c.refTable, c.refColumns);
     if (c.type == 'P' || c.type == 'U') indexName = c.name;
-    Stmt s(db, "INSERT INTO main.sbx_constraints VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULLIF(?8, ''), ?9, ?10, ?11, "
-               "NULLIF(?12, ''), 0)");
+    Stmt s(db, "INSERT INTO main.sbx_constraints (owner, constraint_name, constraint_type, table_name, search_condition, "
+               "r_table, r_columns, r_constraint_name, delete_rule, status, generated, index_name, own_index, deferral) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULLIF(?8, ''), ?9, ?10, ?11, NULLIF(?12, ''), 0, NULLIF(?13, ''))");
     s.bind(1, owner).bind(2, c.name).bind(3, std::string(1, c.type)).bind(4, table).bind(5, c.condition);
     s.bind(6, c.refTable).bind(7, joined(c.refColumns)).bind(8, rName).bind(9, c.deleteRule);
-    s.bind(10, c.enabled ? "ENABLED" : "DISABLED").bind(11, c.generated ? "1" : "0").bind(12, indexName);
+    s.bind(10, c.enabled ? "ENABLED" : "DISABLED").bind(11, c.generated ? "1" : "0").bind(12, indexName).bind(13, c.deferral);
     s.row();
     for (size_t k = 0; k < c.columns.size(); ++k) {
         Stmt col(db, "INSERT INTO main.sbx_cons_columns VALUES (?1, ?2, ?3, ?4, ?5)");

@@ -23,6 +23,7 @@ struct ConstraintDef {
     std::string deleteRule = "NO ACTION";
     bool enabled = true;
     bool generated = false;
+    std::string deferral;  // DEFERRABLE: "IMMEDIATE" or "DEFERRED" as it starts; empty when not deferrable
 };
 
 // Reads one constraint clause starting at `i` ([CONSTRAINT name] PRIMARY KEY | UNIQUE | CHECK |

@@ -51,8 +51,8 @@ unsigned dynamicFlag(const std::string& name)
 // itself except LIMIT, which it adds as a token of its own.
 const std::set<std::string>& sqliteOnlyKeywords()
 {
-    static const std::set<std::string> words = {"NOTHING", "INDEXED", "LIMIT",  "GLOB",         "MATCH",
-                                                "REGEXP",  "ISNULL",  "NOTNULL", "AUTOINCREMENT"};
+    static const std::set<std::string> words = {"NOTHING", "INDEXED", "LIMIT",         "GLOB",       "MATCH",   "REGEXP",
+                                                "ISNULL",  "NOTNULL", "AUTOINCREMENT", "DEFERRABLE", "DEFERRED"};
     return words;
 }
 
@@ -173,6 +173,13 @@ private:
     [[noreturn]] void fail(int code, const std::string& message, size_t i)
     {
         throw TranslationError{code, message, i < toks_.size() ? toks_[i].origin : text_.size()};
+    }
+
+    // a word, also one SQLite reserves and the token list carries quoted (DEFERRABLE)
+    bool isKeyword(size_t i, const char* w) const
+    {
+        return isWord(i, w) || (i < toks_.size() && toks_[i].kind == TokenKind::QuotedName &&
+                                toks_[i].out == "\"" + std::string(w) + "\"" && text_[toks_[i].origin] != '"');
     }
 
     bool isWord(size_t i, const char* w) const { return i < toks_.size() && toks_[i].kind == TokenKind::Word && toks_[i].key == w; }
@@ -474,6 +481,12 @@ private:
                 drop = 2;
             else if (isWord(i, "ENABLE") || (isWord(i, "NOVALIDATE")))
                 drop = 1;
+            // the catalog keeps a constraint's deferral; SQLite checks every one at once
+            else if (isKeyword(i, "DEFERRABLE"))
+                drop = 1;
+            else if ((isWord(i, "NOT") && isKeyword(i + 1, "DEFERRABLE")) ||
+                     (isWord(i, "INITIALLY") && (isKeyword(i + 1, "DEFERRED") || isWord(i + 1, "IMMEDIATE"))))
+                drop = 2;
             else if (depth == 0 && isWord(i, "SEGMENT") && isWord(i + 1, "CREATION"))
                 drop = 3;
             else if (depth == 0 && isWord(i, "ORGANIZATION") && (isWord(i + 1, "HEAP") || isWord(i + 1, "INDEX")))
