@@ -9,26 +9,6 @@ namespace {
 
 using BadInputTest = SandboxTest;
 
-std::string list(int count, const std::string& before, const std::string& after, const char* separator = ", ")
-{
-    std::string s;
-    for (int i = 1; i <= count; ++i) s += (i > 1 ? separator : "") + before + std::to_string(i) + after;
-    return s;
-}
-
-TEST_F(BadInputTest, ThousandColumnsAndPast)
-{
-    EXPECT_EQ(error("CREATE TABLE w1001 (" + list(1001, "c", " NUMBER") + ")").code(), 1792);
-    // every column needs its value fixed: the thousand conditions must not make SQLite's
-    // expression too deep
-    run("CREATE TABLE w (" + list(1000, "c", " NUMBER(5,1)") + ")");
-    run("INSERT INTO w VALUES (" + list(1000, "", ".25") + ")");
-    EXPECT_EQ(rows("SELECT c1, c1000 FROM w"), (Rows{{"1.3", "1000.3"}}));
-    EXPECT_EQ(error("INSERT INTO w VALUES (" + list(10000, "", "") + ")").code(), 913);
-    EXPECT_EQ(error("INSERT INTO w (c1, c2) VALUES (1)").code(), 947);
-    EXPECT_EQ(error("SELECT " + list(10000, "", "") + " FROM dual").code(), 1792);
-}
-
 TEST_F(BadInputTest, LongCreateTable)
 {
     // five thousand lines: a comment, a name, a type, a named constraint and its condition

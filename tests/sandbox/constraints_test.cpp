@@ -132,9 +132,9 @@ TEST_F(ConstraintsTest, DroppedUserTakesItsConstraints)
     run("GRANT CREATE SESSION, CREATE TABLE TO bob");
     {
         auto bob = driver->logOn(request("bob", "b")).connection;
-        auto st = bob->newStatement();
-        st->execute("CREATE TABLE t (id NUMBER CONSTRAINT t_pk PRIMARY KEY, n NUMBER GENERATED ALWAYS AS IDENTITY, "
-                    "CONSTRAINT t_ck CHECK (id > 0))", {});
+        run("CREATE TABLE t (id NUMBER CONSTRAINT t_pk PRIMARY KEY, n NUMBER GENERATED ALWAYS AS IDENTITY, "
+            "CONSTRAINT t_ck CHECK (id > 0))",
+            {}, bob.get());
     }
     EXPECT_EQ(value("SELECT count(*) FROM dba_constraints WHERE owner = 'BOB'"), "2");
     run("DROP USER bob CASCADE");

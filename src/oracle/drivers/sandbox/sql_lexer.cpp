@@ -16,6 +16,26 @@ std::string upperAscii(std::string s)
     return s;
 }
 
+std::string upperName(std::string s)
+{
+    s = upperAscii(std::move(s));
+    // Cyrillic in UTF-8: а..п D0 B0..BF -> D0 90..9F, р..я D1 80..8F -> D0 A0..AF, ѐ..џ D1 90..9F -> D0 80..8F
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+        if (a == 0xD0 && b >= 0xB0 && b <= 0xBF) {
+            s[i + 1] = static_cast<char>(b - 0x20);
+        } else if (a == 0xD1 && b >= 0x80 && b <= 0x8F) {
+            s[i] = static_cast<char>(0xD0);
+            s[i + 1] = static_cast<char>(b + 0x20);
+        } else if (a == 0xD1 && b >= 0x90 && b <= 0x9F) {
+            s[i] = static_cast<char>(0xD0);
+            s[i + 1] = static_cast<char>(b - 0x10);
+        }
+        if (a >= 0xC0) ++i;
+    }
+    return s;
+}
+
 bool iequals(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
@@ -72,7 +92,7 @@ TokenList tokenize(std::string_view s)
             size_t j = i + 1;
             while (j < n && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
             t.kind = TokenKind::Word;
-            t.text = upperAscii(std::string(s.substr(i, j - i)));
+            t.text = upperName(std::string(s.substr(i, j - i)));
             i = j;
         } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t j = i;

@@ -66,6 +66,8 @@ private:
 int charOffset(std::string_view text, size_t byteOffset);
 
 std::string upperAscii(std::string s);
+// An unquoted name as Oracle keeps it: upper case, Cyrillic letters too.
+std::string upperName(std::string s);
 bool iequals(std::string_view a, std::string_view b);
 
 }  // namespace tvx::oracle::sandbox
