@@ -102,6 +102,9 @@ TEST_F(StoredValuesTest, NumbersKeepTheirDecimalDigits)
     EXPECT_EQ(value("SELECT count(*) FROM money WHERE plain = 0.3 AND cents = 1.01"), "2");
     run("UPDATE money SET plain = plain * 1.1");
     EXPECT_EQ(value("SELECT count(*) FROM money WHERE plain = 0.33"), "2");
+    // the fix of one value leaves the row's NULLs alone
+    run("INSERT INTO money (plain) VALUES (0.7 * 3)");
+    EXPECT_EQ(value("SELECT count(*) FROM money WHERE plain = 2.1 AND cents IS NULL AND whole IS NULL"), "1");
     EXPECT_EQ(error("INSERT INTO money (cents) VALUES (99999999.995)").code(), 1438);
     EXPECT_EQ(error("INSERT INTO money (whole) VALUES (99999.5)").code(), 1438);
     run("INSERT INTO money (cents) VALUES (99999999.994)");

@@ -66,14 +66,17 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
     if ((decimal && !t.args.empty()) || integer) {
         long scale = decimal && t.args.size() > 1 ? t.args[1] : 0;
         std::string when = "(typeof(" + n + ") = 'real' AND " + n + " <> " + roundedDecimalSql(n, scale) + ")";
-        if (scale > 0) return {when, roundedDecimalSql(c, scale)};
         std::string r = roundedDecimalSql(c, scale);
-        return {when, "CASE WHEN abs(" + c + ") < 9e18 THEN CAST(" + r + " AS INTEGER) ELSE " + r + " END"};
+        // the row's other values (NULL, integers) stay as they are
+        std::string real = "CASE WHEN typeof(" + c + ") <> 'real' THEN " + c;
+        if (scale > 0) return {when, real + " ELSE " + r + " END"};
+        return {when, real + " WHEN abs(" + c + ") < 9e18 THEN CAST(" + r + " AS INTEGER) ELSE " + r + " END"};
     }
     // NUMBER and FLOAT are decimal: a computed value keeps its decimal digits, not the binary
     // remainder of the arithmetic (0.1 * 3 is kept as 0.3, and equals 0.3 afterwards)
     if (decimal || t.name == "FLOAT")
-        return {"(typeof(" + n + ") = 'real' AND " + n + " <> " + decimalFormSql(n) + ")", decimalFormSql(c)};
+        return {"(typeof(" + n + ") = 'real' AND " + n + " <> " + decimalFormSql(n) + ")",
+                "CASE WHEN typeof(" + c + ") <> 'real' THEN " + c + " ELSE " + decimalFormSql(c) + " END"};
     if (t.name == "CHAR" || t.name == "NCHAR") {
         std::string len = std::to_string(t.args.empty() ? 1 : t.args[0]);
         return {"(typeof(" + n + ") = 'text' AND length(" + n + ") < " + len + ")",
