@@ -180,11 +180,13 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
                                 "DELETE FROM main.sbx_grants WHERE owner = ?1 OR grantee = ?1",
                                 "DELETE FROM main.sbx_constraints WHERE owner = ?1",
                                 "DELETE FROM main.sbx_cons_columns WHERE owner = ?1",
-                                "DELETE FROM main.sbx_identity WHERE owner = ?1"}) {
+                                "DELETE FROM main.sbx_identity WHERE owner = ?1",
+                                "DELETE FROM main.sbx_synonyms WHERE owner = ?1"}) {
             Stmt s(db_, sql);
             s.text(1, user).run();
         }
     });
+    synonymsDirty_ = true;
     std::string detach = "DETACH DATABASE \"" + user + "\"";
     sqlite3_exec(db_, detach.c_str(), nullptr, nullptr, nullptr);
     std::erase(schemas_, user);
