@@ -68,8 +68,11 @@ TEST_F(RowTriggersTest, FireInOraclesOrder)
     noting("t_ar", "AFTER INSERT OR UPDATE", "FOR EACH ROW");
     noting("t_br2", "BEFORE INSERT OR UPDATE", "FOR EACH ROW");
     noting("t_as", "AFTER INSERT OR UPDATE");
+    noting("t_br3", "BEFORE INSERT OR UPDATE", "FOR EACH ROW FOLLOWS t_br1");
+    noting("t_off", "BEFORE INSERT OR UPDATE", "FOR EACH ROW DISABLE");
     run("INSERT INTO item SELECT level, 'n' || level, level FROM dual CONNECT BY level <= 2");
-    EXPECT_EQ(trail(), (Rows{{"t_bs"}, {"t_br1"}, {"t_br2"}, {"t_ar"}, {"t_br1"}, {"t_br2"}, {"t_ar"}, {"t_as"}}));
+    EXPECT_EQ(trail(), (Rows{{"t_bs"}, {"t_br1"}, {"t_br3"}, {"t_br2"}, {"t_ar"}, {"t_br1"}, {"t_br3"}, {"t_br2"}, {"t_ar"}, {"t_as"}}));
+    EXPECT_EQ(value("SELECT status FROM user_triggers WHERE trigger_name = 'T_OFF'"), "DISABLED");
 }
 
 TEST_F(RowTriggersTest, AFailingTriggerUndoesTheWholeStatement)

@@ -218,12 +218,17 @@ void recordTrigger(SandboxConnection& c, const std::string& owner, const std::st
     std::string type = tr.timing == "INSTEAD OF" ? "INSTEAD OF" : tr.timing + (tr.forEachRow ? " EACH ROW" : " STATEMENT");
     std::string referencing = "REFERENCING NEW AS " + tr.newName + " OLD AS " + tr.oldName;
     std::string when = tr.when ? u->text.substr(tr.whenBegin, tr.whenEnd - tr.whenBegin) : std::string();
+    // the firing order: creation, or right after the triggers it FOLLOWS
     std::string seq = old.empty() ? std::string() : old[0][2];
+    for (const std::string& other : tr.follows)
+        for (auto& row : selectRows(c.db(), "SELECT seq + 0.5 FROM main.sbx_triggers WHERE trigger_name = ?1 AND table_name = ?2",
+                                    {upperAscii(other), tr.table}))
+            if (seq.empty() || std::stod(row[0]) > std::stod(seq)) seq = row[0];
     execArgs(c,
-             "INSERT OR REPLACE INTO main.sbx_triggers VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, NULLIF(?9, ''), 'ENABLED', "
-             "COALESCE(NULLIF(?10, ''), (SELECT COALESCE(MAX(seq), 0) + 1 FROM main.sbx_triggers)))",
+             "INSERT OR REPLACE INTO main.sbx_triggers VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, NULLIF(?9, ''), ?11, "
+             "COALESCE(NULLIF(?10, '') + 0, (SELECT COALESCE(MAX(seq), 0) + 1 FROM main.sbx_triggers)))",
              {owner, name, type, eventsText(tr), tableOwner, isView(c.db(), tableOwner, tr.table) ? "VIEW" : "TABLE", tr.table,
-              referencing, when, seq});
+              referencing, when, seq, tr.disabled ? "DISABLED" : "ENABLED"});
     if (!old.empty() && (old[0][0] != tableOwner || old[0][1] != tr.table)) refreshTriggerHooks(c, old[0][0], old[0][1]);
     refreshTriggerHooks(c, tableOwner, tr.table);
 }
@@ -449,7 +454,7 @@ std::vector<LoadedTrigger> Engine::tableTriggers(const std::string& owner, const
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c_.db(),
                            "SELECT owner, trigger_name FROM main.sbx_triggers WHERE table_owner = ?1 AND table_name = ?2 AND "
-                           "status = 'ENABLED' ORDER BY seq",
+                           "status = 'ENABLED' ORDER BY seq, rowid",
                            -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return out;
