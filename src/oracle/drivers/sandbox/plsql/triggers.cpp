@@ -137,10 +137,18 @@ void fireInsteadOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             row.oldRow->names.push_back(col);
             row.oldRow->values.push_back(plsql::fromSqlite(argv[4 + n + k]));
         }
+        // the trigger's own statements hand no rows to the statement on the view
         struct Inside {
             int& d;
-            ~Inside() { --d; }
-        } inside{++e.sqlCallbackDepth_};
+            plsql::RowCapture*& capture;
+            plsql::RowCapture* saved;
+            ~Inside()
+            {
+                --d;
+                capture = saved;
+            }
+        } inside{++e.sqlCallbackDepth_, e.rowCapture_, e.rowCapture_};
+        e.rowCapture_ = nullptr;
         e.fireTrigger(owner, name, row);
         sqlite3_result_null(ctx);
     } catch (const plsql::PlError& err) {
