@@ -172,7 +172,7 @@ long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stm
             try {
                 e.runTrigger(triggers[k], row, scope[k]);
             } catch (const plsql::PlError& err) {
-                throw OracleError(err.code, err.message + err.stack);
+                throw OracleError(err.code, err.message + err.stack, 0);  // the statement as a whole failed
             }
         }
     };
