@@ -6,6 +6,7 @@
 #include "oracle/drivers/sandbox/column_types.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/identity_columns.h"
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_store.h"
 #include "oracle/drivers/sandbox/schema_text.h"
@@ -410,8 +411,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// ALTER TABLE t ENABLE | DISABLE ALL TRIGGERS
+bool alterAllTriggers(SandboxConnection& c, const PreparedSql& p)
+{
+    const std::vector<Token>& t = p.tokens.tokens;
+    size_t i = p.kind.nameToken;
+    std::string owner = c.user(), table = t[i].text;
+    if (t[i + 1].sym(".")) {
+        owner = table;
+        table = t[i + 2].text;
+        i += 2;
+    }
+    if (i + 3 >= t.size() || !(t[i + 1].is("ENABLE") || t[i + 1].is("DISABLE")) || !t[i + 2].is("ALL") || !t[i + 3].is("TRIGGERS"))
+        return false;
+    c.commitWork(false);
+    c.inOwnTransaction([&] { setTableTriggersEnabled(c, owner, table, t[i + 1].is("ENABLE")); });
+    return true;
+}
+
+}  // namespace
+
 StatementResult alterTable(SandboxConnection& c, PreparedSql& p)
 {
+    if (alterAllTriggers(c, p)) {
+        StatementResult r;
+        r.functionCode = p.kind.functionCode;
+        return r;
+    }
     ConstraintDdl ddl(c, p);
     ddl.readTarget();
     for (const std::string& add : ddl.columnAdds()) {
@@ -594,6 +622,9 @@ void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
     }
     restoreViewsAside(c, owner);
     refreshTypeTriggers(c.db(), owner, table);
+    c.exec("UPDATE main.sbx_triggers SET table_name = " + quoteSqlText(table) + " WHERE table_owner = " + quoteSqlText(owner) +
+           " AND table_name = " + quoteSqlText(std::get<1>(tableOf(c, p))));
+    refreshTriggerHooks(c, owner, table);  // the row hooks pass every column
 }
 
 void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const std::string& table)

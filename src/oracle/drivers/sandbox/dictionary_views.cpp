@@ -42,21 +42,13 @@ const char* const kIndColumns =
     "FROM {S}.sqlite_master m, pragma_index_list(m.name, {O}) il, pragma_index_xinfo(il.name, {O}) ix "
     "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND ix.key = 1";
 
-// A trigger is made of SQLite triggers named sbx$trg$NAME$EVENT (and FIX_ helpers).
-const char* const kTriggers =
-    "SELECT {O} AS OWNER, substr(name, 9, length(name) - 9 - length(event)) AS TRIGGER_NAME, "
-    "CASE WHEN instr(upper(sql), ' BEFORE ') > 0 THEN 'BEFORE EACH ROW' WHEN instr(upper(sql), ' INSTEAD OF ') > 0 "
-    "THEN 'INSTEAD OF' ELSE 'AFTER EACH ROW' END AS TRIGGER_TYPE, group_concat(event, ' OR ') AS TRIGGERING_EVENT, "
-    "{O} AS TABLE_OWNER, 'TABLE' AS BASE_OBJECT_TYPE, tbl_name AS TABLE_NAME, 'ENABLED' AS STATUS "
-    "FROM (SELECT name, tbl_name, sql, replace(substr(name, instr(substr(name, 9), '$') + 9), '$', '') AS event "
-    "FROM {S}.sqlite_master WHERE type = 'trigger' AND name LIKE 'sbx$trg$%' AND name NOT LIKE '%$FIX\\_%' ESCAPE '\\') "
-    "GROUP BY TRIGGER_NAME";
-
 #undef INDEX_NAME
 
-const char* const kNoTriggers =
-    "SELECT NULL AS OWNER, NULL AS TRIGGER_NAME, NULL AS TRIGGER_TYPE, NULL AS TRIGGERING_EVENT, NULL AS TABLE_OWNER, "
-    "NULL AS BASE_OBJECT_TYPE, NULL AS TABLE_NAME, NULL AS STATUS WHERE 0";
+const char* const kTriggers =
+    "SELECT owner AS OWNER, trigger_name AS TRIGGER_NAME, trigger_type AS TRIGGER_TYPE, triggering_event AS TRIGGERING_EVENT, "
+    "table_owner AS TABLE_OWNER, base_object_type AS BASE_OBJECT_TYPE, table_name AS TABLE_NAME, "
+    "referencing_names AS REFERENCING_NAMES, when_clause AS WHEN_CLAUSE, status AS STATUS, 'PL/SQL' AS ACTION_TYPE "
+    "FROM main.sbx_triggers";
 
 void family(sqlite3* db, std::set<std::string>& names, const std::string& base, const std::string& body,
             const std::string& ownerColumn, const std::string& objectColumn)
@@ -96,7 +88,7 @@ void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& sc
                        "SELECT NULL AS INDEX_OWNER, NULL AS INDEX_NAME, NULL AS TABLE_OWNER, NULL AS TABLE_NAME, "
                        "NULL AS COLUMN_NAME, NULL AS COLUMN_POSITION, NULL AS DESCEND WHERE 0"),
            "INDEX_OWNER", "TABLE_NAME");
-    family(db, names, "TRIGGERS", overSchemas(schemas, kTriggers, kNoTriggers), "OWNER", "TRIGGER_NAME");
+    family(db, names, "TRIGGERS", kTriggers, "OWNER", "TRIGGER_NAME");
     // ALL_: the public synonyms, the user's own, and those for objects the user may see
     DictionaryView synonyms;
     synonyms.base = "SYNONYMS";

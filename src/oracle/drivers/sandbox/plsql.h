@@ -2,16 +2,25 @@
 // running blocks, stored functions in SQL.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "oracle/driver.h"
 #include "oracle/drivers/sandbox/sql_lexer.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace tvx::oracle::sandbox {
 
 class SandboxConnection;
+struct PreparedSql;
+namespace plsql {
+struct RowCapture;
+}
 
 // A compile error: 1-based line and column in the unit's source.
 struct PlsqlSyntaxError {
@@ -27,15 +36,43 @@ std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std
 // schema with SQLite. False when there is no such function (or it is registered already).
 bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
 
-// Row triggers: the SQLite triggers that call the engine for each row of their table.
+// Triggers: the catalog main.sbx_triggers and the SQLite triggers that stand for its entries.
+void createTriggerCatalog(sqlite3* db);
+std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner, const std::string& table);
 void registerTriggerFunctions(SandboxConnection& connection);
-void installTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name,
-                         const std::string& source);
-void dropTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name);
+void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);
+void forgetTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name);
+void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);
+void setTableTriggersEnabled(SandboxConnection& connection, const std::string& owner, const std::string& table, bool enabled);
+void refreshTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& table);
+void dropTableTriggers(SandboxConnection& connection, const std::string& owner, const std::string& table);
 // Statement triggers of the DML statement `tokens`, BEFORE or AFTER it. Throws OracleError.
 void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
+std::vector<std::string> updatedColumns(const std::vector<Token>& tokens);
 bool triggersExist(SandboxConnection& connection);
-void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);
+
+// A DML statement on a table with row triggers runs row by row. While a RowDml lives, SQLite's
+// statement only hands over the rows it would write; run() then passes each through the BEFORE
+// row triggers, writes it with a one-row statement and passes it through the AFTER row triggers.
+void registerRowCapture(SandboxConnection& connection);
+class RowDml {
+public:
+    explicit RowDml(SandboxConnection& connection);
+    ~RowDml();
+    RowDml(const RowDml&) = delete;
+    RowDml& operator=(const RowDml&) = delete;
+    bool captured() const;
+    // The rows written. `returned` sees each row a RETURNING clause gives back; `failed` makes the
+    // error of a one-row statement that failed.
+    long long run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
+                  const std::function<OracleError(int rc, sqlite3_stmt* st)>& failed);
+
+private:
+    SandboxConnection& c_;
+    std::unique_ptr<plsql::RowCapture> rows_;
+    plsql::RowCapture* saved_;
+};
+
 // Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
 bool insideSqlCallback(SandboxConnection& connection);
 

@@ -52,7 +52,8 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
         owner = t[nameAt].text;
         name = t[nameAt + 2].text;
     }
-    if (owner != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
+    // another schema's trigger: checkObjectDdl has asked for CREATE ANY TRIGGER
+    if (owner != ctx_.user && !admin_ && p.kind.objectType != "TRIGGER") throw OracleError::ora(1031, "insufficient privileges");
     std::string source = p.text.substr(t[typeToken].begin);
     while (!source.empty() && (source.back() == '\n' || source.back() == '\r' || source.back() == ' ')) source.pop_back();
     if (!source.empty() && source.back() == '/') source.pop_back();
@@ -101,9 +102,8 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
                 "datetime('now','localtime'))",
                 {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
         if (type == "TRIGGER") {
-            setTriggerEnabled(*this, owner, name, true);
-            if (errors.empty()) installTriggerHooks(*this, owner, name, source);
-            else dropTriggerHooks(*this, owner, name);
+            if (errors.empty()) recordTrigger(*this, owner, name, source);
+            else forgetTrigger(*this, owner, name);
         }
         int seq = 1;
         for (const auto& e : errors) {
@@ -148,7 +148,7 @@ StatementResult SandboxConnection::dropUnit(PreparedSql& p)
         bool existed = sqlite3_changes(db_) > 0;
         runStmt(db_, sources.c_str(), {owner, name, type});
         runStmt(db_, errs.c_str(), {owner, name, type});
-        if (type == "TRIGGER") dropTriggerHooks(*this, owner, name);
+        if (type == "TRIGGER") forgetTrigger(*this, owner, name);
         if (!existed)
             throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
     });
@@ -187,8 +187,6 @@ StatementResult SandboxConnection::alterTrigger(PreparedSql& p)
         if (source.empty()) throw OracleError::ora(4080, "trigger '" + name + "' does not exist", charOffset(p.text, t[nameAt].begin));
         if (what == "COMPILE") return;
         setTriggerEnabled(*this, owner, name, what == "ENABLE");
-        if (what == "ENABLE") installTriggerHooks(*this, owner, name, source);
-        else dropTriggerHooks(*this, owner, name);
     });
     forgetUnit(owner, name);
     StatementResult r;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "oracle/drivers/sandbox/access_rules.h"
 #include "oracle/drivers/sandbox/alter_table.h"
@@ -219,6 +220,7 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
         execOrThrow(raw, "BEGIN IMMEDIATE");
         try {
             createCatalog(raw);
+            createTriggerCatalog(raw);
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(raw, "SELECT count(*) FROM sbx_users", -1, &st, nullptr);
             long long users = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
@@ -759,14 +761,21 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
         }
     }
     ctx_.interruptible = false;
+    auto failure = [&](int rc, sqlite3_stmt* failed) {
+        OracleError e = errorFor(rc, p);
+        if (failed) sqlite3_reset(failed);
+        if (failed && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) e = namedForeignKeyError(*this, p, failed, e);
+        return e;
+    };
+    // with row triggers on the table, SQLite's statement hands the rows over and they are written one by one
+    std::optional<RowDml> byRow;
+    if (triggers) byRow.emplace(*this);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (returned) returned(st);
+        if (returned && !(byRow && byRow->captured())) returned(st);
     }
     if (rc != SQLITE_DONE) {
-        OracleError e = errorFor(rc, p);
-        sqlite3_reset(st);
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) e = namedForeignKeyError(*this, p, st, e);
+        OracleError e = failure(rc, st);
         if (savepoint) rollbackSavepoint();
         throw e;
     }
@@ -776,6 +785,15 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
+    if (byRow && byRow->captured()) {
+        try {
+            r.rowsProcessed = byRow->run(p, returned, failure);
+        } catch (...) {
+            if (savepoint) rollbackSavepoint();
+            throw;
+        }
+    }
+    byRow.reset();
     if (triggers) {
         try {
             fireStatementTriggers(*this, p.tokens.tokens, "AFTER");
@@ -835,6 +853,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_step(del);
             sqlite3_finalize(del);
             forgetDroppedTable(*this, owner, name);
+            dropTableTriggers(*this, owner, name);
         }
         afterTableDdl(*this, p);
     });

@@ -147,6 +147,8 @@ struct TriggerInfo {
     std::vector<std::string> updateColumns;
     std::string tableOwner, table;
     bool forEachRow = false;
+    bool disabled = false;              // created DISABLE
+    std::vector<std::string> follows;   // FOLLOWS [owner.]trigger, ...
     std::string newName = "NEW", oldName = "OLD";
     ExprPtr when;
     size_t whenBegin = 0, whenEnd = 0;  // byte range of the WHEN condition

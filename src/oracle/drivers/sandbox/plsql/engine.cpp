@@ -153,7 +153,6 @@ void Engine::forgetUnit(const std::string& owner, const std::string& name)
     for (auto it = units_.begin(); it != units_.end();)
         it = it->first.size() > owner.size() + name.size() && it->first.ends_with(" " + owner + "." + name) ? units_.erase(it) : std::next(it);
     packages_.erase(owner + "." + name);
-    triggerColumns_.clear();
 }
 
 std::optional<SubRef> Engine::findStored(const std::string& owner, const std::string& name)

@@ -365,6 +365,8 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             return cursorAttribute(*this, en->var.value.cur(), e.attribute);
         raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
     }
+    if (first.call && parts.size() == 1 && first.name == "UPDATING")
+        if (auto r = triggerPredicate(first)) return *r;
     Entry* en = lookup(first.name);
     size_t from = 1;
     if (!en && parts.size() >= 2 && !first.call) {

@@ -1045,7 +1045,14 @@ void Parser::trigger()
         expect("ROW");
         tr.forEachRow = true;
     }
-    if (!accept("ENABLE")) accept("DISABLE");
+    if (accept("FOLLOWS")) {
+        do {
+            std::string owner, name;
+            qualifiedName(owner, name);
+            tr.follows.push_back(name);
+        } while (acceptSym(","));
+    }
+    if (!accept("ENABLE")) tr.disabled = accept("DISABLE");
     if (accept("WHEN")) {
         expectSym("(");
         tr.whenBegin = peek().begin;

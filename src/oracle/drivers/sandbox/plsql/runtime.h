@@ -84,6 +84,21 @@ struct TriggerRow {
     std::string newName = "NEW", oldName = "OLD";
     std::string event;  // INSERT, UPDATE, DELETE
     std::string table;  // "OWNER.TABLE": its row trigger may not touch it
+    const std::vector<std::string>* updated = nullptr;  // the columns an UPDATE sets: UPDATING('COL')
+};
+
+// A trigger about to fire, its unit loaded.
+struct LoadedTrigger {
+    std::string owner, name;
+    std::shared_ptr<const Unit> unit;
+};
+
+struct RowCapture;  // the rows a DML statement hands over (row_dml.cpp)
+
+// The names a trigger's body sees, made once for all the rows of a statement.
+struct TriggerScope {
+    std::string label;  // OWNER.NAME
+    std::unique_ptr<struct Scope> scope;
 };
 
 struct Frame {
@@ -129,7 +144,10 @@ public:
     std::optional<SqlCallable> sqlFunction(const std::string& dotted);
     PlValue callFromSql(const std::string& dotted, std::vector<PlValue> args);
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
-    void forgetUnits() { units_.clear(); packages_.clear(); triggerColumns_.clear(); }
+    void runTrigger(const LoadedTrigger& t, TriggerRow& row);
+    TriggerScope triggerScope(const LoadedTrigger& t, TriggerRow& row);
+    void runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& scope);
+    void forgetUnits() { units_.clear(); packages_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
 
     SandboxConnection& connection() { return c_; }
@@ -195,13 +213,12 @@ public:
     bool supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& result);
 
     // triggers
-    std::vector<std::pair<std::string, std::string>> statementTriggers(const std::string& owner, const std::string& table,
-                                                                       const std::string& event, const std::string& timing);
+    std::vector<LoadedTrigger> tableTriggers(const std::string& owner, const std::string& table, const std::string& event,
+                                             const std::string& timing, bool rowLevel, const std::vector<std::string>& updated);
+    std::optional<PlValue> triggerPredicate(const NamePart& call);  // UPDATING('COL')
     bool anyTriggers();
     void forgetTriggerCount() { triggerCount_ = -1; }
-    std::vector<PlValue> stashedNew_;  // :NEW as the last BEFORE row trigger left it
-    bool fixingRow_ = false;           // writing that row back: no trigger fires
-    std::map<std::string, std::vector<std::string>> triggerColumns_;  // the columns of a row trigger's table
+    RowCapture* rowCapture_ = nullptr;  // the DML statement now gathering its rows
     std::string loopTarget_;  // the label an EXIT / CONTINUE names; empty: the innermost loop
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 

@@ -186,7 +186,7 @@ PlValue Engine::elementForSql(const std::string& coll, const std::string& index)
 void Engine::checkMutating(const Unit& u, size_t begin, size_t end)
 {
     for (Frame* f : frames_) {
-        if (!f->trigger) continue;
+        if (!f->trigger || !f->trigger->newRow) continue;  // statement triggers may read their table
         const std::string& full = f->trigger->table;
         std::string table = full.substr(full.find('.') + 1);
         for (size_t k = begin; k < end; ++k)

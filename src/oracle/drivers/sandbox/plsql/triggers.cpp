@@ -1,8 +1,13 @@
-// Triggers. Row triggers become SQLite triggers of the table that call back into the engine with
-// the row's :NEW and :OLD values; changes a BEFORE trigger makes to :NEW are written to the row
-// by a companion AFTER trigger. Statement triggers fire around the DML statement itself.
+// Triggers. The catalog main.sbx_triggers lists every trigger with its table, kind and status.
+// A table with enabled row triggers gets one SQLite trigger per event that hands each row a DML
+// statement would write to the engine and drops it; the engine then writes the rows itself, one
+// by one, between the BEFORE and AFTER row triggers (row_dml.cpp). INSTEAD OF triggers on views
+// are SQLite INSTEAD OF triggers that call back into the engine. Statement triggers fire around
+// the DML statement itself.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
@@ -12,40 +17,105 @@ namespace tvx::oracle::sandbox {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+const char* const kTriggerCatalog =
+    "CREATE TABLE IF NOT EXISTS main.sbx_triggers(owner TEXT, trigger_name TEXT, trigger_type TEXT, "
+    "triggering_event TEXT, table_owner TEXT, base_object_type TEXT, table_name TEXT, referencing_names TEXT, "
+    "when_clause TEXT, status TEXT, seq INTEGER, PRIMARY KEY(owner, trigger_name))";
 
-std::string sqliteName(const std::string& owner, const std::string& trigger, const std::string& suffix)
-{
-    return quoted(owner) + "." + quoted("sbx$trg$" + trigger + "$" + suffix);
-}
+std::string quoted(const std::string& s) { return quoteSqlName(s); }
 
-std::vector<std::string> tableColumns(sqlite3* db, const std::string& owner, const std::string& table)
+bool isView(sqlite3* db, const std::string& owner, const std::string& name)
 {
-    std::vector<std::string> cols;
     sqlite3_stmt* st = nullptr;
-    std::string sql = "SELECT name FROM pragma_table_info(?1, ?2)";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, owner.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    std::string sql = "SELECT 1 FROM " + quoted(owner) + ".sqlite_master WHERE type = 'view' AND name = ?1";
+    bool view = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        view = sqlite3_step(st) == SQLITE_ROW;
+    }
     sqlite3_finalize(st);
-    return cols;
+    return view;
 }
 
-bool assignsNew(const plsql::Unit& u)
+std::vector<std::vector<std::string>> selectRows(sqlite3* db, const char* sql, std::initializer_list<std::string> args)
 {
-    const auto& t = u.tokens;
-    for (size_t k = 0; k + 3 < t.size(); ++k)
-        if (t[k].kind == TokenKind::Bind && t[k].text == u.trigger.newName && t[k + 1].sym(".") && t[k + 3].sym(":=")) return true;
-    return false;
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return out;
+    }
+    int i = 1;
+    for (const std::string& a : args) sqlite3_bind_text(st, i++, a.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int k = 0; k < sqlite3_column_count(st); ++k) {
+            const unsigned char* v = sqlite3_column_text(st, k);
+            row.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+        }
+        out.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return out;
 }
 
-// sbx_fire_trigger(owner, name, event, column count, new values..., old values...)
-void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+void execArgs(SandboxConnection& c, const char* sql, std::initializer_list<std::string> args) { selectRows(c.db(), sql, args); }
+
+std::unique_ptr<plsql::Unit> parsedTrigger(const std::string& source)
+{
+    try {
+        return plsql::parseUnit("TRIGGER", source);
+    } catch (const plsql::ParseError&) {
+        return nullptr;
+    }
+}
+
+std::string source(SandboxConnection& c, const std::string& owner, const std::string& name)
+{
+    std::string text;
+    for (auto& row : selectRows(c.db(), "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER' ORDER BY line",
+                                {owner, name}))
+        text += row[0];
+    return text;
+}
+
+// The INSTEAD OF trigger `name` on a view: a SQLite INSTEAD OF trigger per event calling the engine.
+void installInsteadOf(SandboxConnection& c, const std::string& owner, const std::string& name, const plsql::TriggerInfo& tr,
+                      const std::string& viewOwner)
+{
+    std::vector<std::string> cols = tableColumnNames(c.db(), viewOwner, tr.table);
+    if (cols.empty()) return;
+    for (const std::string& ev : tr.events) {
+        std::string values = quoteSqlText(owner) + ", " + quoteSqlText(name) + ", '" + ev + "', " + std::to_string(cols.size());
+        for (const char* which : {"new", "old"}) {
+            bool has = (std::string(which) == "new") ? ev != "DELETE" : ev != "INSERT";
+            for (const std::string& col : cols) values += ", " + (has ? std::string(which) + "." + quoted(col) : std::string("NULL"));
+        }
+        c.exec("CREATE TRIGGER " + quoted(viewOwner) + "." + quoted("sbx$trg$" + name + "$" + ev) + " INSTEAD OF " + ev + " ON " +
+               quoted(tr.table) + " FOR EACH ROW BEGIN SELECT sbx_fire_trigger(" + values + "); END");
+    }
+}
+
+// The SQLite trigger that hands the rows of `event` on owner.table to the engine (sbx_row).
+void installRowCapture(SandboxConnection& c, const std::string& owner, const std::string& table, const std::string& event)
+{
+    std::vector<std::string> cols = tableColumnNames(c.db(), owner, table);
+    if (cols.empty()) return;
+    std::string args = quoteSqlText(owner) + ", " + quoteSqlText(table) + ", '" + event + "', " +
+                       (event == "INSERT" ? std::string("NULL") : std::string("old.rowid"));
+    for (const char* which : {"new", "old"}) {
+        if ((std::string(which) == "new" && event == "DELETE") || (std::string(which) == "old" && event == "INSERT")) continue;
+        for (const std::string& col : cols) args += std::string(", ") + which + "." + quoted(col);
+    }
+    c.exec("CREATE TRIGGER " + quoted(owner) + "." + quoted("sbx$rows$" + table + "$" + event) + " BEFORE " + event + " ON " +
+           quoted(table) + " FOR EACH ROW WHEN sbx_row(" + args + ") BEGIN SELECT RAISE(IGNORE); END");
+}
+
+// sbx_fire_trigger(owner, name, event, column count, new values..., old values...): an INSTEAD OF trigger's row
+void fireInsteadOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
     plsql::Engine& e = c->plsqlEngine();
-    if (e.fixingRow_) return sqlite3_result_null(ctx);
     try {
         std::string owner = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         std::string name = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
@@ -55,27 +125,31 @@ void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (argc != 4 + 2 * n) throw OracleError::ora(6550, "PLS-00306: wrong number of trigger values");
         auto unit = e.loadUnit(owner, name, "TRIGGER");
         if (!unit) return sqlite3_result_null(ctx);
-        std::vector<std::string>& cols = e.triggerColumns_[owner + "." + name];
-        if (cols.size() != static_cast<size_t>(n)) {
-            cols = tableColumns(c->db(), upperAscii(unit->trigger.tableOwner.empty() ? owner : unit->trigger.tableOwner),
-                                unit->trigger.table);
-            for (std::string& col : cols) col = upperAscii(col);
-            cols.resize(static_cast<size_t>(n));
-        }
+        std::string viewOwner = upperAscii(unit->trigger.tableOwner.empty() ? owner : unit->trigger.tableOwner);
+        std::vector<std::string> cols = tableColumnNames(c->db(), viewOwner, unit->trigger.table);
+        cols.resize(static_cast<size_t>(n));
         row.newRow = std::make_shared<plsql::Record>();
         row.oldRow = std::make_shared<plsql::Record>();
         for (int k = 0; k < n; ++k) {
-            row.newRow->names.push_back(cols[static_cast<size_t>(k)]);
+            std::string col = upperAscii(cols[static_cast<size_t>(k)]);
+            row.newRow->names.push_back(col);
             row.newRow->values.push_back(plsql::fromSqlite(argv[4 + k]));
-            row.oldRow->names.push_back(cols[static_cast<size_t>(k)]);
+            row.oldRow->names.push_back(col);
             row.oldRow->values.push_back(plsql::fromSqlite(argv[4 + n + k]));
         }
+        // the trigger's own statements hand no rows to the statement on the view
         struct Inside {
             int& d;
-            ~Inside() { --d; }
-        } inside{++e.sqlCallbackDepth_};
+            plsql::RowCapture*& capture;
+            plsql::RowCapture* saved;
+            ~Inside()
+            {
+                --d;
+                capture = saved;
+            }
+        } inside{++e.sqlCallbackDepth_, e.rowCapture_, e.rowCapture_};
+        e.rowCapture_ = nullptr;
         e.fireTrigger(owner, name, row);
-        e.stashedNew_ = row.newRow->values;
         sqlite3_result_null(ctx);
     } catch (const plsql::PlError& err) {
         std::string m = err.message + err.stack;
@@ -88,77 +162,123 @@ void fireRowTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
-// sbx_trigger_new(k): column k of the :NEW row the last BEFORE trigger left; sbx_trigger_fixing(on)
-void stashedValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+std::string eventsText(const plsql::TriggerInfo& tr)
 {
-    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
-    plsql::Engine& e = c->plsqlEngine();
-    size_t k = static_cast<size_t>(sqlite3_value_int(argv[0]));
-    if (k >= e.stashedNew_.size()) return sqlite3_result_null(ctx);
-    if (!plsql::resultToSqlite(ctx, e.stashedNew_[k])) sqlite3_result_null(ctx);
-}
-
-void fixing(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
-    c->plsqlEngine().fixingRow_ = sqlite3_value_int(argv[0]) != 0;
-    sqlite3_result_null(ctx);
+    std::string s;
+    for (const std::string& ev : tr.events) s += (s.empty() ? "" : " OR ") + ev;
+    return s;
 }
 
 }  // namespace
 
+std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner, const std::string& table)
+{
+    std::vector<std::string> cols;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1, ?2)", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, owner.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return cols;
+}
+
+void createTriggerCatalog(sqlite3* db) { execOrThrow(db, kTriggerCatalog); }
+
 void registerTriggerFunctions(SandboxConnection& c)
 {
-    sqlite3_create_function_v2(c.db(), "sbx_fire_trigger", -1, SQLITE_UTF8, &c, fireRowTrigger, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(c.db(), "sbx_trigger_new", 1, SQLITE_UTF8, &c, stashedValue, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(c.db(), "sbx_trigger_fixing", 1, SQLITE_UTF8, &c, fixing, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(c.db(), "sbx_fire_trigger", -1, SQLITE_UTF8, &c, fireInsteadOf, nullptr, nullptr, nullptr);
+    registerRowCapture(c);
 }
 
-void dropTriggerHooks(SandboxConnection& c, const std::string& owner, const std::string& name)
+// The SQLite triggers that stand for the enabled triggers of owner.table, made anew.
+void refreshTriggerHooks(SandboxConnection& c, const std::string& owner, const std::string& table)
 {
-    for (const char* suffix : {"INSERT", "UPDATE", "DELETE", "FIX_INSERT", "FIX_UPDATE"}) {
-        std::string sql = "DROP TRIGGER IF EXISTS " + sqliteName(owner, name, suffix);
-        sqlite3_exec(c.db(), sql.c_str(), nullptr, nullptr, nullptr);
+    std::string list = "SELECT name FROM " + quoted(owner) +
+                       ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 AND (name LIKE 'sbx$trg$%' OR name LIKE 'sbx$rows$%')";
+    for (auto& row : selectRows(c.db(), list.c_str(), {table})) c.exec("DROP TRIGGER IF EXISTS " + quoted(owner) + "." + quoted(row[0]));
+    std::set<std::string> rowEvents;
+    for (auto& row : selectRows(c.db(),
+                                "SELECT owner, trigger_name FROM main.sbx_triggers WHERE table_owner = ?1 AND table_name = ?2 "
+                                "AND status = 'ENABLED' ORDER BY seq",
+                                {owner, table})) {
+        auto u = parsedTrigger(source(c, row[0], row[1]));
+        if (!u) continue;
+        const plsql::TriggerInfo& tr = u->trigger;
+        if (tr.timing == "INSTEAD OF") installInsteadOf(c, row[0], row[1], tr, owner);
+        else if (tr.forEachRow) rowEvents.insert(tr.events.begin(), tr.events.end());
     }
+    if (isView(c.db(), owner, table)) return;
+    for (const std::string& ev : rowEvents) installRowCapture(c, owner, table, ev);
 }
 
-void installTriggerHooks(SandboxConnection& c, const std::string& owner, const std::string& name, const std::string& source)
+void recordTrigger(SandboxConnection& c, const std::string& owner, const std::string& name, const std::string& text)
 {
-    dropTriggerHooks(c, owner, name);
-    std::unique_ptr<plsql::Unit> u;
-    try {
-        u = plsql::parseUnit("TRIGGER", source);
-    } catch (const plsql::ParseError&) {
+    auto old = selectRows(c.db(), "SELECT table_owner, table_name, seq FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2",
+                          {owner, name});
+    auto u = parsedTrigger(text);
+    if (!u) {
+        forgetTrigger(c, owner, name);
         return;
     }
     const plsql::TriggerInfo& tr = u->trigger;
-    if (!tr.forEachRow && tr.timing != "INSTEAD OF") return;  // statement triggers fire around the statement
-    std::string tableOwner = tr.tableOwner.empty() ? owner : tr.tableOwner;
-    std::vector<std::string> cols = tableColumns(c.db(), tableOwner, tr.table);
-    if (cols.empty()) return;  // nothing of the user's to watch (DUAL, a dictionary view)
-    if (tableOwner != owner) throw OracleError::ora(3001, "unimplemented feature: a trigger on a table of another schema");
-    bool fix = tr.timing == "BEFORE" && assignsNew(*u);
-    for (const std::string& ev : tr.events) {
-        std::string values = "'" + owner + "', '" + name + "', '" + ev + "', " + std::to_string(cols.size());
-        for (const char* which : {"new", "old"}) {
-            bool has = (std::string(which) == "new") ? ev != "DELETE" : ev != "INSERT";
-            for (const std::string& col : cols) values += ", " + (has ? std::string(which) + "." + quoted(col) : std::string("NULL"));
-        }
-        std::string event = ev;
-        if (ev == "UPDATE" && !tr.updateColumns.empty()) {
-            event += " OF ";
-            for (size_t k = 0; k < tr.updateColumns.size(); ++k) event += (k ? ", " : "") + quoted(tr.updateColumns[k]);
-        }
-        std::string sql = "CREATE TRIGGER " + sqliteName(owner, name, ev) + " " + tr.timing + " " + event + " ON " + quoted(tr.table) +
-                          " FOR EACH ROW BEGIN SELECT sbx_fire_trigger(" + values + "); END";
-        c.exec(sql);
-        if (fix && ev != "DELETE") {
-            std::string set;
-            for (size_t k = 0; k < cols.size(); ++k) set += (k ? ", " : "") + quoted(cols[k]) + " = sbx_trigger_new(" + std::to_string(k) + ")";
-            c.exec("CREATE TRIGGER " + sqliteName(owner, name, "FIX_" + ev) + " AFTER " + ev + " ON " + quoted(tr.table) +
-                   " FOR EACH ROW BEGIN SELECT sbx_trigger_fixing(1); UPDATE " + quoted(tr.table) + " SET " + set +
-                   " WHERE rowid = new.rowid; SELECT sbx_trigger_fixing(0); END");
-        }
+    std::string tableOwner = tr.tableOwner.empty() ? owner : upperAscii(tr.tableOwner);
+    std::string type = tr.timing == "INSTEAD OF" ? "INSTEAD OF" : tr.timing + (tr.forEachRow ? " EACH ROW" : " STATEMENT");
+    std::string referencing = "REFERENCING NEW AS " + tr.newName + " OLD AS " + tr.oldName;
+    std::string when = tr.when ? u->text.substr(tr.whenBegin, tr.whenEnd - tr.whenBegin) : std::string();
+    // the firing order: creation, or right after the triggers it FOLLOWS
+    std::string seq = old.empty() ? std::string() : old[0][2];
+    for (const std::string& other : tr.follows)
+        for (auto& row : selectRows(c.db(), "SELECT seq + 0.5 FROM main.sbx_triggers WHERE trigger_name = ?1 AND table_name = ?2",
+                                    {upperAscii(other), tr.table}))
+            if (seq.empty() || std::stod(row[0]) > std::stod(seq)) seq = row[0];
+    execArgs(c,
+             "INSERT OR REPLACE INTO main.sbx_triggers VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, NULLIF(?9, ''), ?11, "
+             "COALESCE(NULLIF(?10, '') + 0, (SELECT COALESCE(MAX(seq), 0) + 1 FROM main.sbx_triggers)))",
+             {owner, name, type, eventsText(tr), tableOwner, isView(c.db(), tableOwner, tr.table) ? "VIEW" : "TABLE", tr.table,
+              referencing, when, seq, tr.disabled ? "DISABLED" : "ENABLED"});
+    if (!old.empty() && (old[0][0] != tableOwner || old[0][1] != tr.table)) refreshTriggerHooks(c, old[0][0], old[0][1]);
+    refreshTriggerHooks(c, tableOwner, tr.table);
+}
+
+void forgetTrigger(SandboxConnection& c, const std::string& owner, const std::string& name)
+{
+    auto old = selectRows(c.db(), "SELECT table_owner, table_name FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2",
+                          {owner, name});
+    execArgs(c, "DELETE FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2", {owner, name});
+    if (!old.empty()) refreshTriggerHooks(c, old[0][0], old[0][1]);
+}
+
+void setTriggerEnabled(SandboxConnection& c, const std::string& owner, const std::string& name, bool enabled)
+{
+    execArgs(c, "UPDATE main.sbx_triggers SET status = ?3 WHERE owner = ?1 AND trigger_name = ?2",
+             {owner, name, enabled ? "ENABLED" : "DISABLED"});
+    auto t = selectRows(c.db(), "SELECT table_owner, table_name FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2",
+                        {owner, name});
+    if (!t.empty()) refreshTriggerHooks(c, t[0][0], t[0][1]);
+}
+
+void setTableTriggersEnabled(SandboxConnection& c, const std::string& owner, const std::string& table, bool enabled)
+{
+    execArgs(c, "UPDATE main.sbx_triggers SET status = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+             {owner, table, enabled ? "ENABLED" : "DISABLED"});
+    refreshTriggerHooks(c, owner, table);
+    c.plsqlEngine().forgetTriggerCount();
+}
+
+// DROP TABLE drops its triggers with it.
+void dropTableTriggers(SandboxConnection& c, const std::string& owner, const std::string& table)
+{
+    auto triggers = selectRows(c.db(), "SELECT owner, trigger_name FROM main.sbx_triggers WHERE table_owner = ?1 AND table_name = ?2",
+                               {owner, table});
+    for (auto& t : triggers) {
+        for (const char* sql : {"DELETE FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TRIGGER'",
+                                "DELETE FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'",
+                                "DELETE FROM main.sbx_errors WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'",
+                                "DELETE FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2"})
+            execArgs(c, sql, {t[0], t[1]});
+        c.plsqlEngine().forgetUnit(t[0], t[1]);
+        c.plsqlEngine().forgetTriggerCount();
     }
 }
 
@@ -195,33 +315,59 @@ void fireStatementTriggers(SandboxConnection& c, const std::vector<Token>& token
     std::string owner, table, event;
     if (!dmlTarget(tokens, c.user(), owner, table, event)) return;
     plsql::Engine& e = c.plsqlEngine();
-    for (const auto& [trgOwner, trgName] : e.statementTriggers(owner, table, event, timing)) {
+    std::vector<std::string> updated;
+    if (event == "UPDATE") updated = updatedColumns(tokens);
+    for (const plsql::LoadedTrigger& t : e.tableTriggers(owner, table, event, timing, false, updated)) {
         plsql::TriggerRow none;
         none.event = event;
+        none.updated = &updated;
         try {
-            e.fireTrigger(trgOwner, trgName, none);
+            e.runTrigger(t, none);
         } catch (const plsql::PlError& err) {
             throw OracleError(err.code, err.message + err.stack);
         }
     }
 }
 
-bool triggersExist(SandboxConnection& c) { return c.plsqlEngine().anyTriggers(); }
-
-// Disabled triggers are listed in a table of the catalog of their own.
-void setTriggerEnabled(SandboxConnection& c, const std::string& owner, const std::string& name, bool enabled)
+// The columns an UPDATE statement sets: SET a = .., (b, c) = (..), t.d = ..
+std::vector<std::string> updatedColumns(const std::vector<Token>& t)
 {
-    c.exec("CREATE TABLE IF NOT EXISTS main.sbx_disabled_triggers(owner TEXT, name TEXT, PRIMARY KEY(owner, name))");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c.db(),
-                       enabled ? "DELETE FROM main.sbx_disabled_triggers WHERE owner = ?1 AND name = ?2"
-                               : "INSERT OR IGNORE INTO main.sbx_disabled_triggers VALUES (?1, ?2)",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    std::vector<std::string> cols;
+    size_t k = 0;
+    int depth = 0;
+    for (; k < t.size(); ++k) {
+        if (t[k].sym("(")) ++depth;
+        else if (t[k].sym(")")) --depth;
+        else if (depth == 0 && t[k].is("SET")) break;
+    }
+    bool itemStart = true;
+    for (++k; k < t.size() && t[k].kind != TokenKind::End; ++k) {
+        const Token& tk = t[k];
+        if (tk.sym("(")) {
+            if (itemStart) {
+                for (++k; k < t.size() && !t[k].sym(")"); ++k)
+                    if ((t[k].kind == TokenKind::Word || t[k].kind == TokenKind::QuotedName) && !t[k + 1].sym("."))
+                        cols.push_back(t[k].text);
+                itemStart = false;
+                continue;
+            }
+            ++depth;
+        } else if (tk.sym(")")) {
+            --depth;
+        } else if (depth == 0 && (tk.is("WHERE") || tk.is("RETURNING") || tk.is("RETURN") || tk.is("LOG"))) {
+            break;
+        } else if (depth == 0 && tk.sym(",")) {
+            itemStart = true;
+            continue;
+        } else if (itemStart && (tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !t[k + 1].sym(".")) {
+            cols.push_back(tk.text);
+            itemStart = false;
+        }
+    }
+    return cols;
 }
+
+bool triggersExist(SandboxConnection& c) { return c.plsqlEngine().anyTriggers(); }
 
 bool insideSqlCallback(SandboxConnection& c) { return c.plsqlEngine().sqlCallbackDepth_ > 0; }
 
@@ -231,58 +377,98 @@ namespace tvx::oracle::sandbox::plsql {
 
 void Engine::fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row)
 {
-    auto unit = loadUnit(owner, name, "TRIGGER");
-    if (!unit) return;
-    const TriggerInfo& tr = unit->trigger;
+    LoadedTrigger t{owner, name, loadUnit(owner, name, "TRIGGER")};
+    if (t.unit) runTrigger(t, row);
+}
+
+void Engine::runTrigger(const LoadedTrigger& t, TriggerRow& row)
+{
+    TriggerScope scope = triggerScope(t, row);
+    runTrigger(t, row, scope);
+}
+
+// The names a trigger's body sees besides its own: INSERTING, UPDATING, DELETING and, for a
+// row trigger, :NEW and :OLD as records (row.newRow, row.oldRow: kept for every row of a statement).
+TriggerScope Engine::triggerScope(const LoadedTrigger& t, TriggerRow& row)
+{
+    const TriggerInfo& tr = t.unit->trigger;
     row.newName = tr.newName;
     row.oldName = tr.oldName;
-    row.table = (tr.tableOwner.empty() ? owner : tr.tableOwner) + "." + tr.table;
-    Scope scope;
+    row.table = (tr.tableOwner.empty() ? t.owner : upperAscii(tr.tableOwner)) + "." + tr.table;
+    TriggerScope out;
+    out.label = t.owner + "." + t.name;
+    out.scope = std::make_unique<Scope>();
     auto flag = [&](const char* n, bool v) {
         Entry en;
         en.var.value = PlValue::boolean(v);
         en.var.constant = true;
-        scope.names[n] = std::move(en);
+        out.scope->names[n] = std::move(en);
     };
     flag("INSERTING", row.event == "INSERT");
     flag("UPDATING", row.event == "UPDATE");
     flag("DELETING", row.event == "DELETE");
-    bool rowLevel = row.newRow != nullptr;
-    if (rowLevel) {
+    if (row.newRow) {
         Entry n, o;
         n.var.value = PlValue::record(row.newRow);
         o.var.value = PlValue::record(row.oldRow);
-        scope.names[tr.newName] = std::move(n);
-        scope.names[tr.oldName] = std::move(o);
+        out.scope->names[tr.newName] = std::move(n);
+        out.scope->names[tr.oldName] = std::move(o);
     }
+    return out;
+}
+
+void Engine::runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& scope)
+{
+    const TriggerInfo& tr = t.unit->trigger;
     Frame f;
-    f.unit = unit;
-    f.label = owner + "." + name;
-    f.scope = &scope;
-    f.trigger = rowLevel ? &row : nullptr;
+    f.unit = t.unit;
+    f.label = scope.label;
+    f.scope = scope.scope.get();
+    f.trigger = &row;
     try {
         FrameGuard g(*this, f);
         if (tr.when && !truth(*tr.when)) return;
-        runBlockNode(*unit->block, &scope);
+        runBlockNode(*t.unit->block, scope.scope.get());
     } catch (PlError& e) {
-        e.stack += "\nORA-04088: error during execution of trigger '" + owner + "." + name + "'";
+        e.stack += "\nORA-04088: error during execution of trigger '" + scope.label + "'";
         e.located = false;
         throw;
     }
 }
 
-std::vector<std::pair<std::string, std::string>> Engine::statementTriggers(const std::string& owner, const std::string& table,
-                                                                           const std::string& event, const std::string& timing)
+// UPDATING('COL') in a trigger: whether the UPDATE sets that column.
+std::optional<PlValue> Engine::triggerPredicate(const NamePart& call)
 {
-    std::vector<std::pair<std::string, std::string>> out;
+    if (call.name != "UPDATING" || call.args.size() != 1) return std::nullopt;
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+        TriggerRow* tr = (*it)->trigger;
+        if (!tr) continue;
+        if (tr->event != "UPDATE" || !tr->updated) return PlValue::boolean(false);
+        std::string col = upperAscii(eval(*call.args[0].value).asText());
+        for (const std::string& c : *tr->updated)
+            if (upperAscii(c) == col) return PlValue::boolean(true);
+        return PlValue::boolean(false);
+    }
+    return std::nullopt;
+}
+
+// The enabled triggers of owner.table for `event` at `timing`, row or statement level, in the
+// order they were created. UPDATE OF triggers only when the statement sets one of their columns.
+std::vector<LoadedTrigger> Engine::tableTriggers(const std::string& owner, const std::string& table, const std::string& event,
+                                                 const std::string& timing, bool rowLevel, const std::vector<std::string>& updated)
+{
+    std::vector<LoadedTrigger> out;
     if (!anyTriggers()) return out;
     sqlite3_stmt* st = nullptr;
-    // the table of disabled triggers exists once a trigger was created
-    if (sqlite3_prepare_v2(c_.db(), "SELECT owner, object_name FROM main.sbx_objects o WHERE object_type = 'TRIGGER' AND "
-                                    "status = 'VALID' AND NOT EXISTS (SELECT 1 FROM main.sbx_disabled_triggers d WHERE "
-                                    "d.owner = o.owner AND d.name = o.object_name) ORDER BY created, object_name",
-                           -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(c_.db(),
+                           "SELECT owner, trigger_name FROM main.sbx_triggers WHERE table_owner = ?1 AND table_name = ?2 AND "
+                           "status = 'ENABLED' ORDER BY seq, rowid",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
         return out;
+    }
+    sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, table.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::pair<std::string, std::string>> all;
     while (sqlite3_step(st) == SQLITE_ROW)
         all.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
@@ -296,9 +482,15 @@ std::vector<std::pair<std::string, std::string>> Engine::statementTriggers(const
         }
         if (!u) continue;
         const TriggerInfo& tr = u->trigger;
-        if (tr.forEachRow || tr.timing != timing || tr.table != table || (tr.tableOwner.empty() ? o : tr.tableOwner) != owner) continue;
-        for (const std::string& ev : tr.events)
-            if (ev == event) out.emplace_back(o, n);
+        if (tr.forEachRow != rowLevel || tr.timing != timing) continue;
+        bool fires = false;
+        for (const std::string& ev : tr.events) fires |= ev == event;
+        if (fires && event == "UPDATE" && !tr.updateColumns.empty()) {
+            fires = false;
+            for (const std::string& want : tr.updateColumns)
+                for (const std::string& set : updated) fires |= upperAscii(want) == upperAscii(set);
+        }
+        if (fires) out.push_back(LoadedTrigger{o, n, u});
     }
     return out;
 }
@@ -309,7 +501,7 @@ bool Engine::anyTriggers()
     sqlite3_file_control(c_.db(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
     if (version == triggersCheckedAt_ && triggerCount_ >= 0) return triggerCount_ > 0;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c_.db(), "SELECT count(*) FROM main.sbx_objects WHERE object_type = 'TRIGGER'", -1, &st, nullptr);
+    sqlite3_prepare_v2(c_.db(), "SELECT count(*) FROM main.sbx_triggers WHERE status = 'ENABLED'", -1, &st, nullptr);
     triggerCount_ = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
     sqlite3_finalize(st);
     triggersCheckedAt_ = version;

@@ -1,0 +1,204 @@
+// DML on a table with row triggers, row by row. SQLite runs the statement as written, so the rows
+// it would write are the ones Oracle's statement would (defaults filled, INSERT ... SELECT, SET
+// expressions evaluated), but a BEFORE trigger of the table hands each row to sbx_row and drops
+// it. Then each row goes through the BEFORE EACH ROW triggers, is written by a one-row statement
+// (where NOT NULL, CHECK, keys and column types are checked, on the values the triggers left) and
+// goes through the AFTER EACH ROW triggers.
+#include <sqlite3.h>
+
+#include <deque>
+
+#include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/plsql.h"
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+struct RowCapture {
+    std::string owner, table, event;  // of the rows handed over; empty until the first
+    size_t width = 0;                 // values per row: :NEW then :OLD, as the event has them
+    std::deque<PlValue> values;  // no moving of what was taken as it grows
+    std::vector<sqlite3_int64> rowids;
+};
+
+}  // namespace tvx::oracle::sandbox::plsql
+
+namespace tvx::oracle::sandbox {
+
+namespace {
+
+std::string text(sqlite3_value* v)
+{
+    const unsigned char* s = sqlite3_value_text(v);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// sbx_row(owner, table, event, rowid, values...): 1 when the row was taken (SQLite then drops it).
+bool same(const std::string& s, sqlite3_value* v)
+{
+    const unsigned char* t = sqlite3_value_text(v);
+    return t && s.size() == static_cast<size_t>(sqlite3_value_bytes(v)) && s.compare(reinterpret_cast<const char*>(t)) == 0;
+}
+
+void takeRow(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
+    plsql::RowCapture* rows = c->plsqlEngine().rowCapture_;
+    if (!rows || argc < 4) return sqlite3_result_int(ctx, 0);
+    if (rows->event.empty()) {
+        rows->owner = text(argv[0]);
+        rows->table = text(argv[1]);
+        rows->event = text(argv[2]);
+        rows->width = static_cast<size_t>(argc - 4);
+    } else if (rows->width != static_cast<size_t>(argc - 4) || !same(rows->table, argv[1]) || !same(rows->owner, argv[0]) ||
+               !same(rows->event, argv[2])) {
+        return sqlite3_result_int(ctx, 0);  // a row of another table (a cascade): written as it is
+    }
+    rows->rowids.push_back(sqlite3_value_int64(argv[3]));
+    for (int k = 4; k < argc; ++k) rows->values.push_back(plsql::fromSqlite(argv[k]));
+    sqlite3_result_int(ctx, 1);
+}
+
+void bindValue(sqlite3_stmt* st, int i, const plsql::PlValue& v)
+{
+    switch (v.kind()) {
+    case plsql::PlValue::Kind::Integer: sqlite3_bind_int64(st, i, v.asInteger()); break;
+    case plsql::PlValue::Kind::Number: sqlite3_bind_double(st, i, v.asDouble()); break;
+    case plsql::PlValue::Kind::Text:
+    case plsql::PlValue::Kind::Date:
+        sqlite3_bind_text64(st, i, v.rawText().data(), v.rawText().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case plsql::PlValue::Kind::Boolean: sqlite3_bind_int(st, i, v.asBool() ? 1 : 0); break;
+    default: sqlite3_bind_null(st, i); break;
+    }
+}
+
+// " RETURNING ..." of the statement SQLite ran, for the one-row statements to give back the same.
+std::string returningClause(const std::string& sql)
+{
+    std::vector<Token> t = tokenize(sql).tokens;
+    int depth = 0;
+    for (const Token& tk : t) {
+        if (tk.sym("(")) ++depth;
+        else if (tk.sym(")")) --depth;
+        else if (depth == 0 && tk.is("RETURNING")) return " " + sql.substr(tk.begin);
+    }
+    return {};
+}
+
+// The one-row statement that writes a row: its parameters are the :NEW values, then the rowid.
+std::string writeSql(const plsql::RowCapture& rows, const std::vector<std::string>& cols, const std::string& returning)
+{
+    std::string target = quoteSqlName(rows.owner) + "." + quoteSqlName(rows.table);
+    std::string sql;
+    if (rows.event == "INSERT") {
+        std::string names, params;
+        for (size_t k = 0; k < cols.size(); ++k) {
+            names += (k ? ", " : "") + quoteSqlName(cols[k]);
+            params += (k ? ", ?" : "?") + std::to_string(k + 1);
+        }
+        sql = "INSERT INTO " + target + " (" + names + ") VALUES (" + params + ")";
+    } else if (rows.event == "UPDATE") {
+        std::string set;
+        for (size_t k = 0; k < cols.size(); ++k) set += (k ? ", " : "") + quoteSqlName(cols[k]) + " = ?" + std::to_string(k + 1);
+        sql = "UPDATE " + target + " SET " + set + " WHERE rowid = ?" + std::to_string(cols.size() + 1);
+    } else {
+        sql = "DELETE FROM " + target + " WHERE rowid = ?1";
+    }
+    return sql + returning;
+}
+
+struct Finalize {
+    sqlite3_stmt* st = nullptr;
+    ~Finalize() { sqlite3_finalize(st); }
+};
+
+}  // namespace
+
+void registerRowCapture(SandboxConnection& c)
+{
+    sqlite3_create_function_v2(c.db(), "sbx_row", -1, SQLITE_UTF8, &c, takeRow, nullptr, nullptr, nullptr);
+}
+
+RowDml::RowDml(SandboxConnection& c) : c_(c), rows_(std::make_unique<plsql::RowCapture>())
+{
+    plsql::Engine& e = c_.plsqlEngine();
+    saved_ = e.rowCapture_;
+    e.rowCapture_ = rows_.get();
+}
+
+RowDml::~RowDml() { c_.plsqlEngine().rowCapture_ = saved_; }
+
+bool RowDml::captured() const { return !rows_->event.empty(); }
+
+long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
+                      const std::function<OracleError(int, sqlite3_stmt*)>& failed)
+{
+    plsql::Engine& e = c_.plsqlEngine();
+    e.rowCapture_ = nullptr;  // the rows written now are written, not handed over
+    plsql::RowCapture& rows = *rows_;
+    std::vector<std::string> cols = tableColumnNames(c_.db(), rows.owner, rows.table);
+    bool hasNew = rows.event != "DELETE", hasOld = rows.event != "INSERT";
+    if (cols.size() * ((hasNew ? 1 : 0) + (hasOld ? 1 : 0)) != rows.width)
+        throw OracleError::ora(4098, "trigger on " + rows.owner + "." + rows.table + " is invalid and failed re-validation");
+    for (std::string& col : cols) col = upperAscii(col);
+    std::vector<std::string> updated;
+    if (rows.event == "UPDATE") updated = updatedColumns(p.tokens.tokens);
+    auto before = e.tableTriggers(rows.owner, rows.table, rows.event, "BEFORE", true, updated);
+    auto after = e.tableTriggers(rows.owner, rows.table, rows.event, "AFTER", true, updated);
+    std::string sql = writeSql(rows, cols, returned ? returningClause(p.translation.sql) : std::string());
+    Finalize write;
+    if (sqlite3_prepare_v2(c_.db(), sql.c_str(), -1, &write.st, nullptr) != SQLITE_OK)
+        throw failed(sqlite3_errcode(c_.db()), nullptr);
+    size_t n = cols.size();
+    // one :NEW and one :OLD record for all the rows, so the triggers' scopes are made once
+    plsql::TriggerRow row;
+    row.event = rows.event;
+    row.updated = &updated;
+    row.newRow = std::make_shared<plsql::Record>();
+    row.newRow->names = cols;
+    row.newRow->values.resize(n);
+    row.oldRow = std::make_shared<plsql::Record>(*row.newRow);
+    auto scopes = [&](const std::vector<plsql::LoadedTrigger>& triggers) {
+        std::vector<plsql::TriggerScope> out;
+        for (const plsql::LoadedTrigger& t : triggers) out.push_back(e.triggerScope(t, row));
+        return out;
+    };
+    std::vector<plsql::TriggerScope> beforeScopes = scopes(before), afterScopes = scopes(after);
+    auto fire = [&](const std::vector<plsql::LoadedTrigger>& triggers, std::vector<plsql::TriggerScope>& scope) {
+        for (size_t k = 0; k < triggers.size(); ++k) {
+            try {
+                e.runTrigger(triggers[k], row, scope[k]);
+            } catch (const plsql::PlError& err) {
+                throw OracleError(err.code, err.message + err.stack, 0);  // the statement as a whole failed
+            }
+        }
+    };
+    std::vector<plsql::PlValue>& newValues = row.newRow->values;
+    std::vector<plsql::PlValue>& oldValues = row.oldRow->values;
+    for (size_t r = 0; r < rows.rowids.size(); ++r) {
+        if ((r & 1023) == 0) c_.checkCancel();
+        auto at = rows.values.begin() + static_cast<std::ptrdiff_t>(r * rows.width);
+        if (hasNew) std::move(at, at + static_cast<std::ptrdiff_t>(n), newValues.begin());
+        if (hasOld) {
+            auto old = hasNew ? at + static_cast<std::ptrdiff_t>(n) : at;
+            std::move(old, old + static_cast<std::ptrdiff_t>(n), oldValues.begin());
+        }
+        fire(before, beforeScopes);
+        sqlite3_reset(write.st);
+        int i = 1;
+        if (hasNew)
+            for (const plsql::PlValue& v : newValues) bindValue(write.st, i++, v);
+        if (hasOld) sqlite3_bind_int64(write.st, i, rows.rowids[r]);
+        int rc;
+        while ((rc = sqlite3_step(write.st)) == SQLITE_ROW)
+            if (returned) returned(write.st);
+        if (rc != SQLITE_DONE) throw failed(rc, write.st);
+        fire(after, afterScopes);
+    }
+    return static_cast<long long>(rows.rowids.size());
+}
+
+}  // namespace tvx::oracle::sandbox
