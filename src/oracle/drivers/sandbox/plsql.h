@@ -39,6 +39,11 @@ void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, 
 // Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
 bool insideSqlCallback(SandboxConnection& connection);
 
+// TABLE(f(args)) in SQL: the name of the SQLite table-valued function (made on first use) that
+// gives f's rows, with their attributes as columns; empty when f is no function returning a
+// collection.
+std::string tableFunctionModule(SandboxConnection& connection, const std::string& dotted);
+
 // Runs an anonymous block (or CALL statement) with the host's bind variables.
 void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::vector<BindVariable>& binds);
 

@@ -503,6 +503,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         TranslateOptions opt;
         opt.currentUser = ctx_.user;
         opt.labelColumns = a == Action::Query;
+        opt.tableFunction = [this](const std::string& dotted) { return tableFunctionModule(*this, dotted); };
         std::string prefix;
         if (a == Action::Ddl && p->kind.orReplace) {
             first = p->kind.nameToken - 1;  // from VIEW on

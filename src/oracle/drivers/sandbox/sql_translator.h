@@ -4,6 +4,7 @@
 // the user wrote it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct TranslateOptions {
     // CREATE TABLE/VIEW/INDEX: the token of an unqualified object name, qualified with the
     // current user's schema (SQLite would create it in the catalog otherwise).
     size_t qualifyToken = static_cast<size_t>(-1);
+    // TABLE(f(args)): the table-valued function that gives the rows of the stored function f
+    // (dotted as written); empty when f is none
+    std::function<std::string(const std::string&)> tableFunction;
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,

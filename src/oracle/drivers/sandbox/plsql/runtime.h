@@ -95,9 +95,10 @@ struct Frame {
     std::vector<BindVariable>* binds = nullptr;  // the host's, in an anonymous block
     size_t statementAt = 0;                      // byte offset of the statement running
     std::optional<PlValue> returned;
+    std::shared_ptr<Collection> piped;  // a pipelined function's rows so far
 };
 
-enum class Flow { Normal, Exit, Continue, Return };
+enum class Flow { Normal, Exit, Continue, Return, Goto };
 
 // The names an embedded SQL statement brings: its tables and aliases, and their columns.
 struct SqlScope {
@@ -128,6 +129,10 @@ public:
     // `dotted` as SQL wrote it: F, PKG.F, OWNER.F, OWNER.PKG.F; resolved for the session's user.
     std::optional<SqlCallable> sqlFunction(const std::string& dotted);
     PlValue callFromSql(const std::string& dotted, std::vector<PlValue> args);
+    // TABLE(f(args)): the names of the columns of f's rows, and the rows of one call.
+    std::vector<std::string> tableColumns(const std::string& dotted);
+    std::vector<std::vector<PlValue>> tableRows(const std::string& dotted, std::vector<PlValue> args);
+    std::map<std::string, std::string> pipeModules_;  // SQLite's table-valued functions by their column names
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
     void forgetUnits() { units_.clear(); packages_.clear(); triggerColumns_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
@@ -155,6 +160,8 @@ public:
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
     PlValue initialValue(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
+    TypePtr storedType(const std::string& dotted);  // CREATE TYPE's; null when there is none
+    PlValue construct(const TypePtr& t, const NamePart& call);
     const Var* anchorVariable(const std::string& name);
     Entry* lookup(const std::string& name);
     Entry* lookupIn(Scope* s, const std::string& name);
@@ -203,6 +210,7 @@ public:
     bool fixingRow_ = false;           // writing that row back: no trigger fires
     std::map<std::string, std::vector<std::string>> triggerColumns_;  // the columns of a row trigger's table
     std::string loopTarget_;  // the label an EXIT / CONTINUE names; empty: the innermost loop
+    std::string gotoTarget_;  // the label a GOTO on its way out is looking for
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 
     // errors
