@@ -27,6 +27,9 @@ std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std
 // schema with SQLite. False when there is no such function (or it is registered already).
 bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
 
+// For SQLite's "no such function: DBMS_LOB.X": DBMS_LOB's read functions for SQL.
+bool registerLobFunction(SandboxConnection& connection, const std::string& name);
+
 // Row triggers: the SQLite triggers that call the engine for each row of their table.
 void registerTriggerFunctions(SandboxConnection& connection);
 void installTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& name,

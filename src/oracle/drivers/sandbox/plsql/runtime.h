@@ -35,6 +35,7 @@ struct CursorState {
     long long rowCount = 0;
     std::vector<std::string> columns;
     std::vector<DataKind> kinds;
+    bool forUpdate = false;  // SELECT ... FOR UPDATE: its LOBs may be written
 };
 
 struct Scope;
@@ -176,6 +177,7 @@ public:
     void openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
     bool fetchRow(CursorState& c, std::vector<PlValue>& row);
     void closeCursor(CursorState& c);
+    void writeLob(const LobRef& ref, const std::string& content);  // ORA-22920 unless the row is locked
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
