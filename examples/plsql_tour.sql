@@ -98,7 +98,50 @@ begin
 end;
 /
 
+rem GOTO jumps to a label of the same or an enclosing statement sequence
+declare
+  n number := 0;
+begin
+  loop
+    n := n + 1;
+    if n = 3 then
+      goto done;
+    end if;
+  end loop;
+  <<done>>
+  dbms_output.put_line('left the loop at ' || n);
+end;
+/
+
+rem Types of the schema, and a pipelined function that SQL reads as a table
+create or replace type tour_line as object (id number, customer varchar2(30));
+/
+create or replace type tour_lines as table of tour_line;
+/
+create or replace function big_orders(p_min number) return tour_lines pipelined is
+begin
+  for r in (select id, customer from tour_orders where amount >= p_min order by id) loop
+    pipe row (tour_line(r.id, r.customer));
+  end loop;
+  return;
+end;
+/
+select * from table(big_orders(100));
+
+rem A unit whose names resolve nowhere is stored with its errors
+create or replace procedure tour_broken is
+begin
+  update tour_order set amount = 0;
+  tour_counter.no_such_member;
+end;
+/
+show errors procedure tour_broken
+
 rem Clean up
+drop procedure tour_broken;
+drop function big_orders;
+drop type tour_lines;
+drop type tour_line;
 drop trigger tour_orders_check;
 drop trigger tour_orders_upper;
 drop package tour_counter;

@@ -90,12 +90,13 @@ TEST_F(PlsqlTest, SqlCursorAttributes)
 TEST_F(PlsqlTest, ErrorsWhileRunningPointAtTheirStatement)
 {
     run("CREATE TABLE t (id NUMBER PRIMARY KEY)");
-    run("CREATE OR REPLACE PROCEDURE q IS\nBEGIN\n  INSERT INTO t (nosuch) VALUES (1);\nEND;");
-    const char* blocks[] = {"BEGIN q; END;", "BEGIN\n  NULL;\n  INSERT INTO t (id, nosuch) VALUES (1, 2);\nEND;"};
+    run("INSERT INTO t VALUES (1)");
+    run("CREATE OR REPLACE PROCEDURE q IS\nBEGIN\n  INSERT INTO t VALUES (1);\nEND;");
+    const char* blocks[] = {"BEGIN q; END;", "BEGIN\n  NULL;\n  INSERT INTO t (id) VALUES (1);\nEND;"};
     for (const char* block : blocks) {
         SCOPED_TRACE(block);
         OracleError e = error(block);
-        EXPECT_EQ(e.code(), 904);
+        EXPECT_EQ(e.code(), 1);
         EXPECT_EQ(e.offset(), static_cast<int>(std::string(block).find(block[6] == 'q' ? "q;" : "INSERT")));
     }
 }
@@ -185,8 +186,8 @@ TEST_F(PlsqlTest, UnsupportedConstructsAreNamed)
         const char* named;
     };
     const Case cases[] = {
-        {"BEGIN GOTO x; END;", "GOTO"},
-        {"BEGIN PIPE ROW (1); END;", "PIPE ROW"},
+        {"BEGIN IF (SELECT 1 FROM dual) = 1 THEN NULL; END IF; END;", "a subquery"},
+        {"DECLARE v NUMBER; BEGIN DELETE FROM dual RETURN 1 INTO v; END;", "RETURN INTO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
@@ -194,7 +195,7 @@ TEST_F(PlsqlTest, UnsupportedConstructsAreNamed)
         EXPECT_EQ(e.code(), 6550);
         EXPECT_NE(e.message().find(c.named), std::string::npos) << e.message();
     }
-    Outcome o = run("CREATE OR REPLACE PROCEDURE dyn IS BEGIN GOTO x; END;");
+    Outcome o = run("CREATE OR REPLACE PROCEDURE dyn IS x NUMBER; BEGIN x := (SELECT 1 FROM dual); END;");
     EXPECT_EQ(o.result.warningFlags, kWarningCompilationErrors);
     EXPECT_NE(value("SELECT text FROM all_errors WHERE name = 'DYN'").find("PLS-00999"), std::string::npos);
 }

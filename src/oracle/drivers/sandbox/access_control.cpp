@@ -120,6 +120,7 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     if (fromDictionary) return SQLITE_OK;  // the view filters what it shows
     // SQLite's own tables: its DDL reads and writes them (no statement may name them)
     if (sqliteLevel(name)) return SQLITE_OK;
+    if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") {
         // the session's own tables (v$ views, plan_table) and the dictionary views
@@ -138,6 +139,7 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
 {
     std::string name = upperAscii(table);
     if (sqliteLevel(name)) return SQLITE_OK;
+    if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") return name == "PLAN_TABLE" ? SQLITE_OK : deny(1031, table);
     if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;

@@ -14,7 +14,7 @@ plsql::Engine& SandboxConnection::plsqlEngine()
 
 std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std::string& source)
 {
-    if (type == "TYPE" || type == "TYPE BODY") return {};
+    if (type == "TYPE BODY") return {};
     try {
         plsql::parseUnit(type, source);
     } catch (const plsql::ParseError& e) {

@@ -39,6 +39,9 @@ bool registerStoredFunction(SandboxConnection& connection, const std::string& sq
 // Triggers: the catalog main.sbx_triggers and the SQLite triggers that stand for its entries.
 void createTriggerCatalog(sqlite3* db);
 std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner, const std::string& table);
+// For SQLite's "no such function: DBMS_LOB.X": DBMS_LOB's read functions for SQL.
+bool registerLobFunction(SandboxConnection& connection, const std::string& name);
+
 void registerTriggerFunctions(SandboxConnection& connection);
 void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);
 void forgetTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name);
@@ -75,6 +78,11 @@ private:
 
 // Whether PL/SQL runs inside a SQL statement: its own statements need no savepoint of their own.
 bool insideSqlCallback(SandboxConnection& connection);
+
+// TABLE(f(args)) in SQL: the name of the SQLite table-valued function (made on first use) that
+// gives f's rows, with their attributes as columns; empty when f is no function returning a
+// collection.
+std::string tableFunctionModule(SandboxConnection& connection, const std::string& dotted);
 
 // Runs an anonymous block (or CALL statement) with the host's bind variables.
 void runPlsqlBlock(SandboxConnection& connection, const std::string& text, std::vector<BindVariable>& binds);

@@ -4,6 +4,7 @@
 
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/checker.h"
+#include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
@@ -60,11 +61,15 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     commitWork(false);
     std::string type = p.kind.objectType;
     auto errors = checkUnitSource(type, source);
-    if (errors.empty() && type != "TYPE" && type != "TYPE BODY" && type != "PACKAGE")
-        for (const auto& [offset, text] : plsql::checkNames(db_, owner, type, source)) {
-            auto [line, col] = plsql::lineAndColumn(source, offset);
-            errors.push_back(PlsqlSyntaxError{line, col, text});
+    if (errors.empty() && type != "TYPE BODY") {
+        std::unique_ptr<plsql::Unit> unit = plsql::parseUnit(type, source);  // it parsed above
+        unit->owner = owner;
+        unit->name = name;
+        for (const auto& e : plsql::checkUnit(plsqlEngine(), owner, *unit)) {
+            auto [line, col] = plsql::lineAndColumn(source, e.offset);
+            errors.push_back(PlsqlSyntaxError{line, col, e.text});
         }
+    }
     inOwnTransaction([&] {
         if (!p.kind.orReplace) {
             sqlite3_stmt* st = nullptr;

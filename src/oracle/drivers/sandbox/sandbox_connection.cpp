@@ -507,6 +507,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         TranslateOptions opt;
         opt.currentUser = ctx_.user;
         opt.labelColumns = a == Action::Query;
+        opt.tableFunction = [this](const std::string& dotted) { return tableFunctionModule(*this, dotted); };
         if (!synonyms_.empty()) {
             opt.synonyms = &synonyms_;
             opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };

@@ -347,6 +347,31 @@ private:
         return q + "'";
     }
 
+    // TABLE(f(args)) -> sbx_pipe_N('F', args): the rows of a stored function returning a
+    // collection, through a table-valued function whose columns are the rows' attributes. The
+    // arguments stay for the passes after this one.
+    bool tableFunction(size_t i)
+    {
+        size_t k = i + 2;
+        if (k >= toks_.size() || toks_[k].kind != TokenKind::Word) return false;
+        std::string name = toks_[k].key;
+        while (isSym(k + 1, ".") && k + 2 < toks_.size() && toks_[k + 2].kind == TokenKind::Word) {
+            name += "." + toks_[k + 2].key;
+            k += 2;
+        }
+        size_t close = closeParen(i + 1);
+        if (!isSym(k + 1, "(") || close >= toks_.size() || closeParen(k + 1) + 1 != close) return false;
+        std::string module = options_.tableFunction(name);
+        if (module.empty()) return false;
+        size_t o = toks_[i].origin, oe = toks_[k].originEnd;
+        std::vector<WTok> with = {make(TokenKind::Word, "", module, o, oe), make(TokenKind::Symbol, "(", "(", o, oe),
+                                  make(TokenKind::String, "", quoteLiteral(name), o, oe)};
+        if (!isSym(k + 2, ")")) with.push_back(make(TokenKind::Symbol, ",", ",", o, oe));
+        toks_.erase(toks_.begin() + static_cast<long>(close));
+        replace(i, k + 2, with);
+        return true;
+    }
+
     void rewriteNames()
     {
         for (size_t i = 0; i < toks_.size(); ++i) {
@@ -392,6 +417,7 @@ private:
                             {make(TokenKind::Word, "SBX_XPLAN", "SBX_XPLAN", t.origin, t.originEnd)});
                     continue;
                 }
+                if (t.key == "TABLE" && isSym(i + 1, "(") && options_.tableFunction && tableFunction(i)) continue;
                 if (t.key == "DUAL" && !isSym(i + 1, ".") && !(i > 0 && isWord(i - 1, "AS"))) {
                     bool alias = i + 1 < toks_.size() && toks_[i + 1].kind == TokenKind::Word && !isClauseWord(toks_[i + 1].key);
                     t.out = alias ? "(SELECT 'X' AS DUMMY)" : "(SELECT 'X' AS DUMMY) AS DUAL";

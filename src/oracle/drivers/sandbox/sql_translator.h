@@ -66,6 +66,9 @@ struct TranslateOptions {
     // CREATE TABLE/VIEW/INDEX: the token of an unqualified object name, qualified with the
     // current user's schema (SQLite would create it in the catalog otherwise).
     size_t qualifyToken = static_cast<size_t>(-1);
+    // TABLE(f(args)): the table-valued function that gives the rows of the stored function f
+    // (dotted as written); empty when f is none
+    std::function<std::string(const std::string&)> tableFunction;
     const SynonymMap* synonyms = nullptr;                        // none when null or empty
     std::function<bool(const std::string& name)> ownObject;     // the user has a table or view of this name
 };

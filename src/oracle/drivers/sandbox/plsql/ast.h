@@ -72,13 +72,14 @@ struct SqlText {
 
 struct Handler {
     std::vector<std::string> names;  // exception names, OTHERS
+    std::vector<size_t> at;          // where each name is
     StmtList body;
 };
 
 struct Stmt {
     enum class Kind {
         Null, Assign, Call, If, Loop, While, ForRange, ForCursor, Exit, Continue, Return, Raise, Sql,
-        Open, Fetch, Close, ExecImmediate, Block, Case, Commit, Rollback, Savepoint, PipeRow
+        Open, Fetch, Close, ExecImmediate, Block, Case, Commit, Rollback, Savepoint, PipeRow, Goto
     };
     Kind kind = Kind::Null;
     size_t at = 0;
@@ -88,7 +89,9 @@ struct Stmt {
     std::vector<StmtList> branches;       // If/Case: bodies; the last is ELSE when hasElse
     bool hasElse = false;
     StmtList body;                        // loops
-    std::string label, var;               // loop label; FOR variable; Raise exception name
+    std::string label, var;               // loop label (the last one written); FOR variable; Raise exception name; GOTO label
+    std::vector<std::string> labels;      // every <<label>> before the statement: GOTO's targets
+    size_t varAt = 0;                     // where `var` is written
     bool reverse = false;
     bool forall = false;                  // FORALL: SQL%ROWCOUNT counts every round
     ExprPtr low, high;                    // ForRange; ForCursor: low is the cursor name
@@ -135,6 +138,7 @@ struct Block {
 struct Subprogram {
     std::string name;
     bool function = false;
+    bool pipelined = false;        // its rows come from PIPE ROW
     std::vector<Param> params;
     TypePtr returnType;
     std::unique_ptr<Block> block;  // null for a declaration only (package spec, forward)

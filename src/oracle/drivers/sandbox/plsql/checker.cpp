@@ -1,138 +1,458 @@
-// The compiler's name check: a call or an assignment to a name that is declared nowhere (not in
-// the unit, not a stored unit, not a supplied package) is a PLS-00201 error at its place.
-#include <sqlite3.h>
-
+// The semantic pass: walks the unit with its scopes and reports, at their places, names declared
+// nowhere (PLS-00201), unknown members of packages (PLS-00302), assignments to constants and IN
+// parameters (PLS-00363), and what the embedded SQL statements do not find.
+#include <algorithm>
 #include <set>
 
-#include "oracle/drivers/sandbox/plsql/checker.h"
-#include "oracle/drivers/sandbox/plsql/parser.h"
+#include "oracle/drivers/sandbox/plsql/checker_state.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
 namespace {
 
-class Checker {
-public:
-    Checker(sqlite3* db, const std::string& owner, const Unit& u) : db_(db), owner_(owner), u_(u) {}
+// The members of the supplied packages the interpreter runs.
+const std::map<std::string, std::set<std::string>>& suppliedMembers()
+{
+    static const std::map<std::string, std::set<std::string>> m = {
+        {"DBMS_OUTPUT", {"PUT_LINE", "PUT", "NEW_LINE", "ENABLE", "DISABLE", "GET_LINE"}},
+        {"DBMS_LOB",
+         {"GETLENGTH", "SUBSTR", "INSTR", "APPEND", "WRITEAPPEND", "WRITE", "TRIM", "READ", "CREATETEMPORARY", "FREETEMPORARY",
+          "OPEN", "CLOSE", "COMPARE", "ISOPEN", "ISTEMPORARY", "COPY", "ERASE", "CALL", "SESSION", "LOB_READONLY",
+          "LOB_READWRITE", "LOBMAXSIZE"}},
+        {"DBMS_STATS",
+         {"GATHER_TABLE_STATS", "GATHER_SCHEMA_STATS", "GATHER_INDEX_STATS", "GATHER_DATABASE_STATS", "DELETE_TABLE_STATS",
+          "DELETE_SCHEMA_STATS", "AUTO_SAMPLE_SIZE", "AUTO_CASCADE", "AUTO_DEGREE"}},
+        {"DBMS_APPLICATION_INFO",
+         {"SET_CLIENT_INFO", "SET_MODULE", "SET_ACTION", "READ_CLIENT_INFO", "READ_MODULE", "SET_SESSION_LONGOPS"}},
+        {"DBMS_LOCK", {"SLEEP"}},
+        {"DBMS_SESSION", {"SLEEP"}},
+        {"UTL_RAW", {"CAST_TO_RAW", "CAST_TO_VARCHAR2", "LENGTH", "CONCAT", "SUBSTR", "CAST_FROM_NUMBER"}},
+        {"DBMS_UTILITY", {"GET_TIME", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE"}},
+    };
+    return m;
+}
 
-    void declared(const std::vector<Declaration>& decls)
-    {
-        for (const Declaration& d : decls) {
-            names_.insert(d.name);
-            for (const Param& p : d.params) names_.insert(p.name);
-            if (d.sub) subprogram(*d.sub);
-        }
-    }
-    void subprogram(const Subprogram& s)
-    {
-        names_.insert(s.name);
-        for (const Param& p : s.params) names_.insert(p.name);
-        if (s.block) block(*s.block);
-    }
-    void block(const Block& b)
-    {
-        declared(b.decls);
-        pending_.push_back(&b);
-    }
-    // Names first, then the statements: a local subprogram may be called before its body.
-    void checkAll()
-    {
-        for (size_t k = 0; k < pending_.size(); ++k) {
-            const Block& b = *pending_[k];
-            statements(b.body);
-            for (const Handler& h : b.handlers) statements(h.body);
-        }
-    }
-    std::vector<std::pair<size_t, std::string>> errors;
-    std::set<std::string> names_;
-
-private:
-    void statements(const StmtList& list)
-    {
-        for (const auto& s : list) statement(*s);
-    }
-    void statement(const Stmt& s)
-    {
-        if (!s.var.empty() && (s.kind == Stmt::Kind::ForRange || s.kind == Stmt::Kind::ForCursor)) names_.insert(s.var);
-        if ((s.kind == Stmt::Kind::Call || s.kind == Stmt::Kind::Assign) && s.target && s.target->kind == Expr::Kind::Name)
-            name(*s.target, s.at);
-        for (const auto& b : s.branches) statements(b);
-        statements(s.body);
-        if (s.block) {
-            declared(s.block->decls);
-            statements(s.block->body);
-            for (const Handler& h : s.block->handlers) statements(h.body);
-        }
-    }
-    void name(const Expr& e, size_t statementAt)
-    {
-        const std::string& first = e.parts[0].name;
-        if (names_.count(first) || known(first, e.parts.size() > 1)) return;
-        errors.emplace_back(e.parts[0].at, "PLS-00201: identifier '" + first + "' must be declared");
-        errors.emplace_back(statementAt, "PL/SQL: Statement ignored");
-    }
-    bool known(const std::string& n, bool qualified)
-    {
-        static const std::set<std::string> builtin = {"RAISE_APPLICATION_ERROR", "DBMS_OUTPUT", "DBMS_LOB", "DBMS_STATS",
-                                                      "DBMS_APPLICATION_INFO", "DBMS_LOCK", "DBMS_SESSION", "UTL_RAW",
-                                                      "DBMS_UTILITY", "SYS", "PUBLIC", "STANDARD"};
-        if (builtin.count(n)) return true;
-        sqlite3_stmt* st = nullptr;
-        const char* sql = qualified ? "SELECT 1 FROM main.sbx_objects WHERE (owner = ?1 AND object_name = ?2) OR "
-                                      "EXISTS (SELECT 1 FROM main.sbx_users WHERE username = ?2)"
-                                    : "SELECT 1 FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2";
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return true;  // nothing to check against
-        }
-        sqlite3_bind_text(st, 1, owner_.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, n.c_str(), -1, SQLITE_TRANSIENT);
-        bool found = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        return found;
-    }
-
-    sqlite3* db_;
-    std::string owner_;
-    const Unit& u_;
-    std::vector<const Block*> pending_;
-};
+bool declaresName(const std::vector<Declaration>& decls, const std::string& n)
+{
+    return std::any_of(decls.begin(), decls.end(), [&](const Declaration& d) { return d.name == n; });
+}
 
 }  // namespace
 
-std::vector<std::pair<size_t, std::string>> checkNames(sqlite3* db, const std::string& owner, const std::string& type,
-                                                       const std::string& source)
+std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, const Unit& u)
 {
-    std::unique_ptr<Unit> u;
-    try {
-        u = parseUnit(type, source);
-    } catch (const ParseError&) {
-        return {};
+    return Checker(engine, owner, u).run();
+}
+
+std::vector<CompileError> Checker::run()
+{
+    scopes_.emplace_back();
+    if (u_.type == "PACKAGE BODY") {
+        const StoredUnit* spec = stored(owner_, u_.name);
+        if (!spec || spec->type != "PACKAGE" || !spec->parsed) {
+            error(u_.tokens.size() > 2 ? u_.tokens[2].begin : 0, "PLS-00304: cannot compile body of '" + u_.name +
+                                                                      "' without its specification");
+            return errors_;
+        }
+        ownSpec_ = spec->parsed;
+        declareAll(ownSpec_->decls);
     }
-    Checker c(db, owner, *u);
-    if (u->sub) {
-        c.names_.insert(u->name);
-        c.subprogram(*u->sub);
+    if (u_.sub) {
+        scopes_.back().names[u_.sub->name] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
+        subprogram(*u_.sub, true);
     }
-    if (type == "PACKAGE BODY") {
-        // the package's public names count too
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = 'PACKAGE' ORDER BY line",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, u->name.c_str(), -1, SQLITE_TRANSIENT);
-        std::string spec;
-        while (sqlite3_step(st) == SQLITE_ROW) spec += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        try {
-            if (!spec.empty()) c.declared(parseUnit("PACKAGE", spec)->decls);
-        } catch (const ParseError&) {
+    if (u_.type == "PACKAGE" || u_.type == "PACKAGE BODY" || u_.type == "TYPE") {
+        declareAll(u_.decls);
+        checkDeclarations(u_.decls);
+    }
+    if (u_.type == "TRIGGER")
+        for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
+            scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
+    if (u_.block && !terminated_) block(*u_.block);
+    for (const auto& [label, at] : strayGotos_)
+        error(at, allLabels_.count(label) ? "PLS-00375: illegal GOTO statement; this GOTO cannot transfer control to label '" + label + "'"
+                                          : "PLS-00201: identifier '" + label + "' must be declared");
+    std::stable_sort(errors_.begin(), errors_.end(), [](const CompileError& a, const CompileError& b) { return a.offset < b.offset; });
+    return errors_;
+}
+
+const CheckSym* Checker::lookup(const std::string& n) const
+{
+    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+        auto it = s->names.find(n);
+        if (it != s->names.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+bool Checker::isLabel(const std::string& n) const
+{
+    return std::any_of(scopes_.begin(), scopes_.end(), [&](const CheckScope& s) { return s.label == n; });
+}
+
+// Every name of a declarative part is known before any of its parts is checked: subprograms may
+// call each other whatever their order.
+void Checker::declareAll(const std::vector<Declaration>& decls)
+{
+    auto& names = scopes_.back().names;
+    for (const Declaration& d : decls) {
+        using K = Declaration::Kind;
+        CheckSym sym;
+        sym.type = d.type;
+        switch (d.kind) {
+        case K::Variable: sym.kind = CheckSym::Kind::Var; break;
+        case K::Constant: sym.kind = CheckSym::Kind::Constant; break;
+        case K::Exception: sym.kind = CheckSym::Kind::Exception; break;
+        case K::Cursor: sym.kind = CheckSym::Kind::Cursor; break;
+        case K::Type:
+        case K::Subtype: sym.kind = CheckSym::Kind::Type; break;
+        case K::Subprogram: sym.kind = CheckSym::Kind::Sub; break;
+        case K::Pragma: continue;
+        }
+        if (sym.kind == CheckSym::Kind::Var && d.type && d.type->attribute == "ROWTYPE") sym.record = true;
+        names[d.name] = sym;
+    }
+}
+
+void Checker::checkDeclarations(const std::vector<Declaration>& decls)
+{
+    for (const Declaration& d : decls) {
+        size_t before = errors_.size();
+        using K = Declaration::Kind;
+        switch (d.kind) {
+        case K::Variable:
+        case K::Constant:
+        case K::Subtype:
+            if (typeOk(d.type) && d.init) expr(*d.init);
+            break;
+        case K::Type:
+            if (d.type) {
+                if (d.type->element) typeOk(d.type->element);
+                for (const auto& f : d.type->fields) typeOk(f.second);
+            }
+            break;
+        case K::Pragma:
+            if (d.pragma == "EXCEPTION_INIT") {
+                const CheckSym* s = lookup(d.name);
+                if (!s || s->kind != CheckSym::Kind::Exception)
+                    error(d.at, "PLS-00109: unknown exception name '" + d.name + "' in PRAGMA EXCEPTION_INIT");
+            }
+            break;
+        case K::Cursor:
+            if (d.query.end > d.query.begin) {
+                scopes_.emplace_back();
+                for (const Param& p : d.params) {
+                    typeOk(p.type);
+                    scopes_.back().names[p.name] = CheckSym{CheckSym::Kind::InParam, p.type, false};
+                }
+                embeddedSql(d.query, d.at);
+                scopes_.pop_back();
+                continue;  // the SQL check says what it ignored
+            }
+            break;
+        case K::Subprogram: subprogram(*d.sub, false); continue;
+        case K::Exception: break;
+        }
+        if (errors_.size() > before) error(d.at, "PL/SQL: Item ignored");
+    }
+}
+
+void Checker::subprogram(const Subprogram& s, bool topLevel)
+{
+    size_t before = errors_.size();
+    for (const Param& p : s.params) typeOk(p.type);
+    if (s.returnType) typeOk(s.returnType);
+    if (errors_.size() > before) {
+        // Oracle stops at a unit whose signature it cannot resolve
+        if (topLevel) {
+            error(0, "PL/SQL: Compilation unit analysis terminated");
+            terminated_ = true;
+        } else {
+            error(s.at, "PL/SQL: Item ignored");
+        }
+        return;
+    }
+    scopes_.push_back(CheckScope{s.name, {}});
+    std::vector<const StmtList*> outer;
+    outer.swap(sequences_);
+    const Subprogram* outerSub = sub_;
+    sub_ = &s;
+    for (const Param& p : s.params) {
+        scopes_.back().names[p.name] = CheckSym{p.out ? CheckSym::Kind::Var : CheckSym::Kind::InParam, p.type,
+                                                p.type && p.type->attribute == "ROWTYPE"};
+        if (p.defaultValue) expr(*p.defaultValue);
+    }
+    if (s.block) block(*s.block);
+    scopes_.pop_back();
+    sequences_.swap(outer);
+    sub_ = outerSub;
+}
+
+void Checker::block(const Block& b)
+{
+    scopes_.push_back(CheckScope{b.label, {}});
+    declareAll(b.decls);
+    checkDeclarations(b.decls);
+    statements(b.body);
+    for (const Handler& h : b.handlers) {
+        for (size_t k = 0; k < h.names.size(); ++k)
+            if (h.names[k] != "OTHERS") exceptionName(h.names[k], k < h.at.size() ? h.at[k] : b.at);
+        statements(h.body);
+    }
+    scopes_.pop_back();
+}
+
+void Checker::statements(const StmtList& list)
+{
+    sequences_.push_back(&list);
+    for (const auto& s : list) {
+        allLabels_.insert(s->labels.begin(), s->labels.end());
+        statement(*s);
+    }
+    sequences_.pop_back();
+}
+
+void Checker::statement(const Stmt& s)
+{
+    using K = Stmt::Kind;
+    size_t before = errors_.size();
+    bool sql = false;
+    statementParts(s);
+    if (s.hasSql && (s.kind == K::Sql || s.kind == K::Open || s.kind == K::ForCursor)) {
+        if (errors_.size() > before) error(s.at, "PL/SQL: Statement ignored");
+        before = errors_.size();
+        embeddedSql(s.sql, s.at);
+        sql = true;
+    }
+    if (errors_.size() > before && !sql) error(s.at, "PL/SQL: Statement ignored");
+    // the bodies' statements answer for themselves
+    switch (s.kind) {
+    case K::If:
+    case K::Case:
+        for (const auto& b : s.branches) statements(b);
+        break;
+    case K::Loop:
+    case K::While:
+        scopes_.push_back(CheckScope{s.label, {}});
+        statements(s.body);
+        scopes_.pop_back();
+        break;
+    case K::ForRange:
+    case K::ForCursor:
+        scopes_.push_back(CheckScope{s.label, {}});
+        scopes_.back().names[s.var] = CheckSym{s.kind == K::ForRange ? CheckSym::Kind::Constant : CheckSym::Kind::Var, nullptr,
+                                               s.kind == K::ForCursor};
+        statements(s.body);
+        scopes_.pop_back();
+        break;
+    case K::Block: block(*s.block); break;
+    default: break;
+    }
+}
+
+// What a statement itself names, its bodies aside.
+void Checker::statementParts(const Stmt& s)
+{
+    using K = Stmt::Kind;
+    switch (s.kind) {
+    case K::Assign:
+        name(*s.target, true);
+        expr(*s.value);
+        break;
+    case K::Call: name(*s.target, false); break;
+    case K::If:
+    case K::Case:
+        if (s.value) expr(*s.value);
+        for (const auto& c : s.conditions) expr(*c);
+        break;
+    case K::PipeRow:
+        if (!sub_ || !sub_->pipelined) error(s.at, "PLS-00629: PIPE statement cannot be used in non-pipelined functions");
+        expr(*s.value);
+        break;
+    case K::Return:
+        if (s.value && sub_ && sub_->pipelined)
+            error(s.at, "PLS-00633: RETURN statement in a pipelined function cannot contain an expression");
+        if (s.value) expr(*s.value);
+        break;
+    case K::While:
+    case K::Exit:
+    case K::Continue:
+        if (s.value) expr(*s.value);
+        break;
+    case K::ForRange:
+        expr(*s.low);
+        expr(*s.high);
+        break;
+    case K::ForCursor:
+        if (!s.hasSql && s.low) {
+            name(*s.low, false);
+            const CheckSym* c = lookup(s.low->parts[0].name);
+            if (c && c->kind != CheckSym::Kind::Cursor) error(s.low->at, "PLS-00456: item '" + s.low->parts[0].name + "' is not a cursor");
+        }
+        break;
+    case K::Raise:
+        if (!s.var.empty()) exceptionName(s.var, s.varAt);
+        break;
+    case K::Goto: {
+        // a label of this sequence or of one around it; never into an IF, a loop or a block
+        bool seen = std::any_of(sequences_.begin(), sequences_.end(), [&](const StmtList* list) {
+            return std::any_of(list->begin(), list->end(), [&](const auto& st) {
+                return std::find(st->labels.begin(), st->labels.end(), s.var) != st->labels.end();
+            });
+        });
+        if (!seen) strayGotos_.emplace_back(s.var, s.varAt);
+        break;
+    }
+    case K::Sql:
+        for (const auto& t : s.sql.into) name(*t, true);
+        break;
+    case K::Open:
+    case K::Fetch:
+    case K::Close:
+    case K::ExecImmediate:
+        if (s.target) name(*s.target, false);
+        if (s.value) expr(*s.value);
+        for (const auto& t : s.fetchInto) name(*t, true);
+        for (const auto& a : s.usingArgs) expr(*a);
+        break;
+    default: break;
+    }
+}
+
+void Checker::expr(const Expr& e)
+{
+    switch (e.kind) {
+    case Expr::Kind::Name: name(e, false); break;
+    case Expr::Kind::Literal:
+    case Expr::Kind::Bind:
+    case Expr::Kind::SqlFragment: break;
+    default:
+        for (const auto& k : e.kids)
+            if (k) expr(*k);
+    }
+}
+
+void Checker::member(const std::string& n, size_t at, const Unit& spec)
+{
+    bool own = ownSpec_.get() == &spec || &u_ == &spec;
+    if (declaresName(spec.decls, n) || (own && declaresName(u_.decls, n))) return;
+    error(at, "PLS-00302: component '" + n + "' must be declared");
+}
+
+void Checker::name(const Expr& e, bool target)
+{
+    if (e.kind != Expr::Kind::Name || e.parts.empty()) return;
+    const auto& parts = e.parts;
+    for (const NamePart& p : parts)
+        for (const Arg& a : p.args) expr(*a.value);
+    const NamePart& first = parts[0];
+    if (const CheckSym* s = lookup(first.name)) {
+        if (target && (s->kind == CheckSym::Kind::Constant || s->kind == CheckSym::Kind::InParam))
+            error(e.at, "PLS-00363: expression '" + first.name + "' cannot be used as an assignment target");
+        return;
+    }
+    if (parts.size() == 1 && !e.attribute.empty() && first.name == "SQL") return;
+    if (parts.size() > 1 && !first.call && isLabel(first.name)) return;
+    if (parts.size() == 1 && (first.name == "SQLCODE" || first.name == "SQLERRM")) return;
+    if (first.name == "RAISE_APPLICATION_ERROR") return;
+    auto supplied = suppliedMembers().find(first.name);
+    if (supplied != suppliedMembers().end()) {
+        if (parts.size() > 1 && !supplied->second.count(parts[1].name))
+            error(parts[1].at, "PLS-00302: component '" + parts[1].name + "' must be declared");
+        return;
+    }
+    if (first.name == "SYS" || first.name == "PUBLIC" || first.name == "STANDARD") return;
+    if (ownPackage() && first.name == u_.name) {
+        if (parts.size() > 1) member(parts[1].name, parts[1].at, *ownPackage());
+        return;
+    }
+    if (const StoredUnit* su = stored(owner_, first.name)) {
+        if (su->status != "VALID") {
+            error(first.at, "PLS-00905: object " + owner_ + "." + first.name + " is invalid");
+            return;
+        }
+        if (su->type == "PACKAGE" && su->parsed && parts.size() > 1) member(parts[1].name, parts[1].at, *su->parsed);
+        return;
+    }
+    if (parts.size() > 1 && !first.call && isUser(first.name)) {
+        if (const StoredUnit* su = stored(first.name, parts[1].name)) {
+            if (su->type == "PACKAGE" && su->parsed && parts.size() > 2) member(parts[2].name, parts[2].at, *su->parsed);
+            return;
         }
     }
-    c.declared(u->decls);
-    if (u->block) c.block(*u->block);
-    c.checkAll();
-    return c.errors;
+    // what is left must be SQL's: SYSDATE, USER, seq.NEXTVAL, TO_CHAR(d, fmt) ...
+    std::string text, shown;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        text += (k ? "." : "") + parts[k].name;
+        if (!parts[k].call) continue;
+        text += "(";
+        for (size_t a = 0; a < parts[k].args.size(); ++a) text += (a ? ", :P" : ":P") + std::to_string(a + 1);
+        text += ")";
+    }
+    for (size_t k = 0; k < parts.size() && (k == 0 || !parts[k - 1].call); ++k) shown += (k ? "." : "") + parts[k].name;
+    if (!sqlKnows(text)) undeclared(first.at, shown);
+}
+
+void Checker::exceptionName(const std::string& n, size_t at)
+{
+    if (predefinedException(n)) return;
+    size_t dot = n.find('.');
+    if (dot == std::string::npos) {
+        const CheckSym* s = lookup(n);
+        if (!s) undeclared(at, n);
+        return;
+    }
+    std::string pkg = n.substr(0, dot), m = n.substr(dot + 1);
+    if (ownPackage() && pkg == u_.name) return member(m, at + dot + 1, *ownPackage());
+    const StoredUnit* su = stored(owner_, pkg);
+    if (su && su->type == "PACKAGE" && su->parsed) return member(m, at + dot + 1, *su->parsed);
+    if (!su) undeclared(at, n);
+}
+
+// A declared type: built-in, declared in the unit, a package's, a stored TYPE, or anchored.
+bool Checker::typeOk(const TypePtr& t)
+{
+    if (!t || t->base != TypeSpec::Base::Named) {
+        if (t && t->element) return typeOk(t->element);
+        return true;
+    }
+    size_t before = errors_.size();
+    const std::string& n = t->name;
+    size_t dot = n.find('.');
+    std::string head = n.substr(0, dot);
+    if (t->attribute.empty()) {
+        const CheckSym* s = lookup(head);
+        if (s && dot == std::string::npos) return true;
+        if (suppliedMembers().count(head) || head.rfind("DBMS_", 0) == 0 || head.rfind("UTL_", 0) == 0 || head == "SYS") return true;
+        if (dot != std::string::npos && ownPackage() && head == u_.name) return true;
+        const StoredUnit* su = stored(owner_, head);
+        if (su && dot == std::string::npos && su->type == "TYPE") return true;
+        if (su && dot != std::string::npos && su->type == "PACKAGE" && su->parsed) {
+            member(n.substr(dot + 1), t->at + dot + 1, *su->parsed);
+            return errors_.size() == before;
+        }
+        if (dot != std::string::npos && isUser(head)) {
+            const StoredUnit* other = stored(head, n.substr(dot + 1));
+            if (other && other->type == "TYPE") return true;
+        }
+        undeclared(t->at, n);
+        return false;
+    }
+    // %TYPE and %ROWTYPE: a variable or cursor in scope, a package's variable, a table's column or row
+    if (const CheckSym* s = lookup(head)) {
+        (void)s;
+        return true;
+    }
+    if (isLabel(head) && dot != std::string::npos) return true;
+    if (ownPackage() && head == u_.name) return true;
+    const StoredUnit* su = stored(owner_, head);
+    if (su && su->type == "PACKAGE" && su->parsed && dot != std::string::npos) {
+        member(n.substr(dot + 1, n.find('.', dot + 1) - dot - 1), t->at + dot + 1, *su->parsed);
+        return errors_.size() == before;
+    }
+    if (sqlType(n, t->attribute)) return true;
+    undeclared(t->at, n);
+    return false;
 }
 
 }  // namespace tvx::oracle::sandbox::plsql

@@ -1,16 +1,23 @@
-// Name checks of a unit as CREATE compiles it.
+// The compiler's semantic pass over a parsed unit: names, types and embedded SQL are resolved
+// against the unit's own declarations and the schema, as CREATE (and an anonymous block before
+// it runs) compiles them.
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
-struct sqlite3;
+#include "oracle/drivers/sandbox/plsql/ast.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
-// The errors (byte offset, PLS- text) of calls and assignments to names declared nowhere.
-std::vector<std::pair<size_t, std::string>> checkNames(sqlite3* db, const std::string& owner, const std::string& type,
-                                                       const std::string& source);
+class Engine;
+
+struct CompileError {
+    size_t offset;     // byte offset in the unit's text
+    std::string text;  // "PLS-00201: identifier 'X' must be declared", "PL/SQL: Statement ignored"
+};
+
+// The errors of `u` (parsed already) for the schema `owner`, in the order of their places.
+std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, const Unit& u);
 
 }  // namespace tvx::oracle::sandbox::plsql

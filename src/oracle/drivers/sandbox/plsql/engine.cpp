@@ -1,6 +1,7 @@
 // The session's engine: entry points, calls with IN / OUT parameters, stored units and packages.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql/checker.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
@@ -88,6 +89,16 @@ void Engine::runBlock(const std::string& text, std::vector<BindVariable>& binds)
         auto [line, col] = lineAndColumn(text, pe.offset);
         throw OracleError::ora(6550, "line " + std::to_string(line) + ", column " + std::to_string(col) + ":\n" + pe.text,
                                charOffset(text, pe.offset));
+    }
+    // compiled as a whole before it runs: a name declared nowhere stops it before its first statement
+    if (auto errors = checkUnit(*this, c_.user(), *unit); !errors.empty()) {
+        std::string message;
+        for (const CompileError& e : errors) {
+            auto [line, col] = lineAndColumn(text, e.offset);
+            message += (message.empty() ? "" : "\nORA-06550: ") + std::string("line ") + std::to_string(line) + ", column " +
+                       std::to_string(col) + ":\n" + e.text;
+        }
+        throw OracleError::ora(6550, message, charOffset(text, errors[0].offset));
     }
     Frame f;
     f.unit = unit;
@@ -197,7 +208,7 @@ PackageState* Engine::package(const std::string& owner, const std::string& name,
             f.unit = body;
             f.scope = &p->privateScope;
             declare(body->decls, p->privateScope, p);
-            if (body->block) execList(body->block->body);
+            if (body->block) runBlockNode(*body->block, &p->privateScope);
         }
     } catch (...) {
         packages_.erase(key);
@@ -255,9 +266,20 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     params.label = sub.name;
     params.parent = ref.scope;
     params.package = ref.package;
+    // the parameters' types name what the subprogram sees (its package's variables and types),
+    // also when SQL calls it with no frame of its own
+    std::vector<TypePtr> types;
+    {
+        Frame declaring;
+        declaring.unit = ref.unit;
+        declaring.package = ref.package;
+        declaring.scope = ref.scope;
+        FrameGuard g(*this, declaring);
+        for (const Param& p : sub.params) types.push_back(resolveType(p.type));
+    }
     for (size_t k = 0; k < sub.params.size(); ++k) {
         Entry en;
-        en.var.type = resolveType(sub.params[k].type);
+        en.var.type = types[k];
         en.var.value = k < values.size() ? values[k] : PlValue();
         if (!en.var.value.isNull() && en.var.type) en.var.value = coerce(en.var.value, en.var.type.get(), sub.params[k].at);
         else if (en.var.value.isNull() && en.var.type &&
@@ -272,8 +294,16 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     f.scope = &params;
     if (ref.unit->type != "BLOCK") f.label = ref.unit->owner + "." + ref.unit->name;
     else f.binds = frame().binds;
+    TypePtr returnType;
     {
         FrameGuard g(*this, f);
+        if (sub.function) returnType = resolveType(sub.returnType);
+        if (sub.pipelined) {
+            const TypePtr& rt = returnType;
+            if (!rt || rt->base != TypeSpec::Base::Table) raise(6550, "PLS-00630: pipelined functions must have a supported collection return type");
+            f.piped = initialValue(rt).collPtr();
+            f.piped->initialized = true;
+        }
         // defaults of parameters a SQL caller left out
         for (size_t k = values.size(); k < sub.params.size(); ++k)
             if (sub.params[k].defaultValue) {
@@ -286,12 +316,13 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
             e.located = false;
             throw;
         }
+        if (f.piped) f.returned = PlValue::collection(f.piped);
         if (sub.function && !f.returned) raise(6503, "PL/SQL: Function returned without value");
     }
     if (outs)
         for (const Param& p : sub.params) outs->push_back(params.names[p.name].var.value);
     if (!sub.function) return {};
-    return coerce(*f.returned, resolveType(sub.returnType).get(), 0);
+    return coerce(*f.returned, returnType.get(), 0);
 }
 
 bool Engine::mayExecute(const std::string& owner, const std::string& name) { return c_.mayExecute(owner, name); }
@@ -422,8 +453,10 @@ TypePtr Engine::resolveType(const TypePtr& t)
         auto it = p->scope.names.find(t->name.substr(dot + 1));
         if (it != p->scope.names.end()) en = &it->second;
     }
-    if (!en || en->kind != Entry::Kind::Type) raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
-    TypePtr r = resolveType(en->type);
+    TypePtr r;
+    if (en && en->kind == Entry::Kind::Type) r = resolveType(en->type);
+    else if (TypePtr st = en ? nullptr : storedType(t->name)) r = resolveType(st);
+    else raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
     if (t->notNull && r && !r->notNull) {
         auto copy = std::make_shared<TypeSpec>(*r);
         copy->notNull = true;

@@ -58,9 +58,17 @@ PlError Engine::fromOracle(const OracleError& o) const
 
 Flow Engine::execList(const StmtList& list)
 {
-    for (const auto& s : list) {
-        Flow f = exec(*s);
-        if (f != Flow::Normal) return f;
+    for (size_t k = 0; k < list.size(); ++k) {
+        Flow f = exec(*list[k]);
+        if (f == Flow::Normal) continue;
+        if (f != Flow::Goto) return f;
+        // GOTO goes on at its label in this sequence, or leaves it for an enclosing one
+        auto at = std::find_if(list.begin(), list.end(), [&](const auto& s) {
+            return std::find(s->labels.begin(), s->labels.end(), gotoTarget_) != s->labels.end();
+        });
+        if (at == list.end()) return f;
+        gotoTarget_.clear();
+        k = static_cast<size_t>(at - list.begin()) - 1;
     }
     return Flow::Normal;
 }
@@ -80,9 +88,9 @@ static Flow loopStep(Engine& e, const Stmt& s, bool& stop)
         stop = f == Flow::Exit;
         return Flow::Normal;
     }
-    if (f == Flow::Return) {
+    if (f == Flow::Return || f == Flow::Goto) {
         stop = true;
-        return Flow::Return;
+        return f;
     }
     return Flow::Normal;
 }
@@ -478,6 +486,16 @@ static Flow execInner(Engine& e, const Stmt& s)
         PlError err;
         raiseTarget(e, s.var, err);
         throw err;
+    }
+    case K::Goto: e.gotoTarget_ = s.var; return Flow::Goto;
+    case K::PipeRow: {
+        Frame& f = e.frame();
+        if (!f.piped) e.raise(6550, "PLS-00629: PIPE statement cannot be used in non-pipelined functions");
+        PlValue v = e.eval(*s.value);
+        if (f.piped->element) v = e.coerce(std::move(v), f.piped->element.get(), s.at);
+        int64_t next = f.piped->items.empty() ? 1 : std::get<int64_t>(f.piped->items.rbegin()->first) + 1;
+        f.piped->items[next] = std::move(v);
+        return Flow::Normal;
     }
     case K::Sql: sqlStatement(e, s); return Flow::Normal;
     case K::Open: openStatement(e, s); return Flow::Normal;

@@ -395,12 +395,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         }
         if (en->kind == Entry::Kind::Type && en->type) {
             // a collection constructor: t(1, 2, 3)
-            PlValue v = initialValue(en->type);
-            if (v.kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
-            int64_t k = 1;
-            v.coll()->initialized = true;
-            for (const Arg& a : first.args) v.coll()->items[k++] = eval(*a.value);
-            return v;
+            if (resolveType(en->type)->base != TypeSpec::Base::Table)
+                raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
+            return construct(en->type, first);
         }
         raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
     }
@@ -456,6 +453,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         }
     } else {
         if (auto stored = findStored(c_.user(), first.name)) return invoke(*stored, first.args, first.at, wantValue);
+        if (TypePtr st = storedType(first.name)) return construct(st, first);
         PlValue r;
         if (supplied("", first.name, first, r)) return r;
         if (callBuiltin(first.name, first, r)) {

@@ -76,9 +76,11 @@ private:
     void declarations(std::vector<Declaration>& out, bool packageLevel);
     void declaration(std::vector<Declaration>& out);
     void typeDeclaration(Declaration& d);
+    TypePtr typeBody(bool stored);
     std::vector<Param> params();
     std::shared_ptr<Subprogram> subprogram(bool allowBody);
     std::unique_ptr<Block> block(bool declareSection);
+    void handlers(Block& b);
 
     // ---- statements ----
     StmtList statements(const std::set<std::string>& ends);
@@ -229,7 +231,7 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
     }
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
     for (;;) {
-        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) next();
+        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) s->pipelined |= next().is("PIPELINED");
         else if (accept("AUTHID")) name();
         else break;
     }
@@ -246,9 +248,39 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
 void Parser::typeDeclaration(Declaration& d)
 {
     expect("IS");
+    d.type = typeBody(false);
+}
+
+// After TYPE name IS: RECORD (...), TABLE OF, VARRAY (n) OF, REF CURSOR; a stored type: OBJECT (...).
+TypePtr Parser::typeBody(bool stored)
+{
     auto t = std::make_shared<TypeSpec>();
     t->at = peek().begin;
-    if (accept("RECORD")) {
+    if (stored && accept("OBJECT")) {
+        t->base = TypeSpec::Base::Record;
+        expectSym("(");
+        do {
+            static const std::set<std::string> methods = {"MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "NOT",
+                                                          "FINAL", "INSTANTIABLE", "OVERRIDING"};
+            if (peek().kind == TokenKind::Word && methods.count(peek().text)) {
+                // methods belong to a TYPE BODY, which the sandbox does not run: their declarations are passed over
+                int depth = 0;
+                while (!atEnd() && !(depth == 0 && (peek().sym(",") || peek().sym(")")))) {
+                    if (peek().sym("(")) ++depth;
+                    if (peek().sym(")")) --depth;
+                    next();
+                }
+                continue;
+            }
+            std::string f = name();
+            t->fields.emplace_back(f, type());
+        } while (acceptSym(","));
+        expectSym(")");
+        while (accept("NOT") || accept("FINAL") || accept("INSTANTIABLE")) {
+        }
+        return t;
+    }
+    if (!stored && accept("RECORD")) {
         t->base = TypeSpec::Base::Record;
         expectSym("(");
         do {
@@ -285,9 +317,9 @@ void Parser::typeDeclaration(Declaration& d)
         t->base = TypeSpec::Base::RefCursor;
         if (accept("RETURN")) type();
     } else {
-        fail("RECORD TABLE VARRAY REF");
+        fail(stored ? "OBJECT TABLE VARRAY" : "RECORD TABLE VARRAY REF");
     }
-    d.type = t;
+    return t;
 }
 
 void Parser::declaration(std::vector<Declaration>& out)
@@ -389,26 +421,33 @@ std::unique_ptr<Block> Parser::block(bool declareSection)
     if (accept("DECLARE") || declareSection) declarations(b->decls, false);
     expect("BEGIN");
     b->body = statements({"EXCEPTION", "END"});
+    handlers(*b);
+    expect("END");
+    if (isName(peek())) next();
+    expectSym(";");
+    return b;
+}
+
+void Parser::handlers(Block& b)
+{
     if (accept("EXCEPTION")) {
-        b->hasHandlers = true;
+        b.hasHandlers = true;
         while (accept("WHEN")) {
             Handler h;
+            h.at.push_back(peek().begin);
             h.names.push_back(name());
             while (acceptSym(".")) h.names.back() += "." + name();
             while (accept("OR")) {
+                h.at.push_back(peek().begin);
                 h.names.push_back(name());
                 while (acceptSym(".")) h.names.back() += "." + name();
             }
             expect("THEN");
             h.body = statements({"WHEN", "END"});
-            b->handlers.push_back(std::move(h));
+            b.handlers.push_back(std::move(h));
         }
-        if (b->handlers.empty()) fail("WHEN");
+        if (b.handlers.empty()) fail("WHEN");
     }
-    expect("END");
-    if (isName(peek())) next();
-    expectSym(";");
-    return b;
 }
 
 // ---------------------------------------------------------------- statements
@@ -432,6 +471,7 @@ std::unique_ptr<Stmt> Parser::statement()
     while (peek().sym("<") && peek(1).sym("<")) {
         skip(2);
         label = name();
+        s->labels.push_back(label);
         expectSym(">");
         expectSym(">");
     }
@@ -481,14 +521,31 @@ std::unique_ptr<Stmt> Parser::statement()
         next();
         s->kind = Stmt::Kind::Raise;
         if (!peek().sym(";")) {
+            s->varAt = peek().begin;
             s->var = name();
             while (acceptSym(".")) s->var += "." + name();
         }
         expectSym(";");
         return s;
     }
-    if (t.is("GOTO")) restriction("GOTO");
-    if (t.is("PIPE")) restriction("PIPE ROW");
+    if (t.is("GOTO")) {
+        next();
+        s->kind = Stmt::Kind::Goto;
+        s->varAt = peek().begin;
+        s->var = name();
+        expectSym(";");
+        return s;
+    }
+    if (t.is("PIPE")) {
+        next();
+        expect("ROW");
+        s->kind = Stmt::Kind::PipeRow;
+        expectSym("(");
+        s->value = expression();
+        expectSym(")");
+        expectSym(";");
+        return s;
+    }
     if (t.is("COMMIT") || (t.is("ROLLBACK") && !peek(1).is("TO") && !peek(2).is("TO"))) {
         s->kind = next().is("COMMIT") ? Stmt::Kind::Commit : Stmt::Kind::Rollback;
         accept("WORK");
@@ -1096,12 +1153,25 @@ void Parser::unit()
             auto b = std::make_unique<Block>();
             b->at = next().begin;
             b->body = statements({"EXCEPTION", "END"});
-            if (peek().is("EXCEPTION")) restriction("an exception section in a package initialisation");
+            handlers(*b);
             u_.block = std::move(b);
         } else if (type == "PACKAGE" && peek().is("BEGIN")) {
             fail("END");
         }
         endName();
+    } else if (type == "TYPE") {
+        expect("TYPE");
+        qualifiedName(u_.owner, u_.name);
+        accept("FORCE");
+        if (accept("AUTHID")) name();
+        Declaration d;
+        d.kind = Declaration::Kind::Type;
+        d.name = u_.name;
+        d.at = peek().begin;
+        if (accept("AS") || accept("IS")) d.type = typeBody(true);
+        else if (peek().is("UNDER")) restriction("a subtype of an object type");
+        if (d.type) u_.decls.push_back(std::move(d));  // else an incomplete type: declared, no body yet
+        acceptSym(";");
     } else if (type == "TRIGGER") {
         expect("TRIGGER");
         qualifiedName(u_.owner, u_.name);

@@ -35,6 +35,7 @@ struct CursorState {
     long long rowCount = 0;
     std::vector<std::string> columns;
     std::vector<DataKind> kinds;
+    bool forUpdate = false;  // SELECT ... FOR UPDATE: its LOBs may be written
 };
 
 struct Scope;
@@ -110,9 +111,10 @@ struct Frame {
     std::vector<BindVariable>* binds = nullptr;  // the host's, in an anonymous block
     size_t statementAt = 0;                      // byte offset of the statement running
     std::optional<PlValue> returned;
+    std::shared_ptr<Collection> piped;  // a pipelined function's rows so far
 };
 
-enum class Flow { Normal, Exit, Continue, Return };
+enum class Flow { Normal, Exit, Continue, Return, Goto };
 
 // The names an embedded SQL statement brings: its tables and aliases, and their columns.
 struct SqlScope {
@@ -143,6 +145,10 @@ public:
     // `dotted` as SQL wrote it: F, PKG.F, OWNER.F, OWNER.PKG.F; resolved for the session's user.
     std::optional<SqlCallable> sqlFunction(const std::string& dotted);
     PlValue callFromSql(const std::string& dotted, std::vector<PlValue> args);
+    // TABLE(f(args)): the names of the columns of f's rows, and the rows of one call.
+    std::vector<std::string> tableColumns(const std::string& dotted);
+    std::vector<std::vector<PlValue>> tableRows(const std::string& dotted, std::vector<PlValue> args);
+    std::map<std::string, std::string> pipeModules_;  // SQLite's table-valued functions by their column names
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
     void runTrigger(const LoadedTrigger& t, TriggerRow& row);
     TriggerScope triggerScope(const LoadedTrigger& t, TriggerRow& row);
@@ -173,6 +179,8 @@ public:
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
     PlValue initialValue(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
+    TypePtr storedType(const std::string& dotted);  // CREATE TYPE's; null when there is none
+    PlValue construct(const TypePtr& t, const NamePart& call);
     const Var* anchorVariable(const std::string& name);
     Entry* lookup(const std::string& name);
     Entry* lookupIn(Scope* s, const std::string& name);
@@ -187,6 +195,7 @@ public:
     void openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
     bool fetchRow(CursorState& c, std::vector<PlValue>& row);
     void closeCursor(CursorState& c);
+    void writeLob(const LobRef& ref, const std::string& content);  // ORA-22920 unless the row is locked
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
@@ -220,6 +229,7 @@ public:
     void forgetTriggerCount() { triggerCount_ = -1; }
     RowCapture* rowCapture_ = nullptr;  // the DML statement now gathering its rows
     std::string loopTarget_;  // the label an EXIT / CONTINUE names; empty: the innermost loop
+    std::string gotoTarget_;  // the label a GOTO on its way out is looking for
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 
     // errors

@@ -204,6 +204,11 @@ void Engine::openCursor(CursorState& c, const std::string& sql, std::vector<Bind
         raise(6550, "PLS-00103: a query is expected");
     }
     c.open = true;
+    c.forUpdate = false;
+    if (std::string upper = upperAscii(sql); upper.find("UPDATE") != std::string::npos) {
+        const auto& t = tokenize(upper).tokens;
+        for (size_t k = 0; k + 1 < t.size() && !c.forUpdate; ++k) c.forUpdate = t[k].is("FOR") && t[k + 1].is("UPDATE");
+    }
     c.fetchedAny = false;
     c.lastFound = false;
     c.rowCount = 0;
@@ -242,6 +247,14 @@ bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
     row.clear();
     for (size_t i = 0; i < c.columns.size(); ++i) {
         int col = static_cast<int>(i);
+        if (k.rowidColumn >= 0 && i < k.lobTable.size() && !k.lobTable[i].empty()) {
+            // a LOB column: the value keeps its row for DBMS_LOB's writes
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(k.stmt, col));
+            PlValue v = PlValue::text(p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(k.stmt, col))) : std::string());
+            v.setLob(std::make_shared<const LobRef>(LobRef{k.lobTable[i], k.lobColumn[i], sqlite3_column_int64(k.stmt, k.rowidColumn), c.forUpdate}));
+            row.push_back(std::move(v));
+            continue;
+        }
         switch (sqlite3_column_type(k.stmt, col)) {
         case SQLITE_NULL: row.emplace_back(); break;
         case SQLITE_INTEGER: row.push_back(PlValue::integer(sqlite3_column_int64(k.stmt, col))); break;

@@ -50,6 +50,7 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
     std::string name = message.substr(prefix.size());
     // the translator gives dotted names in Oracle's case already
     if (name.find('.') == std::string::npos) name = upperAscii(name);
+    if (name.rfind("DBMS_LOB.", 0) == 0) return registerLobFunction(c, name);
     std::optional<plsql::SqlCallable> callable;
     try {
         callable = c.plsqlEngine().sqlFunction(name);

@@ -100,8 +100,48 @@ bool dbmsOutput(Engine& e, const std::string& proc, const NamePart& p)
     return true;
 }
 
+// The new content of the LOB argument k: the variable gets it, and a LOB of a row writes it through.
+void writeLob(Engine& e, const Args& a, size_t k, const std::string& content)
+{
+    PlValue v = PlValue::text(content), old = a.value(k);
+    if (const auto& ref = old.lob()) {
+        e.writeLob(*ref, content);
+        v.setLob(ref);
+    }
+    a.out(k, v);
+}
+
+// Byte offset of the 1-based character position pos in UTF-8 text s.
+size_t byteOf(const std::string& s, int64_t pos)
+{
+    int64_t n = 1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (n == pos) return i;
+        ++n;
+    }
+    return s.size() + static_cast<size_t>(std::max<int64_t>(0, pos - n));
+}
+
+// s with `amount` characters from `offset` (1-based) replaced by `with`, padded by blanks when
+// the offset lies past its end.
+std::string overwrite(const std::string& s, int64_t offset, int64_t amount, const std::string& with)
+{
+    std::string out = s;
+    size_t from = byteOf(out, offset);
+    if (from > out.size()) out.resize(from, ' ');
+    size_t to = byteOf(out, offset + amount);
+    out.replace(from, std::min(to, out.size()) - from, with);
+    return out;
+}
+
 bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
 {
+    if (proc == "CALL" || proc == "SESSION" || proc == "LOB_READONLY" || proc == "LOB_READWRITE" || proc == "LOBMAXSIZE") {
+        if (proc == "LOBMAXSIZE") r = PlValue::number(18446744073709551615.0);
+        else r = PlValue::integer(proc == "CALL" ? 12 : proc == "SESSION" ? 10 : proc == "LOB_READWRITE" ? 1 : 0);
+        return true;
+    }
     if (proc == "GETLENGTH") {
         PlValue v = Args(e, p, {"LOB_LOC"}).value(0);
         r = v.isNull() ? PlValue() : PlValue::integer(charOffset(v.asText(), v.asText().size()));
@@ -113,32 +153,48 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         r = e.evalSqlFunction("INSTR(:P1, :P2, :P3, :P4)", {a.value(0), a.value(1), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(3, 1))});
     } else if (proc == "APPEND") {
         Args a(e, p, {"DEST_LOB", "SRC_LOB"});
-        a.out(0, PlValue::text(a.text(0) + a.text(1)));
+        writeLob(e, a, 0, a.text(0) + a.text(1));
     } else if (proc == "WRITEAPPEND") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "BUFFER"});
         std::string buf = a.text(2);
-        a.out(0, PlValue::text(a.text(0) + buf.substr(0, static_cast<size_t>(a.integer(1, static_cast<int64_t>(buf.size()))))));
+        writeLob(e, a, 0, a.text(0) + buf.substr(0, byteOf(buf, a.integer(1, static_cast<int64_t>(buf.size())) + 1)));
     } else if (proc == "WRITE") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
-        std::string lob = a.text(0), buf = a.text(3);
-        size_t amount = static_cast<size_t>(a.integer(1, static_cast<int64_t>(buf.size())));
-        size_t offset = static_cast<size_t>(a.integer(2, 1) - 1);
-        if (lob.size() < offset) lob.resize(offset, ' ');
-        lob.replace(offset, std::min(amount, buf.size()), buf.substr(0, amount));
-        a.out(0, PlValue::text(lob));
+        std::string buf = a.text(3);
+        int64_t amount = a.integer(1, static_cast<int64_t>(buf.size()));
+        buf = buf.substr(0, byteOf(buf, amount + 1));
+        writeLob(e, a, 0, overwrite(a.text(0), a.integer(2, 1), amount, buf));
     } else if (proc == "TRIM") {
         Args a(e, p, {"LOB_LOC", "NEWLEN"});
         std::string lob = a.text(0);
-        a.out(0, PlValue::text(lob.substr(0, static_cast<size_t>(a.integer(1, 0)))));
+        writeLob(e, a, 0, lob.substr(0, byteOf(lob, a.integer(1, 0) + 1)));
+    } else if (proc == "COPY") {
+        Args a(e, p, {"DEST_LOB", "SRC_LOB", "AMOUNT", "DEST_OFFSET", "SRC_OFFSET"});
+        std::string src = a.text(1);
+        src = src.substr(std::min(src.size(), byteOf(src, a.integer(4, 1))));
+        int64_t amount = a.integer(2, 0);
+        src = src.substr(0, byteOf(src, amount + 1));
+        writeLob(e, a, 0, overwrite(a.text(0), a.integer(3, 1), amount, src));
+    } else if (proc == "ERASE") {
+        // CLOB: the characters become blanks, the length stays
+        Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET"});
+        std::string lob = a.text(0);
+        int64_t offset = a.integer(2, 1), amount = a.integer(1, 0);
+        size_t from = std::min(byteOf(lob, offset), lob.size()), to = std::min(byteOf(lob, offset + amount), lob.size());
+        int64_t erased = 0;
+        for (size_t i = from; i < to; ++i) erased += (static_cast<unsigned char>(lob[i]) & 0xC0) != 0x80;
+        lob.replace(from, to - from, std::string(static_cast<size_t>(erased), ' '));
+        writeLob(e, a, 0, lob);
+        a.out(1, PlValue::integer(erased));
     } else if (proc == "READ") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
         PlValue part = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(1, 0))});
         if (part.isNull()) e.raise(1403, "no data found");
         a.out(3, part);
         a.out(1, PlValue::integer(charOffset(part.asText(), part.asText().size())));
-    } else if (proc == "CREATETEMPORARY") {
+    } else if (proc == "CREATETEMPORARY" || proc == "FREETEMPORARY") {
         Args(e, p, {"LOB_LOC"}).out(0, PlValue());
-    } else if (proc == "FREETEMPORARY" || proc == "OPEN" || proc == "CLOSE") {
+    } else if (proc == "OPEN" || proc == "CLOSE") {
     } else if (proc == "COMPARE") {
         Args a(e, p, {"LOB_1", "LOB_2"});
         std::string x = a.text(0), y = a.text(1);

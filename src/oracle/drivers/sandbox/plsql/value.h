@@ -15,6 +15,14 @@ struct Record;
 struct Collection;
 struct CursorState;
 
+// Where a LOB fetched from a row lives: writes through DBMS_LOB go back to it.
+struct LobRef {
+    std::string table;   // "SCHEMA"."TABLE"
+    std::string column;  // "COLUMN"
+    long long rowid = 0;
+    bool locked = false;  // fetched by SELECT ... FOR UPDATE
+};
+
 class PlValue {
 public:
     enum class Kind { Null, Integer, Number, Text, Date, Boolean, Record, Collection, Cursor };
@@ -43,6 +51,8 @@ public:
     CursorState* cur() const { return cur_.get(); }
     std::shared_ptr<CursorState> curPtr() const { return cur_; }
     std::shared_ptr<Collection> collPtr() const { return coll_; }
+    const std::shared_ptr<const LobRef>& lob() const { return lob_; }
+    void setLob(std::shared_ptr<const LobRef> l) { lob_ = std::move(l); }
     // A copy that shares nothing mutable: records and collections are values in PL/SQL.
     PlValue deepCopy() const;
 
@@ -54,6 +64,7 @@ private:
     std::shared_ptr<Record> rec_;
     std::shared_ptr<Collection> coll_;
     std::shared_ptr<CursorState> cur_;
+    std::shared_ptr<const LobRef> lob_;
 };
 
 struct Record {

@@ -1,0 +1,60 @@
+// Types of the schema (CREATE TYPE) and functions whose collections SQL reads as rows through
+// TABLE(f(...)), pipelined ones among them.
+#include "plsql_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+class PlsqlTableFunctionsTest : public PlsqlTest {
+protected:
+    void SetUp() override
+    {
+        PlsqlTest::SetUp();
+        run("CREATE OR REPLACE TYPE t_row AS OBJECT (id NUMBER, name VARCHAR2(20))");
+        run("CREATE OR REPLACE TYPE t_rows AS TABLE OF t_row");
+        run("CREATE OR REPLACE TYPE t_nums AS VARRAY(10) OF NUMBER");
+        run("CREATE OR REPLACE FUNCTION gen(n NUMBER) RETURN t_rows PIPELINED IS\nBEGIN\n"
+            "  FOR i IN 1 .. n LOOP PIPE ROW (t_row(i, 'row ' || i)); END LOOP;\n  RETURN;\nEND;");
+        run("CREATE OR REPLACE FUNCTION squares(n NUMBER) RETURN t_nums IS r t_nums := t_nums();\nBEGIN\n"
+            "  FOR i IN 1 .. n LOOP r.EXTEND; r(i) := i * i; END LOOP;\n  RETURN r;\nEND;");
+        run("CREATE OR REPLACE PACKAGE feed IS\n  TYPE names IS TABLE OF VARCHAR2(10);\n"
+            "  FUNCTION letters(s VARCHAR2) RETURN names PIPELINED;\nEND;");
+        run("CREATE OR REPLACE PACKAGE BODY feed IS\n  FUNCTION letters(s VARCHAR2) RETURN names PIPELINED IS\n  BEGIN\n"
+            "    FOR i IN 1 .. LENGTH(s) LOOP PIPE ROW (SUBSTR(s, i, 1)); END LOOP;\n  END;\nEND;");
+    }
+};
+
+TEST_F(PlsqlTableFunctionsTest, SqlReadsTheRowsOfCollectionFunctions)
+{
+    struct Case {
+        const char* sql;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM TABLE(gen(3))", {{"1", "row 1"}, {"2", "row 2"}, {"3", "row 3"}}},
+        {"SELECT g.name FROM TABLE(gen(2)) g WHERE g.id > 1", {{"row 2"}}},
+        {"SELECT column_value FROM TABLE(squares(4)) WHERE column_value > 4", {{"9"}, {"16"}}},
+        {"SELECT COUNT(*) FROM TABLE(gen(0))", {{"0"}}},
+        {"SELECT LISTAGG(column_value, ',') WITHIN GROUP (ORDER BY 1) FROM TABLE(feed.letters('abc'))", {{"a,b,c"}}},
+        {"SELECT a.id, b.column_value FROM TABLE(gen(2)) a, TABLE(squares(a.id)) b ORDER BY 1, 2",
+         {{"1", "1"}, {"2", "1"}, {"2", "4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(rows(c.sql), c.rows);
+    }
+}
+
+TEST_F(PlsqlTableFunctionsTest, SchemaTypesWorkInPlsql)
+{
+    expectPrinted({
+        {"DECLARE r t_row := t_row(7, 'seven'); l t_rows := t_rows(); BEGIN\n"
+         "  l.EXTEND; l(1) := r; DBMS_OUTPUT.PUT_LINE(l(1).name || ' ' || l.COUNT); END;",
+         "seven 1\n"},
+        {"DECLARE r t_row; BEGIN r := t_row(1); END;", "ORA-06550: line 1, column 24:\nPLS-00306"},
+        {"BEGIN PIPE ROW (1); END;", "ORA-06550: line 1, column 7:\nPLS-00629: PIPE statement cannot be used in non-pipelined functions"},
+    });
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
