@@ -69,6 +69,19 @@ TEST_F(RunTest, StopEndsALongQueryAndTheCommandsAfterIt)
     EXPECT_FALSE(action("actStop")->isEnabled());
 }
 
+TEST_F(RunTest, ClosingDuringARunStopsItFirstAndSavesTheSettings)
+{
+    form->Editor()->setText("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT COUNT(*) FROM c;");
+    form->UpdateActions();
+    action("actRun")->trigger();
+    ASSERT_TRUE(form->Running());
+    closeWindow();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->Running(); }, 30000));
+    EXPECT_EQ(OpenSettingsStore()->value("Script/Timing").toString(), "0");
+    form.reset();
+}
+
 TEST_F(RunTest, OptionChecksFollowSetExceptWrapAndAreStored)
 {
     run("set echo off\nset wrap on\nset serveroutput on\nset autotrace on explain");
