@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "gui_fixture.h"
 #include "test_files.h"
+#include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "shell/profile.h"
 #include "shell/vx_reg_utils.h"
@@ -16,6 +18,11 @@ namespace tvx::testing {
 namespace {
 
 class LogonTest : public GuiTest {};
+
+QChar passwordCharacter(QLineEdit* edit)
+{
+    return QChar(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
+}
 
 TEST_F(LogonTest, StartUpDialogShowsAWrongPasswordThenLogsOn)
 {
@@ -160,6 +167,7 @@ TEST_F(LogonTest, ConnectWithoutPasswordAsksThroughTheLogonDialog)
         auto* logonForm = qobject_cast<TDatabaseLogonForm*>(w);
         EXPECT_EQ(logonForm->eUserName->text(), "scott");  // CONNECT keeps the name as typed
         EXPECT_EQ(logonForm->ePassword->text(), "");
+        EXPECT_EQ(passwordCharacter(logonForm->ePassword), '*');
         logonForm->ePassword->setText("tiger");
         logonForm->cmbDatabase->setEditText(QString::fromStdString(db));
         logonForm->btnOk->click();
@@ -174,7 +182,12 @@ TEST_F(LogonTest, PasswordCommandCancelledWritesThatNothingChanged)
 {
     const std::string db = newSandbox("scott", "tiger");
     ASSERT_TRUE(start({QString::fromStdString("scott/tiger@" + db)}));
-    modal.expect("tvx::TChangePasswordForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    modal.expect("tvx::TChangePasswordForm", [](QWidget* w) {
+        auto* dialog = qobject_cast<TChangePasswordForm*>(w);
+        EXPECT_EQ(passwordCharacter(dialog->eNewPassword), '*');
+        EXPECT_EQ(passwordCharacter(dialog->eRepeatPassword), '*');
+        dialog->reject();
+    });
     run("password");
     EXPECT_TRUE(output().contains("Пароль не изменён.")) << output().toStdString();
 }
