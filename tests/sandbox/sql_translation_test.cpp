@@ -242,7 +242,7 @@ TEST_F(TranslationTest, UnsupportedFormsFailClearly)
 {
     const char* statements[] = {
         "SELECT ename FROM emp START WITH empno = 1",
-        "MERGE INTO emp e USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET sal = 1",
+        "MERGE INTO emp e USING emp@far d ON (1 = 1) WHEN MATCHED THEN UPDATE SET sal = 1",
         "SELECT * FROM emp PIVOT (count(*) FOR ename IN ('A'))",
         "SELECT ename FROM emp WHERE ROWNUM > 1",
         "SELECT ename FROM emp WHERE ROWNUM < 3 ORDER BY ename",

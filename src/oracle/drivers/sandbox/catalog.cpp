@@ -23,6 +23,8 @@ CREATE TABLE IF NOT EXISTS sbx_comments(owner TEXT, table_name TEXT, column_name
   PRIMARY KEY(owner, table_name, column_name));
 CREATE TABLE IF NOT EXISTS sbx_sequences(owner TEXT, name TEXT, last_number INTEGER, increment_by INTEGER,
   min_value INTEGER, max_value INTEGER, cycle_flag INTEGER, cache_size INTEGER, PRIMARY KEY(owner, name));
+CREATE TABLE IF NOT EXISTS sbx_synonyms(owner TEXT, synonym_name TEXT, table_owner TEXT, table_name TEXT, db_link TEXT,
+  PRIMARY KEY(owner, synonym_name));
 CREATE TABLE IF NOT EXISTS sbx_grants(grantor TEXT, grantee TEXT, privilege TEXT, owner TEXT, object_name TEXT,
   grantable TEXT);
 )";

@@ -97,10 +97,14 @@ void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& sc
                        "NULL AS COLUMN_NAME, NULL AS COLUMN_POSITION, NULL AS DESCEND WHERE 0"),
            "INDEX_OWNER", "TABLE_NAME");
     family(db, names, "TRIGGERS", overSchemas(schemas, kTriggers, kNoTriggers), "OWNER", "TRIGGER_NAME");
-    // the sandbox keeps no synonyms: the views are there, empty, for the tools that read them
-    family(db, names, "SYNONYMS",
-           "SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, NULL AS TABLE_NAME, NULL AS DB_LINK WHERE 0",
-           "OWNER", "SYNONYM_NAME");
+    // ALL_: the public synonyms, the user's own, and those for objects the user may see
+    DictionaryView synonyms;
+    synonyms.base = "SYNONYMS";
+    synonyms.body = "SELECT owner AS OWNER, synonym_name AS SYNONYM_NAME, table_owner AS TABLE_OWNER, table_name AS TABLE_NAME, "
+                    "db_link AS DB_LINK FROM main.sbx_synonyms ORDER BY owner, synonym_name";
+    synonyms.objectColumn = "SYNONYM_NAME";
+    synonyms.allFilter = "OWNER IN ('PUBLIC', USER()) OR SBX_MAY_SEE(OWNER, SYNONYM_NAME) OR SBX_MAY_SEE(TABLE_OWNER, TABLE_NAME)";
+    createDictionaryView(db, synonyms, names);
     publicFamily(db, names, "TABLESPACES",
                  "SELECT 'SYSTEM' AS TABLESPACE_NAME, 4096 AS BLOCK_SIZE, 'ONLINE' AS STATUS, 'PERMANENT' AS CONTENTS, "
                  "'LOGGING' AS LOGGING UNION ALL SELECT 'SANDBOX', 4096, 'ONLINE', 'PERMANENT', 'LOGGING' "

@@ -127,6 +127,21 @@ std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b,
     return parts;
 }
 
+size_t findTopLevel(const Rewrite& r, size_t b, size_t e, std::initializer_list<const char*> words)
+{
+    int depth = 0, cases = 0;
+    for (size_t i = b; i < e; ++i) {
+        if (r.isSym(i, "(")) ++depth;
+        else if (r.isSym(i, ")")) --depth;
+        else if (r.isWord(i, "CASE")) ++cases;
+        else if (r.isWord(i, "END") && cases > 0) --cases;
+        else if (depth == 0 && cases == 0)
+            for (const char* w : words)
+                if (r.isWord(i, w)) return i;
+    }
+    return e;
+}
+
 TokenBuilder& TokenBuilder::sql(const std::string& text)
 {
     TokenList list = tokenize(text);

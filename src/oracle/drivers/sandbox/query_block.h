@@ -2,6 +2,7 @@
 // its parentheses), with its clauses found at its own depth; and a builder of new token lists.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ size_t operandEnd(const Rewrite& r, size_t b);
 
 // Top-level splits of [b, e) at the symbol or word `sep`: the pieces' [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b, size_t e, const char* sep);
+
+// The first index in [b, e) of one of `words` outside parentheses and CASE ... END, or e.
+size_t findTopLevel(const Rewrite& r, size_t b, size_t e, std::initializer_list<const char*> words);
 
 // New tokens made of SQL text written here and of ranges copied from the statement.
 class TokenBuilder {

@@ -447,7 +447,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
     if (hit != cache_.end()) {
         lru_.splice(lru_.begin(), lru_, hit->second);
         std::shared_ptr<PreparedSql> p = *hit->second;
-        if (!p->inUse && (p->stmt || p->shape || (p->kind.action != Action::Query && p->kind.action != Action::Dml))) return p;
+        if (!p->inUse && (p->stmt || p->shape || !p->steps.empty() || (p->kind.action != Action::Query && p->kind.action != Action::Dml))) return p;
         if (p->inUse && p->stmt) {
             // a second cursor on the same text gets its own statement
             auto copy = std::make_shared<PreparedSql>();
@@ -503,6 +503,10 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         TranslateOptions opt;
         opt.currentUser = ctx_.user;
         opt.labelColumns = a == Action::Query;
+        if (!synonyms_.empty()) {
+            opt.synonyms = &synonyms_;
+            opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };
+        }
         std::string prefix;
         if (a == Action::Ddl && p->kind.orReplace) {
             first = p->kind.nameToken - 1;  // from VIEW on
@@ -549,25 +553,35 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                 beginAuthorizing();
             }
             p->lifted.clear();
-            int rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
-            // a stored PL/SQL function is made known to SQLite when a statement first calls it
-            // (the sandbox's own reading of its source is not the user's)
-            while (rc == SQLITE_ERROR) {
-                std::string message = sqlite3_errmsg(db_);
-                endAuthorizing();
-                bool registered = registerStoredFunction(*this, message);
-                beginAuthorizing();
-                // again even when nothing was registered: looking it up replaced SQLite's error text
-                rc = sqlite3_prepare_v3(db_, t.c_str(), static_cast<int>(t.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
-                if (!registered) break;
-            }
             endAuthorizing();
+            if (p->translation.steps) return prepareSteps(std::move(p));
+            int rc = compileUserSql(t, &p->stmt);
             if (rc == SQLITE_AUTH && denial_.code) throw denialError(*p);
             if (rc != SQLITE_OK) throw errorFor(rc, *p);
             if (!p->stmt) throw OracleError::ora(900, "invalid SQL statement", 0);
         }
     }
     return remember(std::move(p));
+}
+
+int SandboxConnection::compileUserSql(const std::string& sql, sqlite3_stmt** stmt)
+{
+    beginAuthorizing();
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
+    // a stored PL/SQL function is made known to SQLite when a statement first calls it
+    // (the sandbox's own reading of its source is not the user's)
+    while (rc == SQLITE_ERROR) {
+        std::string message = sqlite3_errmsg(db_);
+        endAuthorizing();
+        bool registered = registerStoredFunction(*this, message);
+        beginAuthorizing();
+        // again even when nothing was registered: looking it up replaced SQLite's error text
+        rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
+        if (!registered) break;
+    }
+    endAuthorizing();
+    return rc;
 }
 
 std::shared_ptr<PreparedSql> SandboxConnection::remember(std::shared_ptr<PreparedSql> p)
@@ -682,6 +696,7 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     stats_->value[stBytesReceived] += static_cast<long long>(sql.size());
     syncSchemas();
     refreshPrivileges();
+    refreshSynonyms();
     std::shared_ptr<PreparedSql> p = prepare(sql);
     switch (p->kind.action) {
     case Action::Ddl:
@@ -689,7 +704,9 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     case Action::DropUnit:
     case Action::CreateSequence:
     case Action::AlterSequence:
-    case Action::DropSequence: checkObjectDdl(*p); break;
+    case Action::DropSequence:
+    case Action::CreateSynonym:
+    case Action::DropSynonym: checkObjectDdl(*p); break;
     default: break;
     }
     StatementResult r;
@@ -710,6 +727,7 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
 {
     auto returned = std::move(returnedRows);  // this statement's alone, not its triggers'
     returnedRows = nullptr;
+    if (!p.steps.empty()) return runSteps(p, binds);
     sqlite3_stmt* st = p.shape ? p.shape->stmt : p.stmt;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -849,6 +867,8 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::Call: return runBlock(p, binds);
     case Action::CreateUnit: return createUnit(p);
     case Action::DropUnit: return dropUnit(p);
+    case Action::CreateSynonym: return createSynonym(p);
+    case Action::DropSynonym: return dropSynonym(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
         return r;

@@ -55,6 +55,7 @@ struct PreparedSql {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<InsertShape> shape;  // instead of stmt: run with the lifted literals bound
     std::vector<unsigned> lifted;
+    std::vector<std::shared_ptr<PreparedSql>> steps;  // MERGE, INSERT ALL: the statements that do it, in order
     bool inUse = false;
     ~PreparedSql();
 };
@@ -138,6 +139,12 @@ private:
 
     StatementResult runQuery(PreparedSql& p, std::shared_ptr<PreparedSql> owner, std::vector<BindVariable>& binds, Cursor& cursor);
     StatementResult runDml(PreparedSql& p, std::vector<BindVariable>& binds);
+    // Compiles a statement of the user's with the authorizer on. Returns SQLite's result code.
+    int compileUserSql(const std::string& sql, sqlite3_stmt** stmt);
+    // dml_steps.cpp: a statement translated into several SQLite statements
+    std::shared_ptr<PreparedSql> prepareSteps(std::shared_ptr<PreparedSql> p);
+    StatementResult runSteps(PreparedSql& p, std::vector<BindVariable>& binds);
+    long long runStep(PreparedSql& step, std::vector<BindVariable>& binds, std::vector<long long>* rowids);
     StatementResult runDdl(PreparedSql& p, std::vector<BindVariable>& binds);
     StatementResult runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
     void describeColumns(Cursor& cursor);
@@ -191,6 +198,11 @@ private:
     void forgetUnit(const std::string& owner, const std::string& name);
     StatementResult alterTrigger(PreparedSql& p);
     StatementResult explainPlan(PreparedSql& p, std::vector<BindVariable>& binds);
+    // synonym_statements.cpp
+    StatementResult createSynonym(PreparedSql& p);
+    StatementResult dropSynonym(PreparedSql& p);
+    void refreshSynonyms();  // rereads the synonyms when the catalog changed
+    bool hasObjectNamed(const std::string& owner, const std::string& name);  // a table, view, sequence or unit
     void refreshXplan(const Translation& t);
 
     std::shared_ptr<SandboxStore> store_;
@@ -203,6 +215,9 @@ private:
     Privileges privileges_;
     long long privilegesVersion_ = -1;
     bool privilegesDirty_ = true;  // this connection changed grants or users
+    SynonymMap synonyms_;
+    long long synonymsVersion_ = -2;
+    bool synonymsDirty_ = true;
     struct Denial {
         int code = 0;
         std::string object;

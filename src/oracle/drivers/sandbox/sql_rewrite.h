@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "oracle/drivers/sandbox/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql_translator.h"
 
 namespace tvx::oracle::sandbox {
 
@@ -82,5 +83,25 @@ void rewriteQuantifiedComparisons(Rewrite& r);
 
 // GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
 void rewriteGroupingSets(Rewrite& r);
+
+// Names of synonyms where a table, view or sequence is named: the objects they stand for.
+void rewriteSynonyms(Rewrite& r, const SynonymMap& synonyms, const std::function<bool(const std::string&)>& ownObject);
+
+// EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
+void rewriteExtract(Rewrite& r);
+
+// RATIO_TO_REPORT(x) OVER (...): x / SUM(x) OVER (...).
+void rewriteRatioToReport(Rewrite& r);
+
+// (SELECT ...) as a whole statement or as a branch of UNION / INTERSECT / MINUS: SQLite wants
+// the branches bare, or as SELECT * FROM (...) when they sort or limit their rows.
+void rewriteParenthesizedQueries(Rewrite& r);
+
+// MERGE INTO ... USING ... ON (...) WHEN [NOT] MATCHED ...: a script of SQLite statements separated
+// by ";" (the session runs it as one statement). False when the statement is no MERGE.
+bool rewriteMerge(Rewrite& r);
+
+// INSERT ALL | FIRST [WHEN ... THEN] INTO ... subquery: one INSERT ... SELECT per INTO, separated by ";".
+bool rewriteMultiTableInsert(Rewrite& r);
 
 }  // namespace tvx::oracle::sandbox

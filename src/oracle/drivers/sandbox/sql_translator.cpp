@@ -106,8 +106,14 @@ public:
     Translation run()
     {
         checkUnsupported();
+        Rewrite unwrap(toks_);
+        rewriteParenthesizedQueries(unwrap);
         if (options_.labelColumns && !toks_.empty() && (toks_[0].key == "SELECT" || toks_[0].key == "WITH"))
             labelSelectList();
+        Rewrite script(toks_);
+        steps_ = rewriteMerge(script) || rewriteMultiTableInsert(script);
+        rewriteExtract(script);
+        if (options_.synonyms) rewriteSynonyms(script, *options_.synonyms, options_.ownObject);
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
@@ -120,6 +126,7 @@ public:
         rewriteRowLimiting(rw);
         rewriteJsonConditions(rw);
         rewriteListagg(rw);
+        rewriteRatioToReport(rw);
         rewriteNullOrdering(rw);
         rewriteStoredCalls(rw);
         rewriteForUpdate();
@@ -199,8 +206,6 @@ private:
 
     void checkUnsupported()
     {
-        if (isWord(0, "MERGE"))
-            fail(3001, "unimplemented feature: MERGE is not supported by the sandbox database", 0);
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (isWord(i, "JSON_TABLE") && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
@@ -378,7 +383,7 @@ private:
                             {make(TokenKind::Word, "SBX_XPLAN", "SBX_XPLAN", t.origin, t.originEnd)});
                     continue;
                 }
-                if (t.key == "DUAL" && !isSym(i + 1, ".")) {
+                if (t.key == "DUAL" && !isSym(i + 1, ".") && !(i > 0 && isWord(i - 1, "AS"))) {
                     bool alias = i + 1 < toks_.size() && toks_[i + 1].kind == TokenKind::Word && !isClauseWord(toks_[i + 1].key);
                     t.out = alias ? "(SELECT 'X' AS DUMMY)" : "(SELECT 'X' AS DUMMY) AS DUAL";
                     continue;
@@ -707,6 +712,8 @@ private:
         size_t k = last;
         if (isSym(k, ")")) {
             k = openParen(k);
+            // f(x) OVER (...): the analytic call is one operand
+            if (k >= 2 && isWord(k - 1, "OVER") && isSym(k - 2, ")")) return operandStart(k - 2);
             if (k > 0 && (toks_[k - 1].kind == TokenKind::Word) && !isClauseWord(toks_[k - 1].key)) --k;
         } else if (isWord(k, "END")) {
             int depth = 0;
@@ -737,7 +744,11 @@ private:
             return toks_.size();
         }
         while (isSym(k + 1, ".") && k + 2 < toks_.size()) k += 2;
-        if (toks_[k].kind == TokenKind::Word && isSym(k + 1, "(")) return closeParen(k + 1) + 1;
+        if (toks_[k].kind == TokenKind::Word && isSym(k + 1, "(")) {
+            size_t e = closeParen(k + 1) + 1;
+            if (isWord(e, "OVER") && isSym(e + 1, "(")) e = closeParen(e + 1) + 1;
+            return e;
+        }
         return k + 1;
     }
 
@@ -843,7 +854,7 @@ private:
     // ordinary error: an interrupt would roll back the whole transaction.
     void addCancelCheck()
     {
-        if (toks_.empty()) return;
+        if (toks_.empty() || steps_) return;
         size_t o = toks_.back().originEnd;
         auto word = [&](const char* w) { return make(TokenKind::Word, w, w, o, o); };
         auto sym = [&](const char* s) { return make(TokenKind::Symbol, s, s, o, o); };
@@ -892,6 +903,7 @@ private:
         }
         t.marks.push_back({t.sql.size(), toks_.empty() ? text_.size() : toks_.back().originEnd});
         t.dynamicTables = flags_;
+        t.steps = steps_;
         t.textColumns = textColumns_;
         t.xplanStatementId = xplanId_;
         t.hasXplanStatementId = hasXplanId_;
@@ -904,6 +916,7 @@ private:
     unsigned flags_ = 0;
     std::string xplanId_;
     bool hasXplanId_ = false;
+    bool steps_ = false;
     std::vector<bool> textColumns_;
 };
 
@@ -931,9 +944,15 @@ namespace {
 
 // Whether an INSERT ... VALUES statement can run exactly as written: nothing in it needs a
 // rewrite. Most statements of a long loading script are such, so this check must be cheap.
-bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last)
+bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
+                   const SynonymMap* synonyms)
 {
     if (first != 0 || last - first < 2 || !tokens[0].is("INSERT")) return false;
+    if (synonyms && !synonyms->empty())
+        for (size_t i = first; i < last; ++i)
+            if (synonyms->count(tokens[i].text) ||
+                (i + 2 < last && tokens[i + 1].sym(".") && synonyms->count(tokens[i].text + "." + tokens[i + 2].text)))
+                return false;
     static const std::set<std::string> words = {
         "DUAL",   "SYSDATE", "SYSTIMESTAMP", "USER",  "UID",   "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP",
         "ROWNUM", "NEXTVAL", "CURRVAL",      "MINUS", "DATE",  "TIMESTAMP",    "TABLE",          "SYS",
@@ -964,7 +983,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
                          const TranslateOptions& options)
 {
-    if (runsAsWritten(text, tokens, first, last)) {
+    if (runsAsWritten(text, tokens, first, last, options.synonyms)) {
         Translation t;
         t.sql = text.substr(0, tokens[last - 1].end);
         t.identity = true;

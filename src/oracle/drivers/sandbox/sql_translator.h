@@ -4,6 +4,8 @@
 // the user wrote it.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ struct Translation {
     std::string sql;
     std::vector<OffsetMark> marks;
     bool identity = false;  // the text runs as written: offsets are the same
+    bool steps = false;     // several SQLite statements separated by " ; " that run as one (MERGE ...)
     unsigned dynamicTables = 0;
     std::string xplanStatementId;  // dbms_xplan.display(table, statement_id)
     bool hasXplanStatementId = false;
@@ -47,12 +50,24 @@ struct TranslationError {
     size_t offset;  // byte offset in the original text
 };
 
+// What a synonym stands for, its chain of synonyms followed.
+struct SynonymTarget {
+    std::string owner, object;
+    bool isPublic = false;  // an object of the user's own of that name comes first
+    bool looping = false;   // the chain comes back on itself (ORA-01775)
+    bool operator==(const SynonymTarget&) const = default;
+};
+// By name: "NAME" for the user's own and the public synonyms, "OWNER.NAME" for any private one.
+using SynonymMap = std::map<std::string, SynonymTarget>;
+
 struct TranslateOptions {
     std::string currentUser;  // owner of unqualified sequences
     bool labelColumns = true; // add Oracle-style labels to expressions of the outer select list
     // CREATE TABLE/VIEW/INDEX: the token of an unqualified object name, qualified with the
     // current user's schema (SQLite would create it in the catalog otherwise).
     size_t qualifyToken = static_cast<size_t>(-1);
+    const SynonymMap* synonyms = nullptr;                        // none when null or empty
+    std::function<bool(const std::string& name)> ownObject;     // the user has a table or view of this name
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,

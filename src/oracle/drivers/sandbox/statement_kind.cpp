@@ -25,7 +25,7 @@ const std::map<std::string, ObjectCodes>& objectCodes()
         {"TRIGGER", {59, 60, 61, Action::CreateUnit, Action::DropUnit}},
         {"TYPE", {77, 80, 78, Action::CreateUnit, Action::DropUnit}},
         {"TYPE BODY", {81, 82, 83, Action::CreateUnit, Action::DropUnit}},
-        {"SYNONYM", {30, 0, 31, Action::Unsupported, Action::Unsupported}},
+        {"SYNONYM", {30, 0, 31, Action::CreateSynonym, Action::DropSynonym}},
         {"ROLE", {12, 79, 6, Action::Noop, Action::Noop}},
         {"TABLESPACE", {49, 50, 51, Action::Unsupported, Action::Unsupported}},
         {"DIRECTORY", {157, 0, 158, Action::Unsupported, Action::Unsupported}},

@@ -33,6 +33,8 @@ enum class Action {
     Call,           // CALL p(...)
     CreateUnit,     // CREATE [OR REPLACE] PROCEDURE/FUNCTION/PACKAGE [BODY]/TRIGGER/TYPE [BODY]
     DropUnit,
+    CreateSynonym,  // CREATE [OR REPLACE] [PUBLIC] SYNONYM
+    DropSynonym,
     Noop,           // accepted and ignored: SET TRANSACTION, LOCK TABLE, ANALYZE, SET ROLE ...
     Unsupported,    // recognised Oracle statement the sandbox cannot run
     Invalid,        // not a SQL statement at all
