@@ -71,6 +71,8 @@ TEST_F(MergeTest, OracleErrors)
          "ORA-30926: unable to get a stable set of rows in the source tables"},
         {"MERGE INTO staff t USING raises s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET t.id = s.id + 100",
          "ORA-38104: Columns referenced in the ON Clause cannot be updated: \"T\".\"ID\""},
+        {"MERGE INTO staff t USING raises s ON (t.id = s.id) WHEN NOT MATCHED THEN INSERT (id, pay) VALUES (s.id, t.pay)",
+         "ORA-38101: Invalid column in the INSERT VALUES Clause: \"T\".\"PAY\""},
         {"MERGE INTO staff t USING raises s WHEN MATCHED THEN UPDATE SET pay = 1", "ORA-00969: missing ON keyword"},
         {"MERGE INTO staff t USING raises s ON (t.id = s.id)", "ORA-00905: missing keyword"},
         {"MERGE INTO staff t USING raises@far s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET pay = 1",

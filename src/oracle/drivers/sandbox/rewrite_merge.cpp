@@ -175,7 +175,8 @@ private:
         if (i != end) missing(i, 933, "SQL command not properly ended");
     }
 
-    // Oracle refuses to update what decides the match: a target column named in ON.
+    // Oracle refuses to update what decides the match (a target column named in ON), and to
+    // insert values of a target row, which the new row has not.
     void checkOnColumns()
     {
         std::string qualifier = alias_ != kNone ? r_.nameAt(alias_) : r_.nameAt(table_.e - 1);
@@ -189,6 +190,11 @@ private:
                 onColumns.insert(r_.nameAt(k));
             }
         }
+        // the row being inserted has no target values yet
+        for (size_t k = values_.empty() ? n_ : values_.b; k + 2 < values_.e && k < n_; ++k)
+            if (r_.isName(k) && r_.isSym(k + 1, ".") && r_.isName(k + 2) && r_.nameAt(k) == qualifier &&
+                !(k > 0 && r_.isSym(k - 1, ".")))
+                missing(k, 38101, "Invalid column in the INSERT VALUES Clause: \"" + qualifier + "\".\"" + r_.nameAt(k + 2) + "\"");
         for (const Assignment& a : set_)
             if (onColumns.count(r_.nameAt(a.column)))
                 missing(a.column, 38104,
