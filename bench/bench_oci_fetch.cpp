@@ -91,6 +91,42 @@ void BM_OciFetchSixColumns(benchmark::State& state)
 }
 BENCHMARK(BM_OciFetchSixColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// DBMS_OUTPUT: 100,000 lines read after one block, in batches of GET_LINES.
+void BM_OciDbmsOutput(benchmark::State& state)
+{
+    constexpr size_t kLines = 100000;
+    auto server = std::make_shared<fake::FakeServer>("ORCL");
+    server->setCallLogging(false);
+    std::vector<std::string> lines(kLines, "a line of DBMS_OUTPUT of some forty chars");
+    server->on("BEGIN chatty; END;").completes(34).dbmsOutput(lines);
+    std::shared_ptr<Driver> asDriver = server;
+    standin().use(&asDriver);
+    auto driver = oci::makeOciDriver({TVX_OCI_STANDIN});
+    auto logon = driver->logOn({"SCOTT", "TIGER", "ORCL", ConnectMode::Normal});
+    logon.connection->enableDbmsOutput(0);
+    double driverNs = 0;
+    uint64_t trips = 0;
+    for (auto _ : state) {
+        std::vector<BindVariable> none;
+        logon.connection->newStatement()->execute("BEGIN chatty; END;", none);
+        standin().reset();
+        double start = threadCpuNanos();
+        size_t got = 0;
+        std::string line;
+        while (logon.connection->getDbmsOutputLine(line)) ++got;
+        double total = threadCpuNanos() - start;
+        uint64_t nanos = 0;
+        standin().counters(&trips, &nanos);
+        if (got != kLines) state.SkipWithError("wrong line count");
+        driverNs += (total - static_cast<double>(nanos)) / kLines;
+    }
+    state.counters["driver_ns_per_line"] = driverNs / static_cast<double>(state.iterations());
+    state.counters["round_trips"] = static_cast<double>(trips);
+    logon.connection->logOff();
+    standin().use(nullptr);
+}
+BENCHMARK(BM_OciDbmsOutput)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -77,6 +77,8 @@ public:
 
     // The server's version banner, possibly several lines ("Oracle Database 10g ... Release 10.2.0.4.0 - Production").
     virtual std::string versionBanner() = 0;
+    // The server's release number ("19.3.0.0.0"); empty when the driver cannot tell.
+    virtual std::string serverRelease() { return {}; }
     // to_char(userenv('SESSIONID')) of this session.
     virtual std::string auditSessionId() = 0;
     // Changes the password of `user` (the logged-on user or, with the right, another).

@@ -125,6 +125,7 @@ void Session::breakExecution()
 }
 
 std::string Session::versionBanner() { return connection().versionBanner(); }
+std::string Session::serverRelease() { return connection().serverRelease(); }
 
 std::string Session::auditSessionId()
 {

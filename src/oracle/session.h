@@ -50,6 +50,8 @@ public:
     void breakExecution();
 
     std::string versionBanner();
+    // The server's release number ("19.3.0.0.0"), empty when the driver cannot tell.
+    std::string serverRelease();
     // to_char(userenv('SESSIONID')), read once per logon.
     std::string auditSessionId();
     // Changes the password of the logged-on user; LogonPassword then holds the new one.

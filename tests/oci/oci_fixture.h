@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,20 +23,27 @@ struct Standin {
     StandinUseDriverFn use = nullptr;
     StandinCountersFn counters = nullptr;
     StandinResetCountersFn resetCounters = nullptr;
+    StandinDropOnFn dropOn = nullptr;
+    StandinNationalColumnsFn nationalColumns = nullptr;
 
-    static Standin& get()
+    // The stand-in at `path` (the 19c one or the one playing an 11.2 client).
+    static Standin& of(const std::string& path)
     {
-        static Standin s = [] {
-            Standin x;
-            void* h = dlopen(TVX_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
+        static std::map<std::string, Standin> loaded;
+        auto [it, fresh] = loaded.try_emplace(path);
+        if (fresh) {
+            void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!h) throw std::runtime_error(dlerror());
+            Standin& x = it->second;
             x.use = reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver"));
             x.counters = reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters"));
             x.resetCounters = reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"));
-            return x;
-        }();
-        return s;
+            x.dropOn = reinterpret_cast<StandinDropOnFn>(dlsym(h, "tvxStandinDropOn"));
+            x.nationalColumns = reinterpret_cast<StandinNationalColumnsFn>(dlsym(h, "tvxStandinNationalColumns"));
+        }
+        return it->second;
     }
+    static Standin& get() { return of(TVX_OCI_STANDIN); }
 
     uint64_t roundTrips() const
     {
@@ -47,11 +55,15 @@ struct Standin {
 
 class OciTest : public ::testing::Test {
 protected:
+    // The client library the driver loads.
+    virtual std::string clientLibrary() const { return TVX_OCI_STANDIN; }
+    Standin& standin() const { return Standin::of(clientLibrary()); }
+
     void SetUp() override
     {
         std::shared_ptr<Driver> asDriver = server;
-        Standin::get().use(&asDriver);
-        session.setDriver(makeOciDriver({TVX_OCI_STANDIN}));
+        standin().use(&asDriver);
+        session.setDriver(makeOciDriver({clientLibrary()}));
         session.LogonUsername = "SCOTT";
         session.LogonPassword = "TIGER";
         session.LogonDatabase = "ORCL";
@@ -60,7 +72,9 @@ protected:
     void TearDown() override
     {
         session.logOff();
-        Standin::get().use(nullptr);
+        standin().use(nullptr);
+        standin().dropOn(nullptr, 0, 0);
+        standin().nationalColumns(nullptr);
     }
 
     void logOn()
@@ -92,6 +106,12 @@ protected:
 
     std::shared_ptr<fake::FakeServer> server = std::make_shared<fake::FakeServer>("ORCL");
     Session session;
+};
+
+// The same driver through a client that has only the functions of release 11.2.
+class OciOldClientTest : public OciTest {
+protected:
+    std::string clientLibrary() const override { return TVX_OCI_STANDIN_OLD; }
 };
 
 }  // namespace tvx::oracle::oci::test

@@ -65,6 +65,20 @@ TEST_F(OciTest, AHundredMegabyteLobIsReadWhole)
     EXPECT_TRUE(blob->read() == content);
 }
 
+TEST_F(OciTest, AHundredMegabyteLobIsWrittenWhole)
+{
+    std::string content(100u << 20, 'w');
+    for (size_t i = 0; i < content.size(); i += 4093) content[i] = static_cast<char>(i >> 12);
+    auto& rule = server->on("SELECT b FROM big_blob FOR UPDATE").returns({{"B", DataKind::Blob}}, {{std::string("old")}});
+    logOn();
+    auto q = run("SELECT b FROM big_blob FOR UPDATE");
+    auto blob = q->fieldLob(0);
+    blob->write(content);
+    blob->truncate();
+    EXPECT_EQ(blob->length(), content.size());
+    EXPECT_TRUE(rule.cell(0, 0) == content);
+}
+
 TEST_F(OciTest, ABfileIsOpenedToBeReadAndCannotBeWritten)
 {
     server->on("SELECT f FROM files").returns({{"F", DataKind::Blob, 0, 114}}, {{std::string("file bytes")}});

@@ -133,14 +133,14 @@ TEST_F(OciTest, AUnitStoredWithCompilationErrorsIsASuccessWithAWarning)
 TEST_F(OciTest, LongValuesAndInvalidBytesNeverBreakAFetch)
 {
     const std::string big(32768, 'x');
-    const std::string huge(200000, 'L');  // beyond what a LONG define holds: cut, not crashed
+    const std::string huge(200000, 'L');  // past 64 KB: comes in pieces, whole
     server->on("SELECT * FROM odd")
         .returns({{"V", DataKind::String, 0, 1}, {"L", DataKind::String, 0, 8}, {"B", DataKind::String, 0, 1}},
                  {{big, huge, std::string("ok\xff\xfe") + "end"}});
     logOn();
     auto q = run("SELECT * FROM odd");
     EXPECT_EQ(q->fieldText(0), big);
-    EXPECT_EQ(q->fieldText(1), std::string(65536, 'L'));
+    EXPECT_EQ(q->fieldText(1), huge);
     EXPECT_EQ(q->fieldText(2), "ok\xEF\xBF\xBD\xEF\xBF\xBD" "end");
 }
 

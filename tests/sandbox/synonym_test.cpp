@@ -63,6 +63,10 @@ TEST_F(SynonymTest, PublicSynonymsGrantNothingAndComeLast)
     EXPECT_EQ(names("SELECT name FROM pemp", bob.get()), "mine");
     EXPECT_EQ(code("CREATE PUBLIC SYNONYM bobs FOR pemp", bob.get()), 1031);
     run("DROP PUBLIC SYNONYM pemp");
+    run("CREATE SYNONYM bobs FOR pemp", {}, bob.get());
+    bob.reset();
+    run("DROP USER bob CASCADE");
+    EXPECT_EQ(names("SELECT count(*) FROM dba_synonyms WHERE owner = 'BOB'"), "0");
     EXPECT_EQ(names("SELECT owner FROM all_synonyms WHERE synonym_name = 'PEMP'"), "");
 }
 

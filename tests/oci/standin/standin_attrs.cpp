@@ -41,7 +41,7 @@ sword paramAttribute(ParamH& p, void* attributep, ub4* sizep, ub4 attr, void* er
     case kAttrPrecision: return put<sb2>(attributep, static_cast<sb2>(c.precision));
     case kAttrScale: return put<sb1>(attributep, static_cast<sb1>(c.scale));
     case kAttrIsNull: return put<ub1>(attributep, c.nullable ? 1 : 0);
-    case kAttrCharsetForm: return put<ub1>(attributep, kFormImplicit);
+    case kAttrCharsetForm: return put<ub1>(attributep, isNationalColumn(c.name) ? kFormNchar : kFormImplicit);
     default: return fail(errhp, 24315, "illegal attribute type");
     }
 }
@@ -51,7 +51,10 @@ sword statementAttribute(StmtH& s, void* attributep, ub4 attr, void* errhp)
     switch (attr) {
     case kAttrStmtType: return put<ub2>(attributep, s.stmtType);
     case kAttrSqlFnCode: return put<ub2>(attributep, static_cast<ub2>(s.result.functionCode));
-    case kAttrRowCount: return put<ub4>(attributep, s.rowCount);
+    case kAttrRowCount: return put<ub4>(attributep, static_cast<ub4>(s.rowCount));
+    case kAttrUb8RowCount:
+        if (kClientMajor < 12) return fail(errhp, 24315, "illegal attribute type");
+        return put<ub8>(attributep, s.rowCount);
     case kAttrParamCount: return put<ub4>(attributep, static_cast<ub4>(s.result.columns.size()));
     case kAttrParseErrorOffset: return put<ub2>(attributep, s.parseErrorOffset);
     case kAttrRowsFetched: return put<ub4>(attributep, s.rowsFetched);
@@ -59,12 +62,33 @@ sword statementAttribute(StmtH& s, void* attributep, ub4 attr, void* errhp)
     }
 }
 
+std::mutex nationalMutex;
+std::set<std::string> nationalColumns;
+
 }  // namespace
+
+bool isNationalColumn(const std::string& name)
+{
+    std::lock_guard lock(nationalMutex);
+    return nationalColumns.count(name) > 0;
+}
+
 }  // namespace standin
 
 using namespace standin;
 
 extern "C" {
+
+void tvxStandinNationalColumns(const char* names)
+{
+    std::lock_guard lock(nationalMutex);
+    nationalColumns.clear();
+    for (std::string_view rest = names ? names : ""; !rest.empty();) {
+        size_t comma = rest.find(',');
+        nationalColumns.emplace(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
 
 sword OCIAttrGet(const void* trgthndlp, ub4 type, void* attributep, ub4* sizep, ub4 attr, void* errhp)
 {
@@ -72,6 +96,10 @@ sword OCIAttrGet(const void* trgthndlp, ub4 type, void* attributep, ub4* sizep, 
         return paramAttribute(*p, attributep, sizep, attr, errhp);
     if (auto* s = as<StmtH>(trgthndlp, kHtypeStmt); s && type == kHtypeStmt)
         return statementAttribute(*s, attributep, attr, errhp);
+    if (auto* srv = as<ServerH>(trgthndlp, kHtypeServer); srv && type == kHtypeServer) {
+        if (attr != kAttrServerStatus) return fail(errhp, 24315, "illegal attribute type");
+        return put<ub4>(attributep, srv->dropped ? kServerNotConnected : kServerNormal);
+    }
     return kInvalidHandle;
 }
 

@@ -14,8 +14,16 @@ void tvxStandinUseDriver(const std::shared_ptr<tvx::oracle::Driver>* driver);
 // Round trips to the "server" so far, and the CPU time the stand-in spent answering them.
 void tvxStandinCounters(uint64_t* roundTrips, uint64_t* workNanos);
 void tvxStandinResetCounters();
+// The next statement whose text holds `marker` loses the connection: a query at the fetch that
+// would pass `afterRows` rows, anything else at execute, failing with ORA-`code`. Null clears.
+void tvxStandinDropOn(const char* marker, uint64_t afterRows, int code);
+// Select-list columns with these names (comma-separated) are of national character types:
+// character set form 2, as NCHAR, NVARCHAR2 and NCLOB columns report. Null clears.
+void tvxStandinNationalColumns(const char* names);
 }
 
 using StandinUseDriverFn = void (*)(const std::shared_ptr<tvx::oracle::Driver>*);
 using StandinCountersFn = void (*)(uint64_t*, uint64_t*);
 using StandinResetCountersFn = void (*)();
+using StandinDropOnFn = void (*)(const char*, uint64_t, int);
+using StandinNationalColumnsFn = void (*)(const char*);

@@ -22,6 +22,14 @@ namespace standin {
 using namespace tvx::oracle;
 using namespace tvx::oracle::oci;
 
+// The client release the stand-in plays: 19, or 11 (11.2) in the build that exports only the
+// functions an 11.2 client has (no OCIBindByName2, OCIDefineByPos2, OCIServerRelease2).
+#ifdef TVX_STANDIN_OLD_CLIENT
+inline constexpr sword kClientMajor = 11;
+#else
+inline constexpr sword kClientMajor = 19;
+#endif
+
 struct Handle {
     explicit Handle(ub4 t) : type(t) {}
     virtual ~Handle() = default;
@@ -45,6 +53,7 @@ struct ErrorH : Handle {
 struct ServerH : Handle {
     ServerH() : Handle(kHtypeServer) {}
     std::string dblink;
+    bool dropped = false;  // the connection went: OCI_ATTR_SERVER_STATUS says so, calls get ORA-03114
 };
 
 struct SessionH : Handle {
@@ -61,13 +70,26 @@ struct SvcH : Handle {
     std::unique_ptr<DriverConnection> connection;
 };
 
+// The lengths array of a bind or define: 32-bit (the *2 functions) or 16-bit (the older ones).
+struct Lengths {
+    ub4* wide = nullptr;
+    ub2* narrow = nullptr;
+    explicit operator bool() const { return wide || narrow; }
+    ub4 get(size_t i) const { return wide ? wide[i] : narrow[i]; }
+    void set(size_t i, ub4 v)
+    {
+        if (wide) wide[i] = v;
+        else if (narrow) narrow[i] = static_cast<ub2>(v > 0xFFFF ? 0xFFFF : v);
+    }
+};
+
 struct BindH {
     std::string name;  // upper-case, without the colon
     void* valuep = nullptr;
     sb8 size = 0;
     ub2 dty = 0;
     sb2* ind = nullptr;
-    ub4* alen = nullptr;
+    Lengths alen;
     ub2* rcode = nullptr;
     ub4 maxarr = 0;
     ub4* curele = nullptr;
@@ -78,10 +100,22 @@ struct DefineH {
     sb8 size = 0;
     ub2 dty = 0;
     sb2* ind = nullptr;
-    ub4* rlen = nullptr;
+    Lengths rlen;
     ub2* rcode = nullptr;
+    bool dynamic = false;  // OCI_DYNAMIC_FETCH: values go out in pieces through the callback
+    void* context = nullptr;
+    DefineCallbackFn callback = nullptr;
 };
 
+// A connection that goes in the middle of a statement: the first statement whose text holds
+// `marker` loses it, a query at the fetch that would pass `afterRows` rows, anything else at
+// execute, with the error `code`. Set by tvxStandinDropOn or by the environment variables
+// TVX_STANDIN_DROP_ON / TVX_STANDIN_DROP_AFTER_ROWS (for runs of the console program).
+struct DropRule {
+    std::string marker;
+    uint64_t afterRows = 0;
+    int code = 3113;
+};
 struct StmtH : Handle {
     StmtH() : Handle(kHtypeStmt) {}
     SvcH* svc = nullptr;
@@ -96,7 +130,9 @@ struct StmtH : Handle {
     bool cursorOpen = false;
     RowStore batch;
     ub4 rowsFetched = 0;
-    ub4 rowCount = 0;
+    ub8 rowCount = 0;
+    std::optional<DropRule> drop;  // the connection goes while this query is fetched
+    uint64_t rowsDelivered = 0;
     ub2 parseErrorOffset = 0;
 };
 
@@ -108,6 +144,7 @@ struct ParamH : Handle {
 struct LobH : Handle {
     explicit LobH(ub4 t) : Handle(t) {}
     std::shared_ptr<LobLocator> lob;
+    ub1 form = kFormImplicit;   // kFormNchar for an NCLOB: reads and writes must say so
     bool temporary = false;
     bool opened = false;        // BFILE: between OCILobOpen and OCILobClose
     // A read in progress: the content and where the last piece ended, so reading a big LOB
@@ -144,6 +181,19 @@ public:
 private:
     uint64_t start_;
 };
+
+// Takes the rule when `sql` matches it (a rule applies once).
+bool takeDropRule(const std::string& sql, DropRule& rule);
+// Fails with the rule's error and marks the server dropped.
+sword dropConnection(SvcH* svc, void* errhp, int code);
+// ORA-03114 when the server of `svc` is dropped; kSuccess otherwise.
+sword requireConnected(SvcH* svc, void* errhp);
+// Marks the server dropped when the connection behind it says it has gone.
+void noteConnectionState(SvcH* svc);
+
+// Whether a select-list column is of a national character type (NCHAR, NVARCHAR2, NCLOB):
+// the columns named by tvxStandinNationalColumns.
+bool isNationalColumn(const std::string& name);
 
 // Records `error` on the error handle and returns OCI_ERROR.
 sword fail(void* errhp, const OracleError& error);

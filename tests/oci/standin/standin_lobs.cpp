@@ -1,5 +1,6 @@
 // The stand-in client library: LOB locators. Amounts and offsets follow the OCI LOB functions:
 // characters for a CLOB, bytes for a BLOB or BFILE, offsets from 1.
+#include <algorithm>
 #include <cstring>
 
 #include "oracle/drivers/fake/fake_lob.h"
@@ -26,6 +27,14 @@ std::optional<Call> lobCall(void* svchp, void* locp)
     return Call{svc, static_cast<LobH*>(h)};
 }
 
+// The character set form a LOB call names must be the LOB's own (NCLOB: 2).
+sword checkForm(const LobH& lob, ub1 csfrm, void* errhp)
+{
+    if (lob.lob && lob.lob->kind() == LobKind::Clob && csfrm != lob.form)
+        return fail(errhp, 24806, "LOB form mismatch");
+    return kSuccess;
+}
+
 sword checkReadable(LobH& lob, void* errhp)
 {
     if (!lob.lob || !lob.lob->isInitialized()) return fail(errhp, 22275, "invalid LOB locator specified");
@@ -48,7 +57,7 @@ void readPiece(LobH& lob, bool clob, ub8* byteAmtp, ub8* charAmtp, ub8 offset, c
     ub8 units = 0;
     if (clob) {
         while (end < data.size() && units < *charAmtp) {
-            size_t n = sequenceBytes(static_cast<unsigned char>(data[end]));
+            size_t n = std::min(sequenceBytes(static_cast<unsigned char>(data[end])), data.size() - end);
             if (end - at + n > bufl) break;
             end += n;
             ++units;
@@ -84,6 +93,7 @@ sword OCILobGetLength2(void* svchp, void* errhp, void* locp, ub8* lenp)
 {
     auto call = lobCall(svchp, locp);
     if (!call) return kInvalidHandle;
+    if (sword lost = requireConnected(call->svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     if (!call->lob->lob || !call->lob->lob->isInitialized()) return fail(errhp, 22275, "invalid LOB locator specified");
     try {
@@ -95,12 +105,14 @@ sword OCILobGetLength2(void* svchp, void* errhp, void* locp, ub8* lenp)
 }
 
 sword OCILobRead2(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* charAmtp, ub8 offset, void* bufp,
-                  ub8 bufl, ub1, void*, void*, ub2, ub1)
+                  ub8 bufl, ub1, void*, void*, ub2, ub1 csfrm)
 {
     auto call = lobCall(svchp, locp);
     if (!call) return kInvalidHandle;
+    if (sword lost = requireConnected(call->svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     if (sword s = checkReadable(*call->lob, errhp); s != kSuccess) return s;
+    if (sword s = checkForm(*call->lob, csfrm, errhp); s != kSuccess) return s;
     try {
         bool clob = call->lob->lob->kind() == LobKind::Clob;
         if (clob && *charAmtp == 0) *charAmtp = *byteAmtp;
@@ -112,12 +124,14 @@ sword OCILobRead2(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* char
 }
 
 sword OCILobWrite2(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* charAmtp, ub8 offset, void* bufp, ub8,
-                   ub1, void*, void*, ub2, ub1)
+                   ub1, void*, void*, ub2, ub1 csfrm)
 {
     auto call = lobCall(svchp, locp);
     if (!call) return kInvalidHandle;
+    if (sword lost = requireConnected(call->svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     if (!call->lob->lob || !call->lob->lob->isInitialized()) return fail(errhp, 22275, "invalid LOB locator specified");
+    if (sword s = checkForm(*call->lob, csfrm, errhp); s != kSuccess) return s;
     if (call->lob->type == kDtypeFile) return fail(errhp, 22286, "insufficient privileges on file or directory to perform FILEWRITE operation");
     try {
         call->lob->readCache.clear();
@@ -135,6 +149,7 @@ sword OCILobTrim2(void* svchp, void* errhp, void* locp, ub8 newlen)
 {
     auto call = lobCall(svchp, locp);
     if (!call) return kInvalidHandle;
+    if (sword lost = requireConnected(call->svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     if (!call->lob->lob) return fail(errhp, 22275, "invalid LOB locator specified");
     try {
@@ -148,7 +163,7 @@ sword OCILobTrim2(void* svchp, void* errhp, void* locp, ub8 newlen)
     }
 }
 
-sword OCILobCreateTemporary(void* svchp, void*, void* locp, ub2, ub1, ub1 lobtype, int, ub2)
+sword OCILobCreateTemporary(void* svchp, void*, void* locp, ub2, ub1 csfrm, ub1 lobtype, int, ub2)
 {
     auto call = lobCall(svchp, locp);
     if (!call) return kInvalidHandle;
@@ -156,6 +171,7 @@ sword OCILobCreateTemporary(void* svchp, void*, void* locp, ub2, ub1, ub1 lobtyp
     LobKind kind = lobtype == kTempClob ? LobKind::Clob : LobKind::Blob;
     call->lob->lob = std::make_shared<fake::FakeLob>(kind, std::make_shared<std::string>());
     call->lob->temporary = true;
+    call->lob->form = csfrm;
     return kSuccess;
 }
 

@@ -3,6 +3,7 @@
 // imitating what the Oracle client returns for them.
 #include <cctype>
 #include <cstring>
+#include <regex>
 
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 #include "standin_control.h"
@@ -38,6 +39,19 @@ sword copyText(const std::string& text, char* buf, ub4 size)
     std::memcpy(buf, text.data(), n);
     buf[n] = 0;
     return kSuccess;
+}
+
+// The release number the server reports, from the last "N.N.N.N.N" of its banner ("Version
+// 19.3.0.0.0" after "Release 19.0.0.0.0"), in the client's layout: from release 18 the update
+// fields are wider (OCIServerRelease2 documentation).
+ub4 releaseNumber(const std::string& banner)
+{
+    static const std::regex release("([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)");
+    ub4 p[5] = {};
+    for (std::sregex_iterator it(banner.begin(), banner.end(), release), end; it != end; ++it)
+        for (int i = 0; i < 5; ++i) p[i] = static_cast<ub4>(std::stoul((*it)[i + 1].str()));
+    if (p[0] >= 18) return p[0] << 24 | p[1] << 16 | p[2] << 12 | p[3] << 4 | p[4];
+    return p[0] << 24 | p[1] << 20 | p[2] << 12 | p[3] << 8 | p[4];
 }
 
 }  // namespace
@@ -152,9 +166,10 @@ sword OCIEnvNlsCreate(void** envhpp, ub4, void*, void*, void*, void*, size_t, vo
 
 void OCIClientVersion(sword* major, sword* minor, sword* update, sword* patch, sword* portUpdate)
 {
-    *major = 19;
-    *minor = 0;
-    *update = *patch = *portUpdate = 0;
+    *major = kClientMajor;
+    *minor = kClientMajor == 19 ? 0 : 2;
+    *update = kClientMajor == 19 ? 0 : 4;
+    *patch = *portUpdate = 0;
 }
 
 sword OCIHandleAlloc(const void* parent, void** hndlpp, ub4 type, size_t, void**)
@@ -272,17 +287,36 @@ sword OCIBreak(void* hndlp, void*)
     return kSuccess;
 }
 
-sword OCIServerVersion(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1)
+static sword serverRelease(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub4* versionp)
 {
     auto* svc = as<SvcH>(hndlp, kHtypeSvcCtx);
     if (!svc) return kInvalidHandle;
     if (!svc->connection) return fail(errhp, 1012, "not logged on");
+    if (sword lost = requireConnected(svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     try {
-        return copyText(svc->connection->versionBanner(), bufp, bufsz);
+        std::string banner = svc->connection->versionBanner();
+        *versionp = releaseNumber(banner);
+        return copyText(banner, bufp, bufsz);
     } catch (const OracleError& e) {
         return fail(errhp, e);
     }
+}
+
+sword OCIServerVersion(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1)
+{
+    ub4 release = 0;
+    return serverRelease(hndlp, errhp, bufp, bufsz, &release);
+}
+
+sword OCIServerRelease2(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1, ub4* versionp, ub4)
+{
+    return serverRelease(hndlp, errhp, bufp, bufsz, versionp);
+}
+
+sword OCIServerRelease(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1, ub4* versionp)
+{
+    return serverRelease(hndlp, errhp, bufp, bufsz, versionp);
 }
 
 static sword transaction(void* svchp, void* errhp, bool commit)
@@ -290,11 +324,13 @@ static sword transaction(void* svchp, void* errhp, bool commit)
     auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
     if (!svc) return kInvalidHandle;
     if (!svc->connection) return fail(errhp, 1012, "not logged on");
+    if (sword lost = requireConnected(svc, errhp); lost != kSuccess) return lost;
     RoundTrip trip;
     try {
         commit ? svc->connection->commit() : svc->connection->rollback();
         return kSuccess;
     } catch (const OracleError& e) {
+        noteConnectionState(svc);
         return fail(errhp, e);
     }
 }

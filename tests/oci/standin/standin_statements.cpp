@@ -84,7 +84,7 @@ Value valueOf(const BindH& b)
     }
     case kSqltDat: return Value::date(decodeOracleDate(reinterpret_cast<const unsigned char*>(p)));
     case kSqltStr: return Value::text(std::string(p, strnlen(p, static_cast<size_t>(b.size))));
-    default: return Value::text(std::string(p, b.alen ? b.alen[0] : static_cast<size_t>(b.size)));
+    default: return Value::text(std::string(p, b.alen ? b.alen.get(0) : static_cast<size_t>(b.size)));
     }
 }
 
@@ -112,7 +112,7 @@ void writeBack(BindH& b, const BindVariable& v)
         std::string t = v.value.asText();
         size_t n = std::min<size_t>(t.size(), static_cast<size_t>(b.size));
         std::memcpy(p, t.data(), n);
-        if (b.alen) b.alen[0] = static_cast<ub4>(n);
+        b.alen.set(0, static_cast<ub4>(n));
         if (b.rcode) b.rcode[0] = n < t.size() ? kRcodeTruncated : 0;
     }
     }
@@ -150,7 +150,7 @@ sword getLines(StmtH& s, DriverConnection& connection)
     while (n < wanted && static_cast<ub4>(n) < lines->maxarr && connection.getDbmsOutputLine(line)) {
         size_t len = std::min<size_t>(line.size(), static_cast<size_t>(lines->size));
         std::memcpy(element(*lines, n), line.data(), len);
-        lines->alen[n] = static_cast<ub4>(len);
+        lines->alen.set(n, static_cast<ub4>(len));
         lines->ind[n] = line.empty() ? kIndNull : 0;
         ++n;
     }
@@ -203,21 +203,49 @@ sword run(StmtH& s, void* errhp, DriverConnection& connection)
     size_t i = 0;
     for (auto& [name, b] : s.binds)
         writeBack(*b, vars[i++]);
-    s.rowCount = static_cast<ub4>(s.result.rowsProcessed);
+    s.rowCount = static_cast<ub8>(s.result.rowsProcessed);
     s.cursorOpen = s.result.isQuery;
     if (s.result.warningFlags & kWarningCompilationErrors)
         return warn(errhp, OracleError::ora(24344, "success with compilation error"));
     return kSuccess;
 }
 
+// Hands a value to a dynamically defined column piece by piece, as the client does: it asks the
+// callback for a buffer, fills it, and asks again while the value goes on.
+bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column)
+{
+    const bool null = rows.isNull(row, column);
+    std::string_view text = null ? std::string_view() : rows.text(row, column);
+    size_t at = 0;
+    ub1 piece = kFirstPiece;
+    do {
+        void* buf = nullptr;
+        ub4* alen = nullptr;
+        void* ind = nullptr;
+        ub2* rcode = nullptr;
+        if (d.callback(d.context, &d, static_cast<ub4>(r), &buf, &alen, &piece, &ind, &rcode) != kContinue)
+            return false;
+        if (!alen || !ind || (!buf && !null)) return false;
+        size_t n = std::min<size_t>(*alen, text.size() - at);
+        if (n > 0) std::memcpy(buf, text.data() + at, n);
+        *alen = static_cast<ub4>(n);
+        *static_cast<sb2*>(ind) = null ? kIndNull : 0;
+        if (rcode) *rcode = 0;
+        at += n;
+        piece = kNextPiece;
+    } while (at < text.size());
+    return true;
+}
+
 // Puts one fetched cell into row `r` of a define's arrays. False when the column cannot be
 // fetched into that type.
-bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, bool& truncated)
+bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, bool& truncated)
 {
+    if (d.dynamic) return writePieces(d, r, rows, row, column);
     d.rcode[r] = 0;
     if (rows.isNull(row, column)) {
         d.ind[r] = kIndNull;
-        d.rlen[r] = 0;
+        d.rlen.set(r, 0);
         return true;
     }
     d.ind[r] = 0;
@@ -226,6 +254,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
         if (!lob) return false;
         LobH* h = static_cast<LobH**>(d.valuep)[r];
         h->lob = std::move(lob);
+        h->form = form;
         h->readCache.clear();
         h->opened = false;
         return true;
@@ -236,7 +265,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
     char* p = static_cast<char*>(d.valuep) + r * d.size;
     if (n > 0) std::memcpy(p, text.data(), n);
     if (d.dty == kSqltStr) p[n] = 0;
-    d.rlen[r] = static_cast<ub4>(n);
+    d.rlen.set(r, static_cast<ub4>(n));
     if (n < text.size()) {
         truncated = true;
         d.rcode[r] = kRcodeTruncated;
@@ -273,8 +302,8 @@ sword OCIStmtRelease(void* stmtp, void*, const char*, ub4, ub4)
     return kSuccess;
 }
 
-sword OCIBindByName2(void* stmtp, void** bindp, void*, const char* placeholder, sb4 len, void* valuep, sb8 size,
-                     ub2 dty, void* indp, ub4* alenp, ub2* rcodep, ub4 maxarr, ub4* curelep, ub4)
+static sword bindByName(void* stmtp, void** bindp, const char* placeholder, sb4 len, void* valuep, sb8 size,
+                        ub2 dty, void* indp, Lengths alen, ub2* rcodep, ub4 maxarr, ub4* curelep)
 {
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!s) return kInvalidHandle;
@@ -284,7 +313,7 @@ sword OCIBindByName2(void* stmtp, void** bindp, void*, const char* placeholder, 
     b->size = size;
     b->dty = dty;
     b->ind = static_cast<sb2*>(indp);
-    b->alen = alenp;
+    b->alen = alen;
     b->rcode = rcodep;
     b->maxarr = maxarr;
     b->curele = curelep;
@@ -293,19 +322,43 @@ sword OCIBindByName2(void* stmtp, void** bindp, void*, const char* placeholder, 
     return kSuccess;
 }
 
+sword OCIBindByName2(void* stmtp, void** bindp, void*, const char* placeholder, sb4 len, void* valuep, sb8 size,
+                     ub2 dty, void* indp, ub4* alenp, ub2* rcodep, ub4 maxarr, ub4* curelep, ub4)
+{
+    return bindByName(stmtp, bindp, placeholder, len, valuep, size, dty, indp, Lengths{alenp, nullptr}, rcodep,
+                      maxarr, curelep);
+}
+
+sword OCIBindByName(void* stmtp, void** bindp, void*, const char* placeholder, sb4 len, void* valuep, sb4 size,
+                    ub2 dty, void* indp, ub2* alenp, ub2* rcodep, ub4 maxarr, ub4* curelep, ub4)
+{
+    return bindByName(stmtp, bindp, placeholder, len, valuep, size, dty, indp, Lengths{nullptr, alenp}, rcodep,
+                      maxarr, curelep);
+}
+
 sword OCIStmtExecute(void* svchp, void* stmtp, void* errhp, ub4 iters, ub4, const void*, void*, ub4)
 {
     auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!svc || !s) return kInvalidHandle;
     if (!svc->connection) return fail(errhp, 1012, "not logged on");
+    if (sword lost = requireConnected(svc, errhp); lost != kSuccess) return lost;
     if (iters == 0 && s->stmtType != 1) return fail(errhp, 24333, "zero iteration count");
     RoundTrip trip;
     s->cursorOpen = false;
     s->parseErrorOffset = 0;
+    s->drop.reset();
+    s->rowsDelivered = 0;
+    if (DropRule rule; takeDropRule(s->sql, rule)) {
+        if (s->stmtType != 1) return dropConnection(svc, errhp, rule.code);
+        s->drop = rule;
+    }
     try {
-        return run(*s, errhp, *svc->connection);
+        sword status = run(*s, errhp, *svc->connection);
+        noteConnectionState(svc);
+        return status;
     } catch (const OracleError& e) {
+        noteConnectionState(svc);
         if (e.offset() >= 0) s->parseErrorOffset = static_cast<ub2>(byteOffset(s->sql, e.offset()));
         return fail(errhp, e);
     }
@@ -323,16 +376,44 @@ sword OCIParamGet(const void* hndlp, ub4 htype, void* errhp, void** parmdpp, ub4
     return kSuccess;
 }
 
-sword OCIDefineByPos2(void* stmtp, void** defnp, void* errhp, ub4 pos, void* valuep, sb8 size, ub2 dty, void* indp,
-                      ub4* rlenp, ub2* rcodep, ub4)
+static sword defineByPos(void* stmtp, void** defnp, void* errhp, ub4 pos, void* valuep, sb8 size, ub2 dty,
+                         void* indp, Lengths rlen, ub2* rcodep, ub4 mode)
 {
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!s) return kInvalidHandle;
     if (pos < 1 || pos > s->result.columns.size()) return fail(errhp, 1007, "variable not in select list");
     auto d = std::make_unique<DefineH>();
-    *d = DefineH{valuep, size, dty, static_cast<sb2*>(indp), rlenp, rcodep};
+    d->valuep = valuep;
+    d->size = size;
+    d->dty = dty;
+    d->ind = static_cast<sb2*>(indp);
+    d->rlen = rlen;
+    d->rcode = rcodep;
+    d->dynamic = (mode & kDynamicFetch) != 0;
     *defnp = d.get();
     s->defines[pos] = std::move(d);
+    return kSuccess;
+}
+
+sword OCIDefineByPos2(void* stmtp, void** defnp, void* errhp, ub4 pos, void* valuep, sb8 size, ub2 dty, void* indp,
+                      ub4* rlenp, ub2* rcodep, ub4 mode)
+{
+    return defineByPos(stmtp, defnp, errhp, pos, valuep, size, dty, indp, Lengths{rlenp, nullptr}, rcodep, mode);
+}
+
+sword OCIDefineByPos(void* stmtp, void** defnp, void* errhp, ub4 pos, void* valuep, sb4 size, ub2 dty, void* indp,
+                     ub2* rlenp, ub2* rcodep, ub4 mode)
+{
+    return defineByPos(stmtp, defnp, errhp, pos, valuep, size, dty, indp, Lengths{nullptr, rlenp}, rcodep, mode);
+}
+
+sword OCIDefineDynamic(void* defnp, void*, void* octxp, DefineCallbackFn ocbfp)
+{
+    auto* d = static_cast<DefineH*>(defnp);
+    if (!d) return kInvalidHandle;
+    if (!d->dynamic) return kInvalidHandle;
+    d->context = octxp;
+    d->callback = ocbfp;
     return kSuccess;
 }
 
@@ -340,8 +421,14 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
 {
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!s) return kInvalidHandle;
+    if (sword lost = requireConnected(s->svc, errhp); lost != kSuccess) return lost;
     if (!s->cursorOpen || !s->statement) return fail(errhp, 1002, "fetch out of sequence");
     RoundTrip trip;
+    if (s->drop && s->rowsDelivered + nrows > s->drop->afterRows) {
+        s->cursorOpen = false;
+        s->rowsFetched = 0;
+        return dropConnection(s->svc, errhp, s->drop->code);
+    }
     s->batch.reset(s->result.columns.size());
     size_t got = 0;
     try {
@@ -354,13 +441,18 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     } catch (const OracleError& e) {
         s->cursorOpen = false;
         s->rowsFetched = 0;
+        noteConnectionState(s->svc);
         return fail(errhp, e);
     }
+    s->rowsDelivered += got;
     bool truncated = false;
-    for (auto& [pos, d] : s->defines)
+    for (auto& [pos, d] : s->defines) {
+        ub1 form = isNationalColumn(s->result.columns[pos - 1].name) ? kFormNchar : kFormImplicit;
         for (size_t r = 0; r < got; ++r)
-            if (!writeCell(*d, r, s->batch, r, pos - 1, truncated))
-                return fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
+            if (!writeCell(*d, r, s->batch, r, pos - 1, form, truncated))
+                return d->dynamic ? fail(errhp, 24343, "user defined callback error")
+                                  : fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
+    }
     s->rowsFetched = static_cast<ub4>(got);
     if (got < nrows) {
         s->cursorOpen = false;

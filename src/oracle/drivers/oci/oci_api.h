@@ -56,7 +56,9 @@ constexpr ub4 kAttrPassword = 23;
 constexpr ub4 kAttrStmtType = 24;
 constexpr ub4 kAttrCharsetForm = 32;
 constexpr ub4 kAttrParseErrorOffset = 129;
+constexpr ub4 kAttrServerStatus = 143;
 constexpr ub4 kAttrRowsFetched = 197;
+constexpr ub4 kAttrUb8RowCount = 457;
 constexpr ub4 kAttrCharSize = 286;
 
 // Modes.
@@ -72,6 +74,8 @@ constexpr ub4 kAuth = 0x8;             // OCIPasswordChange: create the session 
 constexpr ub4 kCpwSysDba = 0x10;
 constexpr ub4 kCpwSysOper = 0x20;
 constexpr ub2 kFetchNext = 0x2;
+constexpr ub4 kDynamicFetch = 0x2;     // OCIDefineByPos: the value comes in pieces through a callback
+constexpr sb4 kContinue = -24200;      // what a define callback returns to go on
 
 // Statement types (OCI_ATTR_STMT_TYPE).
 constexpr ub2 kStmtSelect = 1;
@@ -114,8 +118,14 @@ constexpr ub1 kTempClob = 2;
 constexpr ub2 kDurationSession = 10;
 constexpr ub1 kLobReadOnly = 1;
 constexpr ub1 kOnePiece = 0;
+constexpr ub1 kFirstPiece = 1;
+constexpr ub1 kNextPiece = 2;
 
 constexpr sb2 kIndNull = -1;
+
+// OCI_ATTR_SERVER_STATUS of a server handle.
+constexpr ub4 kServerNotConnected = 0;
+constexpr ub4 kServerNormal = 1;
 
 // Fetch return codes of a column (rcode).
 constexpr ub2 kRcodeTruncated = 1406;
@@ -144,6 +154,16 @@ using BindByName2Fn = sword (*)(void* stmtp, void** bindp, void* errhp, const ch
                                 ub4 maxarrLen, ub4* curelep, ub4 mode);
 using DefineByPos2Fn = sword (*)(void* stmtp, void** defnp, void* errhp, ub4 position, void* valuep, sb8 valueSz,
                                  ub2 dty, void* indp, ub4* rlenp, ub2* rcodep, ub4 mode);
+// Before client 12.1: 32-bit sizes and 16-bit lengths.
+using BindByNameFn = sword (*)(void* stmtp, void** bindp, void* errhp, const char* placeholder, sb4 placehLen,
+                               void* valuep, sb4 valueSz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep,
+                               ub4 maxarrLen, ub4* curelep, ub4 mode);
+using DefineByPosFn = sword (*)(void* stmtp, void** defnp, void* errhp, ub4 position, void* valuep, sb4 valueSz,
+                                ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4 mode);
+// Called by the client for each piece of a dynamically defined column value.
+using DefineCallbackFn = sb4 (*)(void* octxp, void* defnp, ub4 iter, void** bufpp, ub4** alenpp, ub1* piecep,
+                                 void** indpp, ub2** rcodepp);
+using DefineDynamicFn = sword (*)(void* defnp, void* errhp, void* octxp, DefineCallbackFn ocbfp);
 using StmtFetch2Fn = sword (*)(void* stmtp, void* errhp, ub4 nrows, ub2 orientation, sb4 offset, ub4 mode);
 using ParamGetFn = sword (*)(const void* hndlp, ub4 htype, void* errhp, void** parmdpp, ub4 pos);
 using ErrorGetFn = sword (*)(void* hndlp, ub4 recordno, char* sqlstate, sb4* errcodep, char* bufp, ub4 bufsiz,
@@ -151,6 +171,9 @@ using ErrorGetFn = sword (*)(void* hndlp, ub4 recordno, char* sqlstate, sb4* err
 using BreakFn = sword (*)(void* hndlp, void* errhp);
 using ClientVersionFn = void (*)(sword* major, sword* minor, sword* update, sword* patch, sword* portUpdate);
 using ServerVersionFn = sword (*)(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1 hndltype);
+using ServerRelease2Fn = sword (*)(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1 hndltype, ub4* versionp,
+                                   ub4 mode);
+using ServerReleaseFn = sword (*)(void* hndlp, void* errhp, char* bufp, ub4 bufsz, ub1 hndltype, ub4* versionp);
 using TransFn = sword (*)(void* svchp, void* errhp, ub4 flags);
 using LobRw2Fn = sword (*)(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* charAmtp, ub8 offset,
                            void* bufp, ub8 bufl, ub1 piece, void* ctxp, void* cbfp, ub2 csid, ub1 csfrm);
@@ -180,14 +203,19 @@ struct OciApi {
     StmtPrepare2Fn stmtPrepare2 = nullptr;
     StmtReleaseFn stmtRelease = nullptr;
     StmtExecuteFn stmtExecute = nullptr;
-    BindByName2Fn bindByName2 = nullptr;
-    DefineByPos2Fn defineByPos2 = nullptr;
+    BindByName2Fn bindByName2 = nullptr;     // client 12.1 and later
+    DefineByPos2Fn defineByPos2 = nullptr;   // client 12.1 and later
+    BindByNameFn bindByName = nullptr;
+    DefineByPosFn defineByPos = nullptr;
+    DefineDynamicFn defineDynamic = nullptr;
     StmtFetch2Fn stmtFetch2 = nullptr;
     ParamGetFn paramGet = nullptr;
     ErrorGetFn errorGet = nullptr;
     BreakFn breakCall = nullptr;
     ClientVersionFn clientVersion = nullptr;
     ServerVersionFn serverVersion = nullptr;
+    ServerRelease2Fn serverRelease2 = nullptr;  // client 18.1 and later
+    ServerReleaseFn serverRelease = nullptr;
     TransFn transCommit = nullptr;
     TransFn transRollback = nullptr;
     LobRw2Fn lobRead2 = nullptr;

@@ -10,6 +10,7 @@ namespace tvx::oracle::oci {
 void BoundVariable::prepareValue(const std::shared_ptr<SessionCore>& core, BindVariable& v, size_t capacity)
 {
     ind_ = v.value.isNull() ? kIndNull : 0;
+    alen_.assign(1, 0, core->library->wideLengths());
     switch (v.type) {
     case otInteger: {
         dty_ = kSqltInt;
@@ -52,12 +53,12 @@ void BoundVariable::prepareValue(const std::shared_ptr<SessionCore>& core, BindV
         std::string text = v.value.asText();
         data_.assign(std::max(capacity, text.size()) + 1, 0);
         std::memcpy(data_.data(), text.data(), text.size());
-        alen_ = static_cast<ub4>(text.size());
+        alen_.set(0, static_cast<ub4>(text.size()));
         break;
     }
     }
     if (dty_ != kSqltChr)
-        alen_ = static_cast<ub4>(data_.size());
+        alen_.set(0, static_cast<ub4>(data_.size()));
 }
 
 void BoundVariable::bind(const std::shared_ptr<SessionCore>& core, void* stmt, BindVariable& v, size_t capacity)
@@ -66,16 +67,13 @@ void BoundVariable::bind(const std::shared_ptr<SessionCore>& core, void* stmt, B
     std::string placeholder = ":" + v.name;
     void* valuep = data_.data();
     sb8 size = static_cast<sb8>(dty_ == kSqltChr ? data_.size() - 1 : data_.size());
-    ub4* alenp = &alen_;
+    LengthArray* alen = &alen_;
     if (lob_) {
         valuep = lob_->locatorSlot();
         size = sizeof(void*);
-        alenp = nullptr;
+        alen = nullptr;
     }
-    void* handle = nullptr;
-    core->check(core->api.bindByName2(stmt, &handle, core->err, placeholder.data(),
-                                      static_cast<sb4>(placeholder.size()), valuep, size, dty_, &ind_, alenp,
-                                      &rcode_, 0, nullptr, kDefault));
+    core->check(bindByName(*core, stmt, placeholder, valuep, size, dty_, &ind_, alen, &rcode_));
 }
 
 void BoundVariable::readBack(BindVariable& v) const
@@ -103,7 +101,7 @@ void BoundVariable::readBack(BindVariable& v) const
         v.value = Value::date(decodeOracleDate(reinterpret_cast<const unsigned char*>(data_.data())));
         break;
     default: {
-        std::string_view text(data_.data(), std::min<size_t>(alen_, data_.size() - 1));
+        std::string_view text(data_.data(), std::min<size_t>(alen_[0], data_.size() - 1));
         v.value = Value::text(isValidUtf8(text) ? std::string(text) : repairedUtf8(text));
         break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
+#include "oracle/drivers/oci/oci_bind_define.h"
 #include "oracle/drivers/oci/oci_core.h"
 #include "oracle/drivers/oci/oci_lob.h"
 
@@ -24,7 +25,7 @@ private:
 
     std::vector<char> data_;
     sb2 ind_ = 0;
-    ub4 alen_ = 0;
+    LengthArray alen_;
     ub2 rcode_ = 0;
     ub2 dty_ = kSqltChr;
     std::shared_ptr<OciLob> lob_;

@@ -1,6 +1,7 @@
 #include "oracle/drivers/oci/oci_columns.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "oracle/drivers/oci/oci_lob.h"
 #include "oracle/drivers/oci/oci_text.h"
@@ -8,7 +9,10 @@
 namespace tvx::oracle::oci {
 namespace {
 
-constexpr size_t kLongBytes = 65536;
+// A LONG value's first piece; later pieces grow up to kLongPieceMax, so a big value takes few
+// callbacks. The first piece size also stands for a LONG when rows per round trip are counted.
+constexpr size_t kLongPiece = 65536;
+constexpr size_t kLongPieceMax = 1u << 20;
 
 struct TypeRule {
     DataKind kind;
@@ -40,8 +44,6 @@ TypeRule ruleFor(ub2 type)
 size_t textWidth(const ColumnBuffer& c, ub2 dataSize, ub2 charSize)
 {
     switch (c.serverType) {
-    case kSqltLng: return kLongBytes;
-    case kSqltLbi: return kLongBytes * 2;
     case kSqltBin: return dataSize * 2u + 2;
     case kSqltRdd: case kSqltRid: return 4000;
     case kSqltChr: case kSqltAfc: return std::max<size_t>(std::max(dataSize, charSize), 1) * 4;
@@ -58,6 +60,42 @@ T attribute(SessionCore& core, void* param, ub4 attr)
     return value;
 }
 
+bool isLong(ub2 type) { return type == kSqltLng || type == kSqltLbi; }
+
+// The client asks for room for the next piece of row `iter`'s value; the piece before it is
+// complete by then, its length in pieceLength.
+sb4 nextLongPiece(void* context, void*, ub4 iter, void** bufpp, ub4** alenpp, ub1*, void** indpp, ub2** rcodepp)
+{
+    auto& c = *static_cast<ColumnBuffer*>(context);
+    if (iter >= c.pieces.size())
+        return kError;
+    PiecewiseValue& v = c.pieces[iter];
+    if (!v.started) {
+        v.bytes.clear();
+        v.started = true;
+        v.discarding = false;
+    } else if (!v.discarding) {
+        v.bytes.resize(v.pieceStart + v.pieceLength);
+    }
+    if (!v.discarding && v.bytes.size() >= kLongLimit)
+        v.discarding = true;
+    if (v.discarding) {
+        c.scratch.resize(kLongPieceMax);
+        *bufpp = c.scratch.data();
+        v.pieceLength = static_cast<ub4>(c.scratch.size());
+    } else {
+        size_t room = std::min(std::clamp(v.bytes.size(), kLongPiece, kLongPieceMax), kLongLimit - v.bytes.size());
+        v.pieceStart = v.bytes.size();
+        v.bytes.resize(v.pieceStart + room);
+        *bufpp = v.bytes.data() + v.pieceStart;
+        v.pieceLength = static_cast<ub4>(room);
+    }
+    *alenpp = &v.pieceLength;
+    *indpp = &c.ind[iter];
+    *rcodepp = &c.rcode[iter];
+    return kContinue;
+}
+
 }  // namespace
 
 std::string unsupportedTypeText(int oracleType)
@@ -71,7 +109,7 @@ size_t ResultColumns::describeAndDefine(const std::shared_ptr<SessionCore>& core
     describe(stmt);
     size_t rowBytes = 1;
     for (const auto& c : columns_)
-        rowBytes += c.width + sizeof(void*) + 8;
+        rowBytes += (c.dynamic ? kLongPiece : c.width) + sizeof(void*) + 8;
     size_t arrayRows = std::clamp<size_t>(kFetchBufferBytes / rowBytes, 1, kFetchArrayRows);
     define(stmt, arrayRows);
     return arrayRows;
@@ -105,7 +143,8 @@ void ResultColumns::describe(void* stmt)
         c.info.oracleType = c.serverType;
         c.info.size = charSize ? charSize : dataSize;
         c.defineType = rule.defineType;
-        c.width = c.defineType == kSqltChr ? textWidth(c, dataSize, charSize) : 0;
+        c.dynamic = isLong(c.serverType);
+        c.width = c.defineType == kSqltChr && !c.dynamic ? textWidth(c, dataSize, charSize) : 0;
         int sized = c.info.kind == DataKind::Raw ? dataSize * 2 : c.info.size;
         c.info.displayWidth = rule.displayWidth ? rule.displayWidth : std::max(1, sized);
         if (c.info.kind == DataKind::Number && c.info.precision > 0)
@@ -121,8 +160,16 @@ void ResultColumns::define(void* stmt, size_t arrayRows)
         if (!c.defineType)
             continue;  // never defined: the client leaves the column alone
         c.ind.assign(arrayRows, 0);
-        c.rlen.assign(arrayRows, 0);
         c.rcode.assign(arrayRows, 0);
+        void* handle = nullptr;
+        if (c.dynamic) {
+            c.pieces.assign(arrayRows, {});
+            core.check(defineByPos(core, stmt, &handle, static_cast<ub4>(k + 1), nullptr, INT32_MAX, kSqltChr,
+                                   nullptr, nullptr, nullptr, kDynamicFetch));
+            core.check(core.api.defineDynamic(handle, core.err, &c, nextLongPiece));
+            continue;
+        }
+        c.rlen.assign(arrayRows, 0, core.library->wideLengths());
         void* valuep;
         sb8 size;
         if (c.defineType == kSqltChr) {
@@ -136,9 +183,37 @@ void ResultColumns::define(void* stmt, size_t arrayRows)
             valuep = c.locators.data();
             size = sizeof(void*);
         }
-        void* handle = nullptr;
-        core.check(core.api.defineByPos2(stmt, &handle, core.err, static_cast<ub4>(k + 1), valuep, size,
-                                         c.defineType, c.ind.data(), c.rlen.data(), c.rcode.data(), kDefault));
+        core.check(defineByPos(core, stmt, &handle, static_cast<ub4>(k + 1), valuep, size, c.defineType,
+                               c.ind.data(), &c.rlen, c.rcode.data()));
+    }
+}
+
+void ResultColumns::beforeFetch()
+{
+    for (ColumnBuffer& c : columns_) {
+        if (!c.dynamic)
+            continue;
+        for (PiecewiseValue& v : c.pieces) {
+            v.started = false;
+            if (v.bytes.capacity() > kLongPieceMax)
+                std::string().swap(v.bytes);  // a big value of the last batch lets go of its memory
+        }
+        std::fill(c.ind.begin(), c.ind.end(), kIndNull);  // a NULL may come without a callback
+    }
+}
+
+void ResultColumns::afterFetch(size_t rows)
+{
+    for (ColumnBuffer& c : columns_) {
+        if (!c.dynamic)
+            continue;
+        for (size_t r = 0; r < rows && r < c.pieces.size(); ++r) {
+            PiecewiseValue& v = c.pieces[r];
+            if (!v.started)
+                v.bytes.clear();
+            else if (!v.discarding)
+                v.bytes.resize(v.pieceStart + v.pieceLength);
+        }
     }
 }
 
@@ -153,8 +228,9 @@ void ResultColumns::appendRow(size_t i, RowStore& rows)
         } else if (c.defineType != kSqltChr) {
             appendLob(c, i, rows);
         } else {
-            size_t length = std::min<size_t>(c.rlen[i], c.width);  // a truncated LONG keeps its first part
-            std::string_view text(c.data.data() + i * c.width, length);
+            std::string_view text = c.dynamic ? std::string_view(c.pieces[i].bytes)
+                                              : std::string_view(c.data.data() + i * c.width,
+                                                                 std::min<size_t>(c.rlen[i], c.width));
             if (isValidUtf8(text))
                 rows.addText(text);
             else

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle/drivers/oci/oci_bind_define.h"
 #include "oracle/drivers/oci/oci_core.h"
 #include "oracle/row_store.h"
 
@@ -16,21 +17,37 @@ inline constexpr size_t kFetchArrayRows = 1000;
 // very wide rows, such as LONG columns).
 inline constexpr size_t kFetchBufferBytes = 16u << 20;
 
+// LONG and LONG RAW values come in pieces (a dynamic define) and whole up to this many bytes
+// (LONG RAW counts its hex digits); the rest of a longer value is dropped.
+inline constexpr size_t kLongLimit = 16u << 20;
+
 // A fetched CLOB cell shows this many characters of its content (read in one round trip); the
 // whole content stays reachable through the cell's locator.
 inline constexpr size_t kShownClobChars = 32767;
+
+// A LONG or LONG RAW value of one row, as its pieces arrive.
+struct PiecewiseValue {
+    std::string bytes;
+    size_t pieceStart = 0;  // where the piece the client is filling starts in `bytes`
+    ub4 pieceLength = 0;    // its room, then what the client put there
+    bool started = false;
+    bool discarding = false;  // past kLongLimit: the pieces go to a scratch buffer
+};
 
 struct ColumnBuffer {
     ColumnInfo info;
     ub2 serverType = 0;
     ub2 defineType = 0;  // 0: a type this driver does not fetch; shown as a placeholder
     ub1 form = kFormImplicit;
+    bool dynamic = false;  // LONG, LONG RAW: fetched piece by piece
     size_t width = 0;    // bytes per row of a text define
     std::vector<char> data;
     std::vector<sb2> ind;
-    std::vector<ub4> rlen;
+    LengthArray rlen;
     std::vector<ub2> rcode;
     std::vector<void*> locators;
+    std::vector<PiecewiseValue> pieces;
+    std::vector<char> scratch;
 };
 
 class ResultColumns {
@@ -42,6 +59,10 @@ public:
 
     // Describes the select list and defines the fetch buffers; returns the rows per round trip.
     size_t describeAndDefine(const std::shared_ptr<SessionCore>& core, void* stmt);
+    // Before each round trip: the piecewise values start again.
+    void beforeFetch();
+    // After a round trip that brought `rows` rows: the pieces of each value are put together.
+    void afterFetch(size_t rows);
     // Appends fetched row `i` of the buffers to `rows`.
     void appendRow(size_t i, RowStore& rows);
     std::vector<ColumnInfo> infos() const;

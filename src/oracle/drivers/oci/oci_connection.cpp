@@ -173,6 +173,41 @@ std::string OciConnection::versionBanner()
     return trimmedRight(std::string_view(buffer, strnlen(buffer, sizeof buffer)));
 }
 
+std::string releaseText(ub4 v)
+{
+    ub4 major = v >> 24 & 0xFF;
+    ub4 parts[5] = {major, v >> 20 & 0xF, v >> 12 & 0xFF, v >> 8 & 0xF, v & 0xFF};
+    if (major >= 18) {
+        parts[1] = v >> 16 & 0xFF;
+        parts[2] = v >> 12 & 0xF;
+        parts[3] = v >> 4 & 0xFF;
+        parts[4] = v & 0xF;
+    }
+    std::string text = std::to_string(parts[0]);
+    for (int i = 1; i < 5; ++i)
+        text += "." + std::to_string(parts[i]);
+    return text;
+}
+
+std::string OciConnection::serverRelease()
+{
+    if (!release_.empty())
+        return release_;
+    core_->requireUsable();
+    char banner[1024] = {};
+    ub4 version = 0;
+    {
+        BusyScope busy(*core_);
+        const OciApi& api = core_->api;
+        core_->check(api.serverRelease2
+                         ? api.serverRelease2(core_->svc, core_->err, banner, sizeof banner, kHtypeSvcCtx, &version,
+                                              kDefault)
+                         : api.serverRelease(core_->svc, core_->err, banner, sizeof banner, kHtypeSvcCtx, &version));
+    }
+    release_ = releaseText(version);
+    return release_;
+}
+
 std::string OciConnection::auditSessionId()
 {
     OciStatement statement(core_);

@@ -35,6 +35,7 @@ public:
     void breakExecution() override;
     void logOff() override;
     std::string versionBanner() override;
+    std::string serverRelease() override;
     std::string auditSessionId() override;
     void changePassword(const std::string& user, const std::string& oldPassword,
                         const std::string& newPassword) override;
@@ -50,6 +51,10 @@ private:
     std::deque<std::string> dbmsOutput_;
     bool dbmsOutputDrained_ = false;  // the last batch was the last one for now
     std::vector<char> dbmsOutputBuffer_;
+    std::string release_;  // read once: it does not change during a session
 };
+
+// "19.3.0.0.0" from the number OCIServerRelease2 gives (its layout changed with release 18).
+std::string releaseText(ub4 version);
 
 }  // namespace tvx::oracle::oci

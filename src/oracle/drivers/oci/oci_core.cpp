@@ -39,9 +39,20 @@ sword SessionCore::check(sword status)
     if (status != kError && status != kInvalidHandle)
         return status;
     OracleError error = lastError(status);
-    if (isConnectionLostError(error.code()))
-        lost = true;
+    noteFailure(error);
     throw error;
+}
+
+void SessionCore::noteFailure(const OracleError& error)
+{
+    if (isConnectionLostError(error.code())) {
+        lost = true;
+        return;
+    }
+    ub4 status = kServerNormal;
+    if (attached && api.attrGet(server, kHtypeServer, &status, nullptr, kAttrServerStatus, err) == kSuccess &&
+        status == kServerNotConnected)
+        lost = true;
 }
 
 void SessionCore::requireUsable() const

@@ -36,6 +36,9 @@ struct SessionCore {
     // Throws the error behind a failed call (ERROR, INVALID_HANDLE); passes other statuses
     // through. Marks the session lost when the error says the connection is gone.
     sword check(sword status);
+    // After a failed call: marks the session lost when the error code says so or the client
+    // has seen the network go (OCI_ATTR_SERVER_STATUS, a local check without a round trip).
+    void noteFailure(const OracleError& error);
     // The error record 1 of the error handle after `status`.
     OracleError lastError(sword status, void* errHandle = nullptr);
     // Ends the session and frees every handle; safe to call twice.

@@ -1,4 +1,5 @@
 // DBMS_OUTPUT lines, read with GET_LINES into an array bind: one round trip per batch of lines.
+#include "oracle/drivers/oci/oci_bind_define.h"
 #include "oracle/drivers/oci/oci_connection.h"
 #include "oracle/drivers/oci/oci_statement.h"
 #include "oracle/drivers/oci/oci_text.h"
@@ -12,17 +13,15 @@ void OciConnection::fetchDbmsOutputBatch()
     const size_t n = kDbmsOutputBatch;
     dbmsOutputBuffer_.resize(n * kDbmsOutputLineBytes);
     std::vector<sb2> ind(n, kIndNull);
-    std::vector<ub4> alen(n, 0);
+    LengthArray alen;
+    alen.assign(n, 0, core.library->wideLengths());
     std::vector<ub2> rcode(n, 0);
     ub4 elements = 0;
     sb4 lineCount = static_cast<sb4>(n);
-    void* lines = nullptr;
-    void* count = nullptr;
-    core.check(core.api.bindByName2(statement.handle(), &lines, core.err, ":LINES", 6, dbmsOutputBuffer_.data(),
-                                    kDbmsOutputLineBytes, kSqltChr, ind.data(), alen.data(), rcode.data(),
-                                    static_cast<ub4>(n), &elements, kDefault));
-    core.check(core.api.bindByName2(statement.handle(), &count, core.err, ":NUMLINES", 9, &lineCount,
-                                    sizeof lineCount, kSqltInt, nullptr, nullptr, nullptr, 0, nullptr, kDefault));
+    core.check(bindByName(core, statement.handle(), ":LINES", dbmsOutputBuffer_.data(), kDbmsOutputLineBytes,
+                          kSqltChr, ind.data(), &alen, rcode.data(), static_cast<ub4>(n), &elements));
+    core.check(bindByName(core, statement.handle(), ":NUMLINES", &lineCount, sizeof lineCount, kSqltInt, nullptr,
+                          nullptr, nullptr));
     {
         BusyScope busy(core);
         core.check(core.api.stmtExecute(core.svc, statement.handle(), core.err, 1, 0, nullptr, nullptr, kDefault));

@@ -20,6 +20,7 @@ constexpr int kClientUnusable = 0;
 struct Symbol {
     const char* name;
     void** slot;
+    bool optional = false;  // one of a pair where either will do, checked after resolving
 };
 
 std::vector<Symbol> symbolsOf(OciApi& a)
@@ -33,8 +34,11 @@ std::vector<Symbol> symbolsOf(OciApi& a)
         {"OCIServerDetach", slot(a.serverDetach)},   {"OCISessionBegin", slot(a.sessionBegin)},
         {"OCISessionEnd", slot(a.sessionEnd)},       {"OCIPasswordChange", slot(a.passwordChange)},
         {"OCIStmtPrepare2", slot(a.stmtPrepare2)},   {"OCIStmtRelease", slot(a.stmtRelease)},
-        {"OCIStmtExecute", slot(a.stmtExecute)},     {"OCIBindByName2", slot(a.bindByName2)},
-        {"OCIDefineByPos2", slot(a.defineByPos2)},   {"OCIStmtFetch2", slot(a.stmtFetch2)},
+        {"OCIStmtExecute", slot(a.stmtExecute)},     {"OCIBindByName2", slot(a.bindByName2), true},
+        {"OCIDefineByPos2", slot(a.defineByPos2), true}, {"OCIBindByName", slot(a.bindByName), true},
+        {"OCIDefineByPos", slot(a.defineByPos), true}, {"OCIDefineDynamic", slot(a.defineDynamic)},
+        {"OCIServerRelease2", slot(a.serverRelease2), true}, {"OCIServerRelease", slot(a.serverRelease), true},
+        {"OCIStmtFetch2", slot(a.stmtFetch2)},
         {"OCIParamGet", slot(a.paramGet)},           {"OCIErrorGet", slot(a.errorGet)},
         {"OCIBreak", slot(a.breakCall)},             {"OCIClientVersion", slot(a.clientVersion)},
         {"OCIServerVersion", slot(a.serverVersion)}, {"OCITransCommit", slot(a.transCommit)},
@@ -66,9 +70,19 @@ std::string envValue(const char* name)
     return v ? v : "";
 }
 
+// The name of a function the library lacks and the driver cannot do without, or empty.
+std::string missingFunction(const OciApi& a)
+{
+    if (!(a.bindByName2 && a.defineByPos2) && !(a.bindByName && a.defineByPos))
+        return a.bindByName2 || a.bindByName ? "OCIDefineByPos" : "OCIBindByName";
+    if (!a.serverRelease2 && !a.serverRelease)
+        return "OCIServerRelease";
+    return {};
+}
+
 std::string help()
 {
-    return "Install Oracle Instant Client (Basic or Basic Light, 12.1 or later, 64-bit) or a full Oracle client, "
+    return "Install Oracle Instant Client (Basic or Basic Light, 10.2 or later, 64-bit) or a full Oracle client, "
            "then set " + std::string(kLibraryVariable) +
            " to the folder holding libclntsh.so (or to the file itself), or add that folder to LD_LIBRARY_PATH, "
            "or set ORACLE_HOME.";
@@ -80,7 +94,7 @@ const std::vector<std::string>& clientLibraryNames()
 {
     static const std::vector<std::string> names = {"libclntsh.so",      "libclntsh.so.23.1", "libclntsh.so.21.1",
                                                    "libclntsh.so.20.1", "libclntsh.so.19.1", "libclntsh.so.18.1",
-                                                   "libclntsh.so.12.1"};
+                                                   "libclntsh.so.12.1", "libclntsh.so.11.1", "libclntsh.so.10.1"};
     return names;
 }
 
@@ -121,17 +135,24 @@ struct LibraryLoader {
     static std::shared_ptr<OciLibrary> resolve(void* handle)
     {
         auto lib = std::make_shared<OciLibrary>(handle, folderOf(handle));
+        std::string missing;
         for (const Symbol& s : symbolsOf(lib->api_)) {
             dlerror();
             *s.slot = dlsym(handle, s.name);
-            if (!*s.slot) {
-                std::string where = lib->folder_.empty() ? "the Oracle client library" : lib->folder_ + "/libclntsh.so";
-                dlclose(handle);
-                throw OracleError(kClientUnusable, "The Oracle client library " + where + " lacks the function " +
-                                                       s.name + " (a client older than 12.1, or not an Oracle client). " +
-                                                       help());
-            }
+            if (!*s.slot && !s.optional && missing.empty())
+                missing = s.name;
         }
+        if (missing.empty())
+            missing = missingFunction(lib->api_);
+        if (!missing.empty()) {
+            std::string where = lib->folder_.empty() ? "the Oracle client library" : lib->folder_ + "/libclntsh.so";
+            dlclose(handle);
+            throw OracleError(kClientUnusable, "The Oracle client library " + where + " lacks the function " +
+                                                   missing + " (a client older than 10.2, or not an Oracle client). " +
+                                                   help());
+        }
+        lib->api_.clientVersion(&lib->version_[0], &lib->version_[1], &lib->version_[2], &lib->version_[3],
+                                &lib->version_[4]);
         return lib;
     }
 };
@@ -163,8 +184,7 @@ std::shared_ptr<const OciLibrary> OciLibrary::load(const std::string& configured
 
 std::string OciLibrary::clientVersion() const
 {
-    sword v[5] = {};
-    api_.clientVersion(&v[0], &v[1], &v[2], &v[3], &v[4]);
+    const sword* v = version_;
     return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
            std::to_string(v[3]) + "." + std::to_string(v[4]);
 }

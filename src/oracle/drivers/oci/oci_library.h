@@ -29,6 +29,12 @@ public:
     const std::string& folder() const { return folder_; }
     // "23.5.0.24.7"
     std::string clientVersion() const;
+    int clientMajor() const { return version_[0]; }
+    // Binds and defines with 64-bit sizes and 32-bit lengths (OCIBindByName2, client 12.1 and
+    // later); older clients have 16-bit lengths.
+    bool wideLengths() const { return api_.bindByName2 && api_.defineByPos2; }
+    // OCI_ATTR_UB8_ROW_COUNT: client 12.1 and later.
+    bool hasUb8RowCount() const { return version_[0] >= 12; }
 
     OciLibrary(void* handle, std::string folder) : handle_(handle), folder_(std::move(folder)) {}
 
@@ -36,6 +42,7 @@ private:
     void* handle_;
     std::string folder_;
     OciApi api_;
+    sword version_[5] = {};
     friend struct LibraryLoader;
 };
 

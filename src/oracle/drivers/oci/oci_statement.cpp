@@ -69,8 +69,7 @@ void OciStatement::failExecute(sword status, const std::string& sql)
     ub2 offset = 0;
     if (status == kError)
         core_->api.attrGet(stmt_, kHtypeStmt, &offset, nullptr, kAttrParseErrorOffset, core_->err);
-    if (isConnectionLostError(error.code()))
-        core_->lost = true;
+    core_->noteFailure(error);
     close();
     // The client counts bytes; the access layer counts characters. Every failed execute has an
     // offset (0 when the server points nowhere in particular), shown as a console shows it.
@@ -85,7 +84,9 @@ StatementResult OciStatement::completed(sword status, bool query, std::vector<Bi
         result.warningFlags = kWarningCompilationErrors;
     result.functionCode = statementAttribute<ub2>(kAttrSqlFnCode);
     if (!query) {
-        result.rowsProcessed = statementAttribute<ub4>(kAttrRowCount);
+        result.rowsProcessed = core_->library->hasUb8RowCount()
+                                   ? static_cast<long long>(statementAttribute<ub8>(kAttrUb8RowCount))
+                                   : statementAttribute<ub4>(kAttrRowCount);
         for (size_t i = 0; i < binds.size(); ++i)
             bound_[i].readBack(binds[i]);
         close();
@@ -120,17 +121,18 @@ void OciStatement::fetchBatch()
     sword status;
     {
         BusyScope busy(*core_);
+        columns_.beforeFetch();
         status = core_->api.stmtFetch2(stmt_, core_->err, static_cast<ub4>(arrayRows_), kFetchNext, 0, kDefault);
     }
     if (status == kError || status == kInvalidHandle) {
         OracleError error = core_->lastError(status);
-        if (isConnectionLostError(error.code()))
-            core_->lost = true;
+        core_->noteFailure(error);
         close();
         throw error;
     }
     // The last rows come together with OCI_NO_DATA; a truncated LONG gives SUCCESS_WITH_INFO.
     buffered_ = statementAttribute<ub4>(kAttrRowsFetched);
+    columns_.afterFetch(buffered_);
     next_ = 0;
     if (status == kNoData)
         done_ = true;

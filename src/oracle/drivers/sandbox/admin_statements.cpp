@@ -177,11 +177,13 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
         for (const char* sql : {"DELETE FROM main.sbx_users WHERE username = ?1", "DELETE FROM main.sbx_source WHERE owner = ?1",
                                 "DELETE FROM main.sbx_errors WHERE owner = ?1", "DELETE FROM main.sbx_objects WHERE owner = ?1",
                                 "DELETE FROM main.sbx_comments WHERE owner = ?1", "DELETE FROM main.sbx_sequences WHERE owner = ?1",
-                                "DELETE FROM main.sbx_grants WHERE owner = ?1 OR grantee = ?1"}) {
+                                "DELETE FROM main.sbx_grants WHERE owner = ?1 OR grantee = ?1",
+                                "DELETE FROM main.sbx_synonyms WHERE owner = ?1"}) {
             Stmt s(db_, sql);
             s.text(1, user).run();
         }
     });
+    synonymsDirty_ = true;
     std::string detach = "DETACH DATABASE \"" + user + "\"";
     sqlite3_exec(db_, detach.c_str(), nullptr, nullptr, nullptr);
     std::erase(schemas_, user);
