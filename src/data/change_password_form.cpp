@@ -19,6 +19,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet("lineedit-password-character: 42");  // a password shows as "*"
     e->setMinimumWidth(170);
     return e;
 }

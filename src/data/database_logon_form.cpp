@@ -21,6 +21,7 @@ TDatabaseLogonForm::TDatabaseLogonForm(QWidget* parent) : QDialog(parent)
     ePassword = new QLineEdit(this);
     ePassword->setObjectName("ePassword");
     ePassword->setEchoMode(QLineEdit::Password);
+    ePassword->setStyleSheet("lineedit-password-character: 42");  // a password shows as "*"
     cmbDatabase = new QComboBox(this);
     cmbDatabase->setObjectName("cmbDatabase");
     cmbDatabase->setEditable(true);

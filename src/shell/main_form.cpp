@@ -102,6 +102,9 @@ bool TMainForm::Start(const QStringList& arguments)
     } catch (const oracle::OracleError& e) {
         QMessageBox::critical(this, "Ошибка", QString::fromStdString(e.message()));
         return true;  // the window opens without a session
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, "Ошибка", QString::fromUtf8(e.what()));
+        return true;
     }
     if (!dm_.Session.connected())
         return false;

@@ -5,8 +5,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "gui_fixture.h"
+#include "test_files.h"
+#include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "shell/profile.h"
 #include "shell/vx_reg_utils.h"
@@ -15,6 +18,11 @@ namespace tvx::testing {
 namespace {
 
 class LogonTest : public GuiTest {};
+
+QChar passwordCharacter(QLineEdit* edit)
+{
+    return QChar(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
+}
 
 TEST_F(LogonTest, StartUpDialogShowsAWrongPasswordThenLogsOn)
 {
@@ -50,6 +58,56 @@ TEST_F(LogonTest, LogonStringThatFailsOpensTheWindowWithoutSession)
     ASSERT_TRUE(start({"nobody/x@NO_SUCH_DATABASE"}));
     EXPECT_FALSE(dm->Session.connected());
     EXPECT_EQ(modal.seen.size(), 1u);
+}
+
+TEST_F(LogonTest, LogonStringsThatCannotBeUsedOpenTheWindowWithAMessage)
+{
+    for (const QString& logon : {"", "/", "@", "@@@", "scott/tiger@", "scott/tiger@SANDBOX:no such/name",
+                                 "\x01/\x02@\x03"}) {
+        QString message;
+        modal.expect("QMessageBox", [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            message = box->windowTitle() + ": " + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ASSERT_TRUE(start({logon})) << logon.toStdString();
+        EXPECT_TRUE(message.startsWith("Ошибка: ") && message.size() > 20) << logon.toStdString();
+        EXPECT_FALSE(dm->Session.connected());
+        run("prompt still here");
+        EXPECT_TRUE(output().contains("still here\n")) << "the window works without a session";
+        closeWindow();
+        form.reset();
+        dm.reset();
+    }
+}
+
+TEST_F(LogonTest, DatabaseBoxOffersNetServiceNamesAndExistingSandboxes)
+{
+    const std::string db = newSandbox("scott", "tiger");
+    ASSERT_TRUE(start({QString::fromStdString("scott/tiger@" + db)}));
+    auto offered = [this] {
+        QStringList items;
+        modal.expect("tvx::TDatabaseLogonForm", [&](QWidget* w) {
+            auto* logonForm = qobject_cast<TDatabaseLogonForm*>(w);
+            for (int i = 0; i < logonForm->cmbDatabase->count(); ++i)
+                items << logonForm->cmbDatabase->itemText(i);
+            logonForm->reject();
+        });
+        action("actLogon")->trigger();
+        return items;
+    };
+    const QStringList sandboxOnly = offered();
+    EXPECT_TRUE(sandboxOnly.contains(QString::fromStdString(db))) << sandboxOnly.join(",").toStdString();
+    EXPECT_TRUE(sandboxOnly.contains("SANDBOX"));
+
+    TempDir admin;
+    admin.file("tnsnames.ora", "orcl = (DESCRIPTION = (ADDRESS = (HOST = h)(PORT = 1521)))\nsales.world=(DESCRIPTION=)\n");
+    setenv("TNS_ADMIN", admin.path().c_str(), 1);
+    const QStringList withTns = offered();
+    unsetenv("TNS_ADMIN");
+    EXPECT_TRUE(withTns.contains("ORCL")) << withTns.join(",").toStdString();
+    EXPECT_TRUE(withTns.contains("SALES.WORLD"));
+    EXPECT_EQ(withTns.size(), sandboxOnly.size() + 2);
 }
 
 TEST_F(LogonTest, SwitchingConnectionAsksFirstAndKeepsOneItemPerConnection)
@@ -109,6 +167,7 @@ TEST_F(LogonTest, ConnectWithoutPasswordAsksThroughTheLogonDialog)
         auto* logonForm = qobject_cast<TDatabaseLogonForm*>(w);
         EXPECT_EQ(logonForm->eUserName->text(), "scott");  // CONNECT keeps the name as typed
         EXPECT_EQ(logonForm->ePassword->text(), "");
+        EXPECT_EQ(passwordCharacter(logonForm->ePassword), '*');
         logonForm->ePassword->setText("tiger");
         logonForm->cmbDatabase->setEditText(QString::fromStdString(db));
         logonForm->btnOk->click();
@@ -123,7 +182,12 @@ TEST_F(LogonTest, PasswordCommandCancelledWritesThatNothingChanged)
 {
     const std::string db = newSandbox("scott", "tiger");
     ASSERT_TRUE(start({QString::fromStdString("scott/tiger@" + db)}));
-    modal.expect("tvx::TChangePasswordForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    modal.expect("tvx::TChangePasswordForm", [](QWidget* w) {
+        auto* dialog = qobject_cast<TChangePasswordForm*>(w);
+        EXPECT_EQ(passwordCharacter(dialog->eNewPassword), '*');
+        EXPECT_EQ(passwordCharacter(dialog->eRepeatPassword), '*');
+        dialog->reject();
+    });
     run("password");
     EXPECT_TRUE(output().contains("Пароль не изменён.")) << output().toStdString();
 }

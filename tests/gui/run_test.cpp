@@ -69,6 +69,36 @@ TEST_F(RunTest, StopEndsALongQueryAndTheCommandsAfterIt)
     EXPECT_FALSE(action("actStop")->isEnabled());
 }
 
+TEST_F(RunTest, WhileARunGoesOnTheStatusNamesTheCommandAndTheOutputSoFarShows)
+{
+    form->Editor()->setText("prompt first\n"
+                            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT COUNT(*) FROM c;\n"
+                            "prompt after");
+    form->UpdateActions();
+    action("actRun")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return form->StatusPanel(0)->text() == "Выполнение... команда 2 из 3"; }, 20000))
+        << form->StatusPanel(0)->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return output().contains("first\n"); }, 20000)) << output().toStdString();
+    EXPECT_TRUE(form->Running());
+    action("actStop")->trigger();
+    waitIdle();
+    EXPECT_FALSE(output().contains("after\n"));
+}
+
+TEST_F(RunTest, ClosingDuringARunStopsItFirstAndSavesTheSettings)
+{
+    form->Editor()->setText("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT COUNT(*) FROM c;");
+    form->UpdateActions();
+    action("actRun")->trigger();
+    ASSERT_TRUE(form->Running());
+    closeWindow();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->Running(); }, 30000));
+    EXPECT_EQ(OpenSettingsStore()->value("Script/Timing").toString(), "0");
+    form.reset();
+}
+
 TEST_F(RunTest, OptionChecksFollowSetExceptWrapAndAreStored)
 {
     run("set echo off\nset wrap on\nset serveroutput on\nset autotrace on explain");

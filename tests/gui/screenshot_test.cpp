@@ -50,11 +50,26 @@ TEST_F(Screenshot, WindowAfterARunAndItsDialogs)
     });
     action("actLogon")->trigger();
 
+    modal.expect("tvx::TChangePasswordForm", [this](QWidget* w) {
+        save(w, "change-password");
+        static_cast<QDialog*>(w)->reject();
+    });
+    run("password scott");
+
+    modal.expect("tvx::THistoryForm", [this](QWidget* w) {
+        save(w, "history-dialog");
+        static_cast<QDialog*>(w)->reject();
+    });
+    form->UpdateActions();
+    action("actHistoryCommand")->trigger();
+
     TPreferencesForm preferences(form.get());
     preferences.show();
-    save(&preferences, "preferences-application");
-    preferences.Pages->setCurrentIndex(2);
-    save(&preferences, "preferences-output");
+    const char* tabs[] = {"preferences-application", "preferences-interface", "preferences-output"};
+    for (int i = 0; i < 3; ++i) {
+        preferences.Pages->setCurrentIndex(i);
+        save(&preferences, tabs[i]);
+    }
 }
 
 }  // namespace
