@@ -62,7 +62,7 @@ TEST_F(LogonTest, LogonStringThatFailsOpensTheWindowWithoutSession)
 
 TEST_F(LogonTest, LogonStringsThatCannotBeUsedOpenTheWindowWithAMessage)
 {
-    for (const QString& logon : {"", "/", "@", "@@@", "scott/tiger@", "scott/tiger@SANDBOX:no such/name",
+    for (const QString logon : {"", "/", "@", "@@@", "scott/tiger@", "scott/tiger@SANDBOX:no such/name",
                                  "\x01/\x02@\x03"}) {
         QString message;
         modal.expect("QMessageBox", [&](QWidget* w) {
