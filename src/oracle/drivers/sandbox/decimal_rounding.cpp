@@ -18,7 +18,14 @@ double roundDecimal(double v, long scale, bool truncate)
     const char* p = buf;
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.') digits += *p;
-    long exponent = std::strtol(p + 1, nullptr, 10);
+    // to_chars does not end its text with a NUL: the exponent is read within [p, end) only
+    if (p == end) return v;
+    ++p;
+    bool negativeExponent = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    long exponent = 0;
+    if (std::from_chars(p, end, exponent).ec != std::errc()) return v;
+    if (negativeExponent) exponent = -exponent;
     // digits kept: those before the point (exponent + 1) and `scale` after it
     long keep = exponent + 1 + scale;
     if (keep >= static_cast<long>(digits.size())) return v;

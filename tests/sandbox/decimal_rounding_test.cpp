@@ -1,0 +1,41 @@
+#include "oracle/drivers/sandbox/decimal_rounding.h"
+
+#include <gtest/gtest.h>
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+// Leaves digits in the stack below the caller, where the next call's locals will lie: a parser
+// that reads past the end of its own text then sees them (not on every run: the stack's layout
+// varies).
+[[gnu::noinline]] void leaveDigitsOnTheStack()
+{
+    volatile char junk[4096];
+    for (volatile char& c : junk) c = '9';
+}
+
+struct RoundCase {
+    double value;
+    long scale;
+    bool truncate;
+    double expected;
+};
+
+TEST(DecimalRoundingTest, RoundsTheDecimalFormWhateverTheStackHolds)
+{
+    const RoundCase cases[] = {
+        {2.5, 0, false, 3},        {-2.5, 0, false, -3},     {15.75, 1, false, 15.8},
+        {15.79, 1, true, 15.7},    {-15.79, 0, true, -15},   {1575, -2, false, 1600},
+        {0.5, 2, false, 0.5},      {1.005, 2, false, 1.01},  {0.000123456, 5, false, 0.00012},
+        {9.995, 2, false, 10},     {49, -2, false, 0},       {123456789012.345, 2, false, 123456789012.35},
+    };
+    for (const RoundCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        leaveDigitsOnTheStack();
+        double rounded = roundDecimal(c.value, c.scale, c.truncate);
+        EXPECT_DOUBLE_EQ(rounded, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox
