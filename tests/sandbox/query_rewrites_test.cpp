@@ -132,6 +132,12 @@ TEST_F(RewritesTest, JsonConditions)
     EXPECT_EQ(error("INSERT INTO j VALUES ('{oops')").code(), 2290);
     EXPECT_EQ(value("SELECT count(*) FROM j WHERE doc IS NOT JSON"), "0");
     EXPECT_EQ(error("SELECT * FROM j, JSON_TABLE(j.doc, '$' COLUMNS (a NUMBER PATH '$.a'))").code(), 3001);
+    // a BLOB filled from a RAW holds the bytes the RAW spells
+    run("CREATE TABLE jb (doc BLOB CONSTRAINT jb_doc_json CHECK (doc IS JSON))");
+    run("INSERT INTO jb VALUES (UTL_RAW.CAST_TO_RAW('{\"sizes\":[\"1 Yr\"],\"who\":\"Boy''s\"}'))");
+    EXPECT_EQ(error("INSERT INTO jb VALUES (UTL_RAW.CAST_TO_RAW('{\"a\":'))").code(), 2290);
+    EXPECT_EQ(error("INSERT INTO jb VALUES (HEXTORAW('ABCD'))").code(), 2290);
+    EXPECT_EQ(value("SELECT count(*) FROM jb WHERE doc IS JSON"), "1");
     EXPECT_EQ(column("SELECT count(*) FROM n GROUP BY ROLLUP (a)"), "1,1,1,1,4");
 }
 
