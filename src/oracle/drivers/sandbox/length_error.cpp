@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/statement_probe.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -36,15 +37,8 @@ OracleError measuredLengthError(sqlite3* db, sqlite3_stmt* st, const OracleError
 {
     std::string target, parts[3], maximum;
     if (e.code() != 12899 || !st || sqlite3_stmt_readonly(st) || !parseTarget(e.message(), target, parts, maximum)) return e;
-    if (sqlite3_exec(db, "SAVEPOINT sbx_length_probe; PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return e;
-    sqlite3_reset(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    sqlite3_reset(st);
     long long actual = -1;
-    if (rc == SQLITE_DONE) {
+    probeStatement(db, st, "ignore_check_constraints", [&] {
         std::string column = quoteSqlName(parts[2]);
         std::string q = "SELECT length(" + column + ") FROM " + quoteSqlName(parts[0]) + "." + quoteSqlName(parts[1]) +
                         " WHERE length(" + column + ") > " + maximum + " ORDER BY rowid LIMIT 1";
@@ -52,9 +46,7 @@ OracleError measuredLengthError(sqlite3* db, sqlite3_stmt* st, const OracleError
         if (sqlite3_prepare_v2(db, q.c_str(), -1, &find, nullptr) == SQLITE_OK && sqlite3_step(find) == SQLITE_ROW)
             actual = sqlite3_column_int64(find, 0);
         sqlite3_finalize(find);
-    }
-    sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF; ROLLBACK TO sbx_length_probe; RELEASE sbx_length_probe", nullptr,
-                 nullptr, nullptr);
+    });
     if (actual < 0) return e;
     return OracleError::ora(12899, "value too large for column " + target + " (actual: " + std::to_string(actual) +
                                        ", maximum: " + maximum + ")", 0);
