@@ -53,7 +53,12 @@ TEST_F(RegexpFunctionsTest, ConditionsConstraintsAndPlsql)
     run("CREATE TABLE people (name VARCHAR2(30), email VARCHAR2(50) CHECK (REGEXP_LIKE(email, '^[^@ ]+@[^@ ]+\\.[a-z]{2,}$', 'i')))");
     run("INSERT INTO people VALUES ('Ann', 'ann@example.com')");
     run("INSERT INTO people VALUES ('Иван', 'IVAN@Example.RU')");
-    EXPECT_EQ(error("INSERT INTO people VALUES ('Bob', 'bob at example')").code(), 2290);
+    // the unnamed check is named by the system, and the error says that name
+    EXPECT_EQ(error("INSERT INTO people VALUES ('Bob', 'bob at example')").message(),
+              "ORA-02290: check constraint (SCOTT." +
+                  value("SELECT constraint_name FROM user_constraints WHERE table_name = 'PEOPLE' AND constraint_type = 'C'") +
+                  ") violated");
+    EXPECT_EQ(value("SELECT constraint_name FROM user_constraints WHERE table_name = 'PEOPLE'").rfind("SYS_C", 0), 0u);
     EXPECT_EQ(rows("SELECT name FROM people WHERE REGEXP_LIKE(name, '^[а-я]', 'i')"), (Rows{{"Иван"}}));
     EXPECT_EQ(rows("SELECT name FROM people WHERE NOT REGEXP_LIKE(name, '^a', 'i')"), (Rows{{"Иван"}}));
     expectPrinted({{"BEGIN IF REGEXP_LIKE('ab12', '\\d+$') THEN DBMS_OUTPUT.PUT_LINE('digits at the end'); END IF;\n"
