@@ -281,18 +281,29 @@ std::string formatNumber(double v)
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
-    // The same text as printf's %.15g, without printf's cost (a million rows have many numbers).
+    // 15 significant digits (to_chars: printf's %.15g without its cost, for a million rows)
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
     std::string s(buf, ec == std::errc() ? end : buf);
     size_t e = s.find('e');
-    if (e != std::string::npos) {
-        s[e] = 'E';
-        return s;
+    if (e == std::string::npos) return s;
+    int exp = std::atoi(s.c_str() + e + 1);
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // Oracle writes the digits out in full while that takes at most 40 characters
+    std::string text;
+    size_t size = digits.size(), whole = static_cast<size_t>(std::abs(exp)) + 1;
+    if (exp < 0) text = "." + std::string(whole - 2, '0') + digits;
+    else if (size <= whole) text = digits + std::string(whole - size, '0');
+    else text = digits.substr(0, whole) + "." + digits.substr(whole);
+    if (text.size() > 40) {
+        // past that, scientific notation with the mantissa filled out to 40 characters
+        std::string power = std::to_string(std::abs(exp));
+        std::string tail = std::string(exp < 0 ? "E-" : "E+") + (power.size() < 2 ? "0" : "") + power;
+        std::string mantissa = digits.substr(0, 1) + "." + digits.substr(1);
+        text = mantissa + std::string(40 - std::min<size_t>(40, mantissa.size() + tail.size()), '0') + tail;
     }
-    if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-    else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
-    return s;
+    return v < 0 ? "-" + text : text;
 }
 
 std::string formatDate(const DateTime& d, std::string_view fmt)
