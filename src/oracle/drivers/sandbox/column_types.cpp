@@ -87,8 +87,8 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
         return {"(typeof(" + n + ") = 'text' AND " + n + " NOT GLOB " + kIsoDate + ")",
                 "CASE WHEN " + c + " GLOB " + kIsoDate + " THEN " + c + " ELSE TO_DATE(" + c + ") END"};
     if (t.name == "TIMESTAMP" && upperAscii(declaredType).find("ZONE") == std::string::npos) {
-        // every value with all six digits of its fraction, rounded to the column's precision
-        std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 6L));
+        // every value with the digits of its fraction, rounded to the column's precision
+        std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 9L));
         return {"(typeof(" + n + ") = 'text' AND " + n + " <> SBX_TIMESTAMP(" + n + ", " + precision + "))",
                 "SBX_TIMESTAMP(" + c + ", " + precision + ")"};
     }
