@@ -483,14 +483,14 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
     auto [owner, table, i] = tableOf(c, p);
-    refreshTypeTriggers(c.db(), owner, table);
-    if (!t[i + 1].sym("(")) return;
+    if (!t[i + 1].sym("(")) return refreshTypeTriggers(c.db(), owner, table);
     size_t close = i + 1;
     for (int depth = 0; close < t.size(); ++close) {
         if (t[close].sym("(")) ++depth;
         else if (t[close].sym(")") && --depth == 0) break;
     }
     createIdentities(c.db(), owner, table, t, i + 1, close);
+    refreshTypeTriggers(c.db(), owner, table);
     std::string sql = tableSql(c.db(), owner, table);
     for (ConstraintDef& def : constraintsOfCreate(p.text, t, i + 1, close)) {
         if (def.type == 'R' && def.refColumns.empty())
