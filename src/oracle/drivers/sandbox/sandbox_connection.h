@@ -129,6 +129,12 @@ public:
     std::vector<std::string> schemaNames() const { return schemas_; }
     std::string valueText(sqlite3_stmt* stmt, int column, uint16_t flags);
 
+    // The synonyms this user's names may stand for, as of the catalog's last change.
+    const SynonymMap& synonymMap()
+    {
+        refreshSynonyms();
+        return synonyms_;
+    }
 private:
     struct DateMemo {
         std::string stored;  // the value as SQLite holds it
