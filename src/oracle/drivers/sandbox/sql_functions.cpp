@@ -212,7 +212,7 @@ void fnTimestampValue(sqlite3_context* c, int, sqlite3_value** a)
     if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
     try {
         DateTime d = timestampOf(ctxOf(c), textOf(a[0]));
-        resultText(c, isoTimestamp(withFraction(d, d.fraction, 6, sqlite3_value_int(a[1]))));
+        resultText(c, isoTimestamp(withFraction(d, d.fraction, 9, sqlite3_value_int(a[1]))));
     } catch (const FormatError& e) {
         resultError(c, e.code, e.message);
     }
