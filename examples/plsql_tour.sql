@@ -128,6 +128,17 @@ end;
 /
 select * from table(big_orders(100));
 
+rem A collection variable read by SQL, and regular expressions in SQL and PL/SQL
+declare
+  l_lines tour_lines := tour_lines(tour_line(1, 'Anna Petrova'), tour_line(2, 'bob@example'), tour_line(3, 'Ivan Ivanov'));
+begin
+  for r in (select id, regexp_replace(customer, '(\w+) (\w+)', '\2, \1') name
+              from table(l_lines) where not regexp_like(customer, '@') order by id) loop
+    dbms_output.put_line(r.id || ': ' || r.name);
+  end loop;
+end;
+/
+
 rem A unit whose names resolve nowhere is stored with its errors
 create or replace procedure tour_broken is
 begin
