@@ -4,33 +4,15 @@
 
 #include <cstdio>
 #include <algorithm>
-#include <locale>
-#include <stdexcept>
 #include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
 
-#include "text/text_encoding.h"
+#include "oracle/drivers/sandbox/unicode_text.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
-
-std::wstring decodeUtf8(std::string_view s)
-{
-    std::wstring out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) out += static_cast<wchar_t>(NextCodePoint(s, i));
-    return out;
-}
-
-std::string encodeUtf8(std::wstring_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (wchar_t w : s) AppendUtf8(out, static_cast<char32_t>(w));
-    return out;
-}
 
 std::string_view textOf(sqlite3_value* v)
 {
@@ -78,22 +60,6 @@ std::wstring patternFor(const std::wstring& p, bool dotAll, bool extended)
         out += ch;
     }
     return out;
-}
-
-// Case rules for every alphabet (Cyrillic too) when the machine has a UTF-8 locale; the
-// classic one (ASCII letters only) otherwise.
-const std::locale& characterLocale()
-{
-    static const std::locale chosen = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            try {
-                return std::locale(name);
-            } catch (const std::runtime_error&) {
-            }
-        }
-        return std::locale::classic();
-    }();
-    return chosen;
 }
 
 struct Compiled {

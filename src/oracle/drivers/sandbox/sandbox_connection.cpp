@@ -1,4 +1,5 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/character_functions.h"
 #include "oracle/drivers/sandbox/regexp_functions.h"
 #include "oracle/drivers/sandbox/returning_into.h"
 
@@ -163,6 +164,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerListagg(db_);
     registerQueryFunctions(db_, &ctx_);
     registerRegexpFunctions(db_);
+    registerCharacterFunctions(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);

@@ -452,24 +452,6 @@ void fnGreatestLeast(sqlite3_context* c, int n, sqlite3_value** a, bool greatest
 void fnGreatest(sqlite3_context* c, int n, sqlite3_value** a) { fnGreatestLeast(c, n, a, true); }
 void fnLeast(sqlite3_context* c, int n, sqlite3_value** a) { fnGreatestLeast(c, n, a, false); }
 
-void fnInitcap(sqlite3_context* c, int, sqlite3_value** a)
-{
-    if (isNull(a[0])) return sqlite3_result_null(c);
-    std::string s(textOf(a[0]));
-    bool start = true;
-    for (char& ch : s) {
-        bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || (ch & 0x80);
-        if (alnum) {
-            if (start && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-            else if (!start && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-            start = false;
-        } else {
-            start = true;
-        }
-    }
-    resultText(c, s);
-}
-
 void fnChr(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
@@ -810,7 +792,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"SYSTIMESTAMP", 0, fnSystimestamp, false}, {"USER", 0, fnUser, false}, {"UID", 0, fnUid, false},
         {"USERENV", 1, fnUserenv, false},  {"SYS_CONTEXT", 2, fnSysContext, false},
         {"SBX_CONCAT", -1, fnConcat, true}, {"CONCAT", 2, fnConcat, true},
-        {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},    {"INITCAP", 1, fnInitcap, true},
+        {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},
         {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace2, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
         {"LAST_DAY", 1, fnLastDay, true},  {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
         {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DIV", 2, fnDivide, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},

@@ -90,6 +90,9 @@ void rewriteSynonyms(Rewrite& r, const SynonymMap& synonyms, const std::function
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 
+// TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
+void rewriteTrimAndCast(Rewrite& r);
+
 // RATIO_TO_REPORT(x) OVER (...): x / SUM(x) OVER (...).
 void rewriteRatioToReport(Rewrite& r);
 

@@ -59,8 +59,9 @@ const std::set<std::string>& sqliteOnlyKeywords()
 // Pseudo-columns that SQLite needs as calls.
 const std::set<std::string>& pseudoFunctions()
 {
-    static const std::set<std::string> names = {"SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE",
-                                                "LOCALTIMESTAMP", "CURRENT_TIMESTAMP"};
+    static const std::set<std::string> names = {"SYSDATE",        "SYSTIMESTAMP",      "USER",       "UID",
+                                                "CURRENT_DATE",   "LOCALTIMESTAMP",    "CURRENT_TIMESTAMP",
+                                                "DBTIMEZONE",     "SESSIONTIMEZONE"};
     return names;
 }
 
@@ -115,6 +116,7 @@ public:
         Rewrite script(toks_);
         steps_ = rewriteMerge(script) || rewriteMultiTableInsert(script);
         rewriteExtract(script);
+        rewriteTrimAndCast(script);
         if (options_.synonyms) rewriteSynonyms(script, *options_.synonyms, options_.ownObject);
         rewriteNames();
         rewriteTableClauses();
@@ -1001,6 +1003,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
                 return false;
     static const std::set<std::string> words = {
         "DUAL",   "SYSDATE", "SYSTIMESTAMP", "USER",  "UID",   "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP",
+        "DBTIMEZONE", "SESSIONTIMEZONE",
         "ROWNUM", "NEXTVAL", "CURRVAL",      "MINUS", "DATE",  "TIMESTAMP",    "TABLE",          "SYS",
         "PUBLIC", "LEVEL",   "CONNECT",      "START", "PRIOR", "SELECT",       "WITH",           "FOR",
         "CHAR",   "BYTE",    "PIVOT",        "UNPIVOT", "MODEL"};
