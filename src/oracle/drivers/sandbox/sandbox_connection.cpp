@@ -1,4 +1,5 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/regexp_functions.h"
 #include "oracle/drivers/sandbox/returning_into.h"
 
 #include <sqlite3.h>
@@ -162,6 +163,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerIdentityFunctions(db_);
     registerListagg(db_);
     registerQueryFunctions(db_, &ctx_);
+    registerRegexpFunctions(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
