@@ -154,6 +154,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     : store_(std::move(store)), db_(db), admin_(admin)
 {
     ctx_.user = std::move(user);
+    ctx_.sessionUser = ctx_.user;
     ctx_.store = store_.get();
     ctx_.db = db_;
     stats_ = store_->registerSession(ctx_.user);
