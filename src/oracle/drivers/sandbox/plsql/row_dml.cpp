@@ -6,34 +6,15 @@
 // goes through the AFTER EACH ROW triggers.
 #include <sqlite3.h>
 
-#include <deque>
-
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
-#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/row_capture.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
-
-namespace tvx::oracle::sandbox::plsql {
-
-struct RowCapture {
-    std::string owner, table, event;  // of the rows handed over; empty until the first
-    size_t width = 0;                 // values per row: :NEW then :OLD, as the event has them
-    std::deque<PlValue> values;  // no moving of what was taken as it grows
-    std::vector<sqlite3_int64> rowids;
-};
-
-}  // namespace tvx::oracle::sandbox::plsql
 
 namespace tvx::oracle::sandbox {
 
 namespace {
-
-std::string text(sqlite3_value* v)
-{
-    const unsigned char* s = sqlite3_value_text(v);
-    return s ? reinterpret_cast<const char*>(s) : "";
-}
 
 // sbx_row(owner, table, event, rowid, values...): 1 when the row was taken (SQLite then drops it).
 bool same(const std::string& s, sqlite3_value* v)
@@ -42,23 +23,44 @@ bool same(const std::string& s, sqlite3_value* v)
     return t && s.size() == static_cast<size_t>(sqlite3_value_bytes(v)) && s.compare(reinterpret_cast<const char*>(t)) == 0;
 }
 
+// Whether a row handed over is one of the statement's own: the first one fixes the table and event.
+bool statementRow(plsql::RowCapture& rows, int argc, sqlite3_value** argv)
+{
+    if (rows.event.empty()) {
+        if (!rows.wantTable.empty() &&
+            (upperAscii(plsql::argText(argv[1])) != upperAscii(rows.wantTable) || plsql::argText(argv[2]) != rows.wantEvent ||
+             (!rows.wantOwner.empty() && upperAscii(plsql::argText(argv[0])) != upperAscii(rows.wantOwner))))
+            return false;
+        rows.owner = plsql::argText(argv[0]);
+        rows.table = plsql::argText(argv[1]);
+        rows.event = plsql::argText(argv[2]);
+        rows.width = static_cast<size_t>(argc - 4);
+        return true;
+    }
+    return rows.width == static_cast<size_t>(argc - 4) && same(rows.table, argv[1]) && same(rows.owner, argv[0]) &&
+           same(rows.event, argv[2]);
+}
+
 void takeRow(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
     plsql::RowCapture* rows = c->plsqlEngine().rowCapture_;
-    if (!rows || argc < 4) return sqlite3_result_int(ctx, 0);
-    if (rows->event.empty()) {
-        rows->owner = text(argv[0]);
-        rows->table = text(argv[1]);
-        rows->event = text(argv[2]);
-        rows->width = static_cast<size_t>(argc - 4);
-    } else if (rows->width != static_cast<size_t>(argc - 4) || !same(rows->table, argv[1]) || !same(rows->owner, argv[0]) ||
-               !same(rows->event, argv[2])) {
-        return sqlite3_result_int(ctx, 0);  // a row of another table (a cascade): written as it is
+    if (!rows || argc < 4) return sqlite3_result_int(ctx, 0);  // not the session's DML (TRUNCATE): written as it is
+    if (rows->ownWrite) {
+        rows->ownWrite = false;
+        return sqlite3_result_int(ctx, 0);
     }
-    rows->rowids.push_back(sqlite3_value_int64(argv[3]));
-    for (int k = 4; k < argc; ++k) rows->values.push_back(plsql::fromSqlite(argv[k]));
-    sqlite3_result_int(ctx, 1);
+    if (!rows->writing && statementRow(*rows, argc, argv)) {
+        rows->rowids.push_back(sqlite3_value_int64(argv[3]));
+        for (int k = 4; k < argc; ++k) rows->values.push_back(plsql::fromSqlite(argv[k]));
+        return sqlite3_result_int(ctx, 1);
+    }
+    try {
+        plsql::cascadedRow(*c, rows, argc, argv);
+        sqlite3_result_int(ctx, 0);
+    } catch (...) {
+        plsql::resultError(ctx);
+    }
 }
 
 void bindValue(sqlite3_stmt* st, int i, const plsql::PlValue& v)
@@ -122,8 +124,10 @@ void registerRowCapture(SandboxConnection& c)
     sqlite3_create_function_v2(c.db(), "sbx_row", -1, SQLITE_UTF8, &c, takeRow, nullptr, nullptr, nullptr);
 }
 
-RowDml::RowDml(SandboxConnection& c) : c_(c), rows_(std::make_unique<plsql::RowCapture>())
+RowDml::RowDml(SandboxConnection& c, const std::string& sql) : c_(c), rows_(std::make_unique<plsql::RowCapture>())
 {
+    std::vector<Token> t = tokenize(sql).tokens;
+    if (!dmlTarget(t, "", rows_->wantOwner, rows_->wantTable, rows_->wantEvent)) rows_->wantTable.clear();
     plsql::Engine& e = c_.plsqlEngine();
     saved_ = e.rowCapture_;
     e.rowCapture_ = rows_.get();
@@ -131,21 +135,30 @@ RowDml::RowDml(SandboxConnection& c) : c_(c), rows_(std::make_unique<plsql::RowC
 
 RowDml::~RowDml() { c_.plsqlEngine().rowCapture_ = saved_; }
 
-bool RowDml::captured() const { return !rows_->event.empty(); }
+long long RowDml::finish(const PreparedSql& p, long long sqliteRows, const std::function<void(sqlite3_stmt*)>& returned,
+                         const std::function<OracleError(int, sqlite3_stmt*)>& failed)
+{
+    long long n = sqliteRows;
+    if (!rows_->event.empty()) n = run(p, returned, failed);
+    else if (rows_->viewRows) n = rows_->viewRows;  // SQLite counts no rows for INSTEAD OF triggers
+    plsql::fireCascadedAfter(c_, *rows_);
+    return n;
+}
 
 long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
                       const std::function<OracleError(int, sqlite3_stmt*)>& failed)
 {
     plsql::Engine& e = c_.plsqlEngine();
-    e.rowCapture_ = nullptr;  // the rows written now are written, not handed over
     plsql::RowCapture& rows = *rows_;
+    rows.writing = true;  // the rows written now are written, not handed over
     std::vector<std::string> cols = tableColumnNames(c_.db(), rows.owner, rows.table);
     bool hasNew = rows.event != "DELETE", hasOld = rows.event != "INSERT";
     if (cols.size() * ((hasNew ? 1 : 0) + (hasOld ? 1 : 0)) != rows.width)
         throw OracleError::ora(4098, "trigger on " + rows.owner + "." + rows.table + " is invalid and failed re-validation");
     for (std::string& col : cols) col = upperAscii(col);
     std::vector<std::string> updated;
-    if (rows.event == "UPDATE") updated = updatedColumns(p.tokens.tokens);
+    // a MERGE's step: the columns its own UPDATE sets
+    if (rows.event == "UPDATE") updated = updatedColumns(p.tokens.tokens[0].is("MERGE") ? tokenize(p.translation.sql).tokens : p.tokens.tokens);
     auto before = e.tableTriggers(rows.owner, rows.table, rows.event, "BEFORE", true, updated);
     auto after = e.tableTriggers(rows.owner, rows.table, rows.event, "AFTER", true, updated);
     std::string sql = writeSql(rows, cols, returned ? returningClause(p.translation.sql) : std::string());
@@ -193,9 +206,12 @@ long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stm
             for (const plsql::PlValue& v : newValues) bindValue(write.st, i++, v);
         if (hasOld) sqlite3_bind_int64(write.st, i, rows.rowids[r]);
         int rc;
+        rows.ownWrite = true;
         while ((rc = sqlite3_step(write.st)) == SQLITE_ROW)
             if (returned) returned(write.st);
+        rows.ownWrite = false;
         if (rc != SQLITE_DONE) throw failed(rc, write.st);
+        plsql::fireCascadedAfter(c_, rows);
         fire(after, afterScopes);
     }
     return static_cast<long long>(rows.rowids.size());
