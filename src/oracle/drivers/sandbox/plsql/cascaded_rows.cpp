@@ -1,6 +1,8 @@
 // Rows a foreign key's ON DELETE CASCADE or ON DELETE SET NULL changes. SQLite writes them itself,
 // inside the statement that deletes the parent row, so their table's row triggers fire around that:
 // the BEFORE ones from within SQLite's statement, the AFTER ones once the parent row is gone.
+// Other rows SQLite's own triggers write on the way (a row's values fixed after it was written)
+// fire nothing.
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/row_capture.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
@@ -42,8 +44,8 @@ void cascadedRow(SandboxConnection& c, RowCapture* rows, int argc, sqlite3_value
     r.event = argText(argv[2]);
     std::vector<std::string> cols = tableColumnNames(c.db(), r.owner, r.table);
     size_t n = cols.size();
-    size_t hasNew = r.event != "DELETE" ? 1 : 0, hasOld = r.event != "INSERT" ? 1 : 0;
-    if (static_cast<size_t>(argc) != 4 + n * (hasNew + hasOld)) return;
+    size_t hasNew = r.event == "UPDATE" ? 1 : 0;
+    if (r.event == "INSERT" || static_cast<size_t>(argc) != 4 + n * (hasNew + 1)) return;
     for (std::string& col : cols) col = upperAscii(col);
     r.newRow = std::make_shared<Record>();
     r.newRow->names = cols;
@@ -51,11 +53,18 @@ void cascadedRow(SandboxConnection& c, RowCapture* rows, int argc, sqlite3_value
     r.oldRow = std::make_shared<Record>(*r.newRow);
     sqlite3_value** newValues = argv + 4;
     sqlite3_value** oldValues = argv + 4 + n * hasNew;
+    bool nulled = true;
     for (size_t k = 0; k < n; ++k) {
         if (hasNew) r.newRow->values[k] = fromSqlite(newValues[k]);
-        if (hasOld) r.oldRow->values[k] = fromSqlite(oldValues[k]);
-        if (hasNew && hasOld && !sameValue(newValues[k], oldValues[k])) r.updated.push_back(cols[k]);
+        r.oldRow->values[k] = fromSqlite(oldValues[k]);
+        if (hasNew && !sameValue(newValues[k], oldValues[k])) {
+            r.updated.push_back(cols[k]);
+            nulled = nulled && sqlite3_value_type(newValues[k]) == SQLITE_NULL;
+        }
     }
+    // SET NULL empties columns; an update that stores other values is the sandbox's own fix of
+    // a row just written (column types, identity): no DML of Oracle's, no triggers
+    if (hasNew && (r.updated.empty() || !nulled)) return;
     InsideSql inside(e);
     fire(e, r, "BEFORE");
     if (rows) rows->cascaded.push_back(std::move(r));
