@@ -279,12 +279,40 @@ TEST_F(RowTriggersTest, NewHoldsTheValuesAsTheColumnsWillKeepThem)
     run("CREATE TABLE pay (amount NUMBER(8,2), whole NUMBER(3), paid DATE)");
     run("CREATE OR REPLACE TRIGGER pay_bi BEFORE INSERT OR UPDATE ON pay FOR EACH ROW\nBEGIN\n"
         "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, :new.amount || ' ' || :new.whole || ' ' || TO_CHAR(:new.paid, 'YYYY-MM-DD'));\n"
-        "END;");
+        "  :new.amount := :new.amount + 0.001;\nEND;");
+    // the rounding of what the trigger left is no UPDATE of Oracle's
+    run("CREATE OR REPLACE TRIGGER pay_au AFTER UPDATE ON pay FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, 'updated');\nEND;");
     run("ALTER SESSION SET nls_date_format = 'DD.MM.YYYY'");
     run("INSERT INTO pay VALUES (10.456, 2.5, '03.02.2024')");
     run("UPDATE pay SET amount = amount / 3, whole = 7.4, paid = '29.02.2024'");
-    EXPECT_EQ(trail(), (Rows{{"10.46 3 2024-02-03"}, {"3.49 7 2024-02-29"}}));
+    EXPECT_EQ(trail(), (Rows{{"10.46 3 2024-02-03"}, {"3.49 7 2024-02-29"}, {"updated"}}));
     EXPECT_EQ(rows("SELECT amount, whole, TO_CHAR(paid, 'YYYY-MM-DD') FROM pay"), (Rows{{"3.49", "7", "2024-02-29"}}));
+}
+
+TEST_F(RowTriggersTest, ManyRowsFailAtTheFirstRowThatFails)
+{
+    run("CREATE TABLE nums (n NUMBER PRIMARY KEY, twice NUMBER)");
+    struct Case {
+        int trap;       // the row whose trigger divides by zero; 0: none
+        int duplicate;  // the row that is there already; 0: none
+        int code;
+    } cases[] = {{0, 0, 0}, {90, 70, 1}, {30, 70, 1476}, {99, 0, 1476}, {0, 100, 1}, {2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trap) + " " + std::to_string(c.duplicate));
+        run("CREATE OR REPLACE TRIGGER nums_bi BEFORE INSERT ON nums FOR EACH ROW\nBEGIN\n"
+            "  :new.twice := CASE WHEN :new.n = " + std::to_string(c.trap) + " THEN 1 / 0 ELSE :new.n * 2 END;\nEND;");
+        if (c.duplicate) run("INSERT INTO nums VALUES (" + std::to_string(c.duplicate) + ", 0)");
+        const char* insert = "INSERT INTO nums (n) SELECT level FROM dual CONNECT BY level <= 100";
+        if (c.code) {
+            EXPECT_EQ(error(insert).code(), c.code);
+            EXPECT_EQ(value("SELECT COUNT(*) FROM nums"), c.duplicate ? "1" : "0");
+        } else {
+            EXPECT_EQ(run(insert).result.rowsProcessed, 100);
+            EXPECT_EQ(value("SELECT COUNT(*) || ' ' || SUM(twice) FROM nums WHERE twice = n * 2"), "100 10100");
+        }
+        run("ROLLBACK");
+    }
 }
 
 }  // namespace

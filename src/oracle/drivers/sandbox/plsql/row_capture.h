@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <deque>
-
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -17,11 +15,20 @@ struct CascadedRow {
     std::vector<std::string> updated;
 };
 
+// A value handed over, kept small (a statement may hand over very many): its text in RowCapture::texts.
+struct CapturedValue {
+    int type = 0;  // SQLITE_INTEGER ...
+    sqlite3_int64 i = 0;
+    double d = 0;
+    size_t at = 0, size = 0;
+};
+
 struct RowCapture {
     std::string wantOwner, wantTable, wantEvent;  // the statement's target as its text names it; empty: any
     std::string owner, table, event;  // of the rows handed over; empty until the first
     size_t width = 0;                 // values per row: :NEW then :OLD, as the event has them
-    std::deque<PlValue> values;  // no moving of what was taken as it grows
+    std::vector<CapturedValue> values;
+    std::string texts;
     std::vector<sqlite3_int64> rowids;
     bool writing = false;   // the rows are being written: what comes now is a foreign key's doing
     bool ownWrite = false;  // the next row handed over is the engine's own one-row write
@@ -58,6 +65,8 @@ void resultError(sqlite3_context* ctx);
 // its BEFORE row triggers fire now, the AFTER ones once the statement's row is written (queued in
 // `rows`; at once when there is none). Throws PlError.
 void cascadedRow(SandboxConnection& c, RowCapture* rows, int argc, sqlite3_value** argv);
+// Whether the triggers only compute (no SQL, no calls): the rows they see may be written by the batch.
+bool onlyComputes(const std::vector<LoadedTrigger>& triggers);
 // The AFTER row triggers of the rows queued in `rows`. Throws OracleError.
 void fireCascadedAfter(SandboxConnection& c, RowCapture& rows);
 

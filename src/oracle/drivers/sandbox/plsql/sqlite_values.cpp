@@ -47,11 +47,15 @@ PlValue fromSqlite(sqlite3_value* v)
     case SQLITE_NULL: return {};
     default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
-        if (looksLikeDate(s)) return PlValue::date(s);
-        return PlValue::text(s);
+        return fromSqliteText(std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))));
     }
     }
+}
+
+PlValue fromSqliteText(std::string s)
+{
+    if (looksLikeDate(s)) return PlValue::date(std::move(s));
+    return PlValue::text(std::move(s));
 }
 
 bool resultToSqlite(sqlite3_context* ctx, const PlValue& v)

@@ -140,7 +140,7 @@ void installRowCapture(SandboxConnection& c, const std::string& owner, const std
     if (event != "INSERT")
         for (const auto& col : cols) args += ", old." + quoted(col[0]);
     c.exec("CREATE TRIGGER " + quoted(owner) + "." + quoted("sbx$rows$" + table + "$" + event) + " BEFORE " + event + " ON " +
-           quoted(table) + " FOR EACH ROW WHEN sbx_row(" + args + ") BEGIN SELECT RAISE(IGNORE); END");
+           quoted(table) + " FOR EACH ROW WHEN sbx_rows_wanted() AND sbx_row(" + args + ") BEGIN SELECT RAISE(IGNORE); END");
 }
 
 // sbx_fire_trigger(owner, name, event, column count, new values..., old values...): an INSTEAD OF trigger's row
