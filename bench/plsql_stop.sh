@@ -23,7 +23,7 @@ sent=$(date +%s.%N)
 kill -INT "$pid"
 wait "$pid" || true
 ended=$(date +%s.%N)
-echo "stopped with: $(grep -o 'ORA-01013[^\n]*' "$work/out.txt" | head -1)"
+echo "stopped with: $(grep -o 'ORA-01013.*' "$work/out.txt" | head -1)"
 echo "seconds from SIGINT to exit: $(echo "$ended - $sent" | bc)"
 cat > "$work/deep.sql" <<'SQL'
 set timing off

@@ -194,16 +194,65 @@ void ExecuteSet(TVxOracleScript& script)
     }
 }
 
+// --- SHOW ERRORS of one unit ------------------------------------------------------------------
+
+constexpr const char* kUnitErrorsQuery =
+    "SELECT line,position,text FROM all_errors WHERE owner\r\n"
+    "       LIKE NVL(:1,'%') AND name = :2 AND type = :3 ORDER BY sequence";
+
+constexpr const char* kShowErrorsUsage =
+    "Использование: SHOW ERRORS [{FUNCTION | PROCEDURE | PACKAGE | PACKAGE BODY | TRIGGER | VIEW | TYPE"
+    " | TYPE BODY | JAVA SOURCE | JAVA CLASS} [схема.]имя]";
+
+struct UnitErrorsRequest {
+    std::string type;
+    std::string owner;
+    std::string name;
+};
+
+// "SHOW ERRORS PACKAGE BODY APP.PKG" -> type "PACKAGE BODY", owner "APP", name "PKG".
+UnitErrorsRequest ParseUnitErrorsRequest(const std::string& text)
+{
+    UnitErrorsRequest r;
+    r.type = ExtractWord(3, text, " ");
+    int nameWord = 4;
+    const std::string next = ExtractWord(4, text, " ");
+    if ((r.type == "PACKAGE" || r.type == "TYPE") && next == "BODY") {
+        r.type += " BODY";
+        nameWord = 5;
+    } else if (r.type == "JAVA" && (next == "SOURCE" || next == "CLASS")) {
+        r.type += " " + next;
+        nameWord = 5;
+    }
+    static const char* const kTypes[] = {"FUNCTION", "PROCEDURE", "PACKAGE", "PACKAGE BODY", "TRIGGER", "VIEW",
+                                         "TYPE", "TYPE BODY", "JAVA SOURCE", "JAVA CLASS"};
+    bool known = false;
+    for (const char* t : kTypes)
+        known = known || r.type == t;
+    const std::string qualified = ExtractWord(nameWord, text, " ");
+    if (!known || qualified.empty() || !ExtractWord(nameWord + 1, text, " ").empty())
+        throw ScriptError(kShowErrorsUsage);
+    const size_t dot = qualified.find('.');
+    r.owner = dot == std::string::npos ? std::string() : qualified.substr(0, dot);
+    r.name = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
+    return r;
+}
+
 void ExecuteShow(TVxOracleScript& script)
 {
     const std::string text = script.CurrentCommand->Text();
     const std::string word = ExtractWord(2, text, " ");
     if (word == "ERRORS" || word == "ERR") {
-        // With an object type and name nothing is listed: only the user's whole list exists.
-        if (!ExtractWord(3, text, " ").empty())
-            return;
         script.ColumnWidthCap = kListingWidthCap;
-        script.RunBoundQuery("SELECT * FROM all_errors", {});
+        if (ExtractWord(3, text, " ").empty()) {
+            script.RunBoundQuery("SELECT * FROM all_errors", {});
+            return;
+        }
+        const UnitErrorsRequest unit = ParseUnitErrorsRequest(text);
+        const size_t listed = script.RunBoundQuery(kUnitErrorsQuery, {unit.owner.empty() ? oracle::Value::null() : oracle::Value::text(unit.owner),
+                                                                      oracle::Value::text(unit.name), oracle::Value::text(unit.type)});
+        if (listed == 0)
+            script.WriteLine("Ошибок нет.", clNavy);
     } else if (word == "PARAMETERS") {
         script.ColumnWidthCap = kListingWidthCap;
         const std::string pattern = "%" + UpperAscii(ExtractWord(3, text, " ")) + "%";

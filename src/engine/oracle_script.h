@@ -150,7 +150,8 @@ public:
     // Prints the rows of the result set; false when a stop cut the printing short.
     bool PrintRows();
     // Runs a listing query with values bound by position (:1, :2 ...) and prints its rows.
-    void RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values);
+    // Returns the number of rows listed (0 when the query failed).
+    size_t RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values);
     // The error report of a failed statement (called by the worker and by ExecuteStatement).
     // With finalSpacer off the caller writes the closing spacer itself (after autotrace).
     void ReportOracleError(const oracle::Query& query, const oracle::OracleError& error, bool finalSpacer = true);

@@ -244,7 +244,7 @@ void TVxOracleScript::TakeNewValues()
     }
 }
 
-void TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values)
+size_t TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<oracle::Value>& values)
 {
     oracle::DataSet& ds = *dataSet_;
     try {
@@ -274,12 +274,15 @@ void TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<or
         if (!PrintRows())
             throw oracle::OracleError::cancelled();
         WriteSpacer();
+        const size_t listed = ds.recordCount();
         ds.close();
+        return listed;
     } catch (const oracle::OracleError& e) {
         WriteSpacer();
         if (e.code() == oracle::kOraCancelled)
             throw;  // a stop is not a listing that found nothing: the command reports it
     }
+    return 0;
 }
 
 }  // namespace tvx

@@ -357,12 +357,63 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"SHOW ERRORS", "SELECT * FROM all_errors", nullptr},
         ShowCase{"show err", "SELECT * FROM all_errors", nullptr},
         ShowCase{"SHO ERRORS;", "SELECT * FROM all_errors", nullptr},
-        ShowCase{"SHOW ERRORS PROCEDURE P1", nullptr, nullptr},
-        ShowCase{"SHOW ERR VIEW", nullptr, nullptr},
         ShowCase{"SHOW PARAMETERS", kParametersSql, "%%"},
         ShowCase{"show parameters sort", kParametersSql, "%SORT%"},
         ShowCase{"SHOW PARAMETERS db_block size", kParametersSql, "%DB_BLOCK%"},
         ShowCase{"SHOW SGA", kSgaSql, nullptr}));
+
+constexpr const char* kUnitErrorsSql =
+    "SELECT line,position,text FROM all_errors WHERE owner\r\n"
+    "       LIKE NVL(:1,'%') AND name = :2 AND type = :3 ORDER BY sequence";
+
+struct UnitErrorsCase {
+    const char* command;
+    const char* owner;  // nullptr: bound as null
+    const char* name;
+    const char* type;
+};
+
+TEST_F(EngineTest, ShowErrorsOfOneUnitAsksForThatUnitsErrors)
+{
+    const UnitErrorsCase cases[] = {
+        {"SHOW ERRORS PROCEDURE P1", nullptr, "P1", "PROCEDURE"},
+        {"show err package body app.pkg", "APP", "PKG", "PACKAGE BODY"},
+        {"SHOW ERRORS TYPE BODY T", nullptr, "T", "TYPE BODY"},
+        {"SHOW ERRORS JAVA SOURCE J;", nullptr, "J", "JAVA SOURCE"},
+        {"SHOW ERRORS TRIGGER scott.trg", "SCOTT", "TRG", "TRIGGER"},
+    };
+    server->on(kUnitErrorsSql).returns({{"LINE", DataKind::Number}, {"POSITION", DataKind::Number}, {"TEXT", DataKind::String}},
+                                       {{"3", "7", "PLS-00201: identifier 'X' must be declared"}});
+    script.Echo = false;
+    for (const UnitErrorsCase& c : cases) {
+        server->clearCalls();
+        const std::string out = run(c.command);
+        EXPECT_NE(out.find("PLS-00201"), std::string::npos) << c.command;
+        const std::vector<oracle::fake::Call> calls = server->calls("execute");
+        ASSERT_EQ(calls.size(), 1u) << c.command;
+        ASSERT_EQ(calls[0].binds.size(), 3u) << c.command;
+        EXPECT_EQ(calls[0].binds[0].value, c.owner ? oracle::Value::text(c.owner) : oracle::Value::null()) << c.command;
+        EXPECT_EQ(calls[0].binds[1].value, oracle::Value::text(c.name)) << c.command;
+        EXPECT_EQ(calls[0].binds[2].value, oracle::Value::text(c.type)) << c.command;
+    }
+}
+
+TEST_F(EngineTest, ShowErrorsOfAUnitWithoutErrorsSaysSo)
+{
+    server->on(kUnitErrorsSql).returns({{"LINE", DataKind::Number}, {"POSITION", DataKind::Number}, {"TEXT", DataKind::String}}, {});
+    script.Echo = false;
+    EXPECT_NE(run("SHOW ERRORS FUNCTION F").find("Ошибок нет.\n"), std::string::npos);
+}
+
+TEST_F(EngineTest, ShowErrorsWithAnIncompleteUnitNameExplainsTheForm)
+{
+    for (const char* command : {"SHOW ERR VIEW", "SHOW ERRORS BOGUS X", "SHOW ERRORS PACKAGE BODY", "SHOW ERRORS VIEW A B"}) {
+        server->clearCalls();
+        script.Echo = false;
+        EXPECT_EQ(run(command).rfind("Использование: SHOW ERRORS", 0), 0u) << command;
+        EXPECT_TRUE(server->calls("execute").empty()) << command;
+    }
+}
 
 TEST_F(EngineTest, ShowSgaPrintsTheListingInNavy)
 {

@@ -42,5 +42,17 @@ TEST_F(PlsqlLobTest, ReadFunctionsWorkOnColumnsInSql)
               (Rows{{"10", "rst ", "8", "0"}, {"6", "aft:", "0", "-1"}}));
 }
 
+TEST_F(PlsqlLobTest, AnEmptyLobIsNotNullAndCanBeWrittenTo)
+{
+    run("INSERT INTO notes VALUES (3, EMPTY_CLOB())");
+    run("INSERT INTO notes VALUES (4, NULL)");
+    EXPECT_EQ(rows("SELECT id, DBMS_LOB.GETLENGTH(body), NVL2(body, 'set', 'null') FROM notes WHERE id > 2 ORDER BY id"),
+              (Rows{{"3", "0", "set"}, {"4", "", "null"}}));
+    expectPrinted({{"DECLARE l CLOB; BEGIN SELECT body INTO l FROM notes WHERE id = 3 FOR UPDATE;\n"
+                    "  DBMS_LOB.WRITEAPPEND(l, 3, 'new'); END;",
+                    ""}});
+    EXPECT_EQ(rows("SELECT body, DBMS_LOB.GETLENGTH(EMPTY_BLOB()) FROM notes WHERE id = 3"), (Rows{{"new", "0"}}));
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

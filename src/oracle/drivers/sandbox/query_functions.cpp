@@ -209,6 +209,9 @@ void fnExtract(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_int(c, v);
 }
 
+// EMPTY_CLOB() / EMPTY_BLOB(): a LOB of length 0, which is not NULL.
+void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "", 0, SQLITE_STATIC); }
+
 }  // namespace
 
 void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
@@ -216,6 +219,8 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
     static const SqlFunctionDef defs[] = {
         {"SBX_RAISE", 2, fnRaise, false},
         {"HEXTORAW", 1, fnHexToRaw, true},
+        {"EMPTY_CLOB", 0, fnEmptyLob, true},
+        {"EMPTY_BLOB", 0, fnEmptyLob, true},
         {"RAWTOHEX", 1, fnHexToRaw, true},
         {"UTL_RAW.CAST_TO_RAW", 1, fnCastToRaw, true},
         {"UTL_RAW.CAST_TO_VARCHAR2", 1, fnCastToVarchar2, true},

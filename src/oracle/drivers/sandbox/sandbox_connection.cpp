@@ -1,4 +1,5 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/returning_into.h"
 
 #include <sqlite3.h>
 
@@ -681,6 +682,8 @@ void SandboxConnection::collectDbStats()
 StatementResult SandboxConnection::execute(const std::string& sql, std::vector<BindVariable>& binds, Cursor& cursor)
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
+    if (executeDepth_ == 0)
+        if (auto into = splitReturningInto(sql)) return executeReturningInto(*this, *into, binds, cursor);
     closeCursor(cursor);
     if (executeDepth_ == 0 && ctx_.cancelRequested.load()) {
         // A break that came just before the call (the caller had started it) cancels it; an old

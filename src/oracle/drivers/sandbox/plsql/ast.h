@@ -60,6 +60,7 @@ struct Expr {
     bool hasSelector = false, hasElse = false;
     int depth = 1;                 // of the operator tree below this node
     mutable bool builtin = false;  // Name: found to be a built-in function; later runs go there first
+    mutable signed char opCode = -1;  // Unary / Binary: `op` decoded on the first run (an Operator)
 };
 
 struct SqlText {

@@ -64,41 +64,62 @@ int compareValues(Engine& en, const PlValue& a, const PlValue& b)
 
 namespace {
 
-PlValue arithmetic(const std::string& op, const PlValue& a, const PlValue& b, Engine& en)
+// Operators by code, so a loop body does not compare operator texts on every run.
+enum class Operator : signed char { Other, And, Or, Concat, Eq, Ne, Lt, Gt, Le, Ge, Plus, Minus, Times, Divide, Power, Mod, Not };
+
+Operator operatorOf(const Expr& e)
+{
+    if (e.opCode < 0) {
+        static const std::pair<const char*, Operator> kOps[] = {
+            {"AND", Operator::And}, {"OR", Operator::Or},     {"||", Operator::Concat}, {"=", Operator::Eq},
+            {"<>", Operator::Ne},   {"<", Operator::Lt},      {">", Operator::Gt},      {"<=", Operator::Le},
+            {">=", Operator::Ge},   {"+", Operator::Plus},    {"-", Operator::Minus},   {"*", Operator::Times},
+            {"/", Operator::Divide}, {"**", Operator::Power}, {"MOD", Operator::Mod},   {"NOT", Operator::Not},
+        };
+        Operator found = Operator::Other;
+        for (const auto& [text, op] : kOps)
+            if (e.op == text) found = op;
+        e.opCode = static_cast<signed char>(found);
+    }
+    return static_cast<Operator>(e.opCode);
+}
+
+PlValue arithmetic(const Expr& e, Operator op, const PlValue& a, const PlValue& b, Engine& en)
 {
     using K = PlValue::Kind;
     if (a.isNull() || b.isNull()) return {};
     if (a.kind() == K::Date || b.kind() == K::Date) {
         auto days = [](const PlValue& v) { return toDayNumber(*parseIsoDate(v.rawText())); };
-        if (op == "-" && a.kind() == K::Date && b.kind() == K::Date) return PlValue::number(days(a) - days(b));
-        if ((op == "+" || op == "-") && a.kind() == K::Date)
-            return PlValue::date(isoDate(fromDayNumber(days(a) + (op == "+" ? 1 : -1) * b.asDouble())));
-        if (op == "+" && b.kind() == K::Date) return PlValue::date(isoDate(fromDayNumber(days(b) + a.asDouble())));
-        en.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + op + "'");
+        if (op == Operator::Minus && a.kind() == K::Date && b.kind() == K::Date) return PlValue::number(days(a) - days(b));
+        if ((op == Operator::Plus || op == Operator::Minus) && a.kind() == K::Date)
+            return PlValue::date(isoDate(fromDayNumber(days(a) + (op == Operator::Plus ? 1 : -1) * b.asDouble())));
+        if (op == Operator::Plus && b.kind() == K::Date) return PlValue::date(isoDate(fromDayNumber(days(b) + a.asDouble())));
+        en.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + e.op + "'");
     }
     if (a.kind() == K::Integer && b.kind() == K::Integer) {
         int64_t x = a.asInteger(), y = b.asInteger(), r = 0;
-        if (op == "+" && !__builtin_add_overflow(x, y, &r)) return PlValue::integer(r);
-        if (op == "-" && !__builtin_sub_overflow(x, y, &r)) return PlValue::integer(r);
-        if (op == "*" && !__builtin_mul_overflow(x, y, &r)) return PlValue::integer(r);
-        if ((op == "/" || op == "MOD") && y == 0) {
-            if (op == "MOD") return PlValue::integer(x);
+        if (op == Operator::Plus && !__builtin_add_overflow(x, y, &r)) return PlValue::integer(r);
+        if (op == Operator::Minus && !__builtin_sub_overflow(x, y, &r)) return PlValue::integer(r);
+        if (op == Operator::Times && !__builtin_mul_overflow(x, y, &r)) return PlValue::integer(r);
+        if ((op == Operator::Divide || op == Operator::Mod) && y == 0) {
+            if (op == Operator::Mod) return PlValue::integer(x);
             en.raise(1476, "divisor is equal to zero");
         }
-        if (op == "/" && x % y == 0) return PlValue::integer(x / y);
-        if (op == "MOD") return PlValue::integer(x % y);
+        if (op == Operator::Divide && x % y == 0) return PlValue::integer(x / y);
+        if (op == Operator::Mod) return PlValue::integer(x % y);
     }
     double x = a.asDouble(), y = b.asDouble();
-    if (op == "+") return PlValue::number(x + y);
-    if (op == "-") return PlValue::number(x - y);
-    if (op == "*") return PlValue::number(x * y);
-    if (op == "/") {
+    switch (op) {
+    case Operator::Plus: return PlValue::number(x + y);
+    case Operator::Minus: return PlValue::number(x - y);
+    case Operator::Times: return PlValue::number(x * y);
+    case Operator::Divide:
         if (y == 0) en.raise(1476, "divisor is equal to zero");
         return PlValue::number(x / y);
+    case Operator::Power: return PlValue::number(std::pow(x, y));
+    case Operator::Mod: return y == 0 ? PlValue::number(x) : PlValue::number(x - y * std::floor(x / y));
+    default: en.raise(6550, "PLS-00103: unknown operator " + e.op);
     }
-    if (op == "**") return PlValue::number(std::pow(x, y));
-    if (op == "MOD") return y == 0 ? PlValue::number(x) : PlValue::number(x - y * std::floor(x / y));
-    en.raise(6550, "PLS-00103: unknown operator " + op);
 }
 
 }  // namespace
@@ -136,16 +157,16 @@ PlValue Engine::eval(const Expr& e)
     }
     case K::Unary: {
         PlValue v = eval(*e.kids[0]);
-        if (e.op == "NOT") return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
-        if (v.isNull() || e.op == "+") return v;
+        if (operatorOf(e) == Operator::Not) return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
+        if (v.isNull() || operatorOf(e) == Operator::Plus) return v;
         if (v.kind() == PlValue::Kind::Integer) return PlValue::integer(-v.asInteger());
         return PlValue::number(-v.asDouble());
     }
     case K::Binary: {
-        const std::string& op = e.op;
-        if (op == "AND" || op == "OR") {
+        const Operator op = operatorOf(e);
+        if (op == Operator::And || op == Operator::Or) {
             PlValue a = eval(*e.kids[0]);
-            bool isAnd = op == "AND";
+            bool isAnd = op == Operator::And;
             if (!a.isNull() && a.asBool() != isAnd) return PlValue::boolean(!isAnd);
             PlValue b = eval(*e.kids[1]);
             if (!b.isNull() && b.asBool() != isAnd) return PlValue::boolean(!isAnd);
@@ -154,17 +175,20 @@ PlValue Engine::eval(const Expr& e)
         }
         PlValue a = eval(*e.kids[0]);
         PlValue b = eval(*e.kids[1]);
-        if (op == "||") {
+        switch (op) {
+        case Operator::Concat: {
             std::string f = dateFormat();
             return PlValue::text(a.asText(f) + b.asText(f));
         }
-        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+        case Operator::Eq: case Operator::Ne: case Operator::Lt: case Operator::Gt: case Operator::Le: case Operator::Ge: {
             if (a.isNull() || b.isNull()) return {};
             int c = compareValues(*this, a, b);
-            bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0;
+            bool r = op == Operator::Eq ? c == 0 : op == Operator::Ne ? c != 0 : op == Operator::Lt ? c < 0
+                   : op == Operator::Gt ? c > 0 : op == Operator::Le ? c <= 0 : c >= 0;
             return PlValue::boolean(r);
         }
-        return arithmetic(op, a, b, *this);
+        default: return arithmetic(e, op, a, b, *this);
+        }
     }
     case K::IsNull: {
         PlValue v = eval(*e.kids[0]);

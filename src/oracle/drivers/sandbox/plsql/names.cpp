@@ -1,6 +1,7 @@
 // Names in PL/SQL expressions: variables, record fields, collection elements and methods,
 // cursor attributes, package members, subprogram calls, and what is left: SQL functions.
 #include <cmath>
+#include <string_view>
 
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
@@ -494,9 +495,11 @@ PlValue Engine::evalSqlFunction(const std::string& text, const std::vector<PlVal
     return got && !row.empty() ? row[0] : PlValue();
 }
 
-bool Engine::callBuiltin(const std::string& name, const NamePart& p, PlValue& r)
+bool Engine::callBuiltin(const std::string& fullName, const NamePart& p, PlValue& r)
 {
     if (!p.call) return false;
+    // string_view compares lengths first: most names are told apart without reading them
+    const std::string_view name = fullName;
     size_t n = p.args.size();
     auto arg = [&](size_t i) { return eval(*p.args[i].value); };
     if (name == "NVL" && n == 2) {
@@ -510,7 +513,7 @@ bool Engine::callBuiltin(const std::string& name, const NamePart& p, PlValue& r)
         bool ascii = true;
         for (char ch : s) ascii &= static_cast<unsigned char>(ch) < 0x80;
         if (!ascii) {
-            r = evalSqlFunction(name + "(:P1)", {a});
+            r = evalSqlFunction(fullName + "(:P1)", {a});
             return true;
         }
         for (char& ch : s) ch = name == "UPPER" ? static_cast<char>(std::toupper(ch)) : static_cast<char>(std::tolower(ch));
@@ -539,7 +542,7 @@ bool Engine::callBuiltin(const std::string& name, const NamePart& p, PlValue& r)
         }
         if (n != 1) {
             std::vector<PlValue> vals = {a};
-            std::string text = name + "(:P1";
+            std::string text = fullName + "(:P1";
             for (size_t i = 1; i < n; ++i) {
                 vals.push_back(arg(i));
                 text += ", :P" + std::to_string(i + 1);
