@@ -315,5 +315,24 @@ TEST_F(RowTriggersTest, ManyRowsFailAtTheFirstRowThatFails)
     }
 }
 
+TEST_F(RowTriggersTest, ReturningIntoGivesTheRowAsTheTriggerLeftIt)
+{
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    run("CREATE OR REPLACE TRIGGER item_bi BEFORE INSERT OR UPDATE ON item FOR EACH ROW BEGIN :new.qty := :new.qty * 10; END;");
+    struct Case {
+        const char* sql;
+        std::string value;
+    } cases[] = {
+        {"INSERT INTO item VALUES (2, 'b', 2) RETURNING qty INTO :q", "20"},
+        {"UPDATE item SET qty = 3 WHERE id = 1 RETURNING qty INTO :q", "30"},
+        {"DELETE FROM item WHERE id = 2 RETURNING qty INTO :q", "20"},
+    };
+    for (const Case& c : cases) {
+        run(c.sql, {bind("Q", Value::text("old"))});
+        ASSERT_EQ(lastBinds.size(), 1u);
+        EXPECT_EQ(lastBinds[0].value.asText(), c.value) << c.sql;
+    }
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test
