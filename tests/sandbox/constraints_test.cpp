@@ -179,5 +179,24 @@ TEST_F(ConstraintsTest, Dictionary)
     EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name = 'T'"), "0");
 }
 
+// Every index USER_INDEXES lists is an object of USER_OBJECTS, whichever way its key was declared.
+TEST_F(ConstraintsTest, IndexesAreObjects)
+{
+    const char* const ddl[] = {
+        "CREATE TABLE k1 (a NUMBER PRIMARY KEY, b VARCHAR2(5) UNIQUE)",
+        "CREATE TABLE k2 (a NUMBER CONSTRAINT k2_pk PRIMARY KEY, b NUMBER, c NUMBER, CONSTRAINT k2_bc_u UNIQUE (b, c))",
+        "CREATE TABLE k3 (a NUMBER, b NUMBER)",
+        "ALTER TABLE k3 ADD CONSTRAINT k3_pk PRIMARY KEY (a)",
+        "CREATE INDEX k3_b_i ON k3 (b)",
+    };
+    for (const char* sql : ddl) run(sql);
+    Rows indexes = rows("SELECT index_name FROM user_indexes WHERE table_name LIKE 'K_' ORDER BY 1");
+    EXPECT_EQ(rows("SELECT object_name FROM user_objects WHERE object_type = 'INDEX' AND object_name IN "
+                   "(SELECT index_name FROM user_indexes WHERE table_name LIKE 'K_') ORDER BY 1"),
+              indexes);
+    EXPECT_EQ(value("SELECT count(*) FROM user_indexes WHERE table_name LIKE 'K_'"), "6");
+    EXPECT_EQ(value("SELECT count(*) FROM all_objects WHERE object_name IN ('K2_PK', 'K2_BC_U', 'K3_PK', 'K3_B_I')"), "4");
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -63,11 +63,17 @@ TEST_F(ErrorsTest, ColumnTypesRefuseWrongValues)
         {"INSERT INTO typed (n) VALUES ('x1')", 1722, "ORA-01722: invalid number"},
         {"UPDATE typed SET n = 'abc'", 1722, "ORA-01722: invalid number"},
         {"INSERT INTO typed (n, name) VALUES (2, 'Сидоров')", 12899,
-         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"NAME\" (maximum: 6)"},
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"NAME\" (actual: 7, maximum: 6)"},
         {"INSERT INTO typed (n, code) VALUES (3, 'abc')", 12899,
-         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"CODE\" (maximum: 2)"},
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"CODE\" (actual: 3, maximum: 2)"},
         {"UPDATE typed SET \"Note\" = 'long'", 12899,
-         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"Note\" (maximum: 3)"},
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"Note\" (actual: 4, maximum: 3)"},
+        {"INSERT INTO typed (n, \"Note\") SELECT 7, 'ab' || 'cdef' FROM dual", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"Note\" (actual: 6, maximum: 3)"},
+        {"INSERT INTO typed (n, code) SELECT n + 1, 'x' FROM typed UNION ALL SELECT 9, 'long' FROM dual", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"CODE\" (actual: 4, maximum: 2)"},
+        {"UPDATE typed SET name = name || name", 12899,
+         "ORA-12899: value too large for column \"SCOTT\".\"TYPED\".\"NAME\" (actual: 12, maximum: 6)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -80,7 +80,7 @@ TEST_F(MergeTest, OracleErrors)
         // a failing row undoes the whole statement
         {"MERGE INTO staff t USING raises s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET pay = s.pay "
          "WHEN NOT MATCHED THEN INSERT (id, name) VALUES (s.id, s.name || 'toolongname')",
-         "ORA-12899: value too large for column \"SCOTT\".\"STAFF\".\"NAME\" (maximum: 10)"},
+         "ORA-12899: value too large for column \"SCOTT\".\"STAFF\".\"NAME\" (actual: 14, maximum: 10)"},
         {"MERGE INTO staff t USING nosuch s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET pay = 1",
          "ORA-00942: table or view does not exist"},
     };

@@ -60,5 +60,30 @@ TEST_F(TableDdlTest, DropTableWithReferences)
     EXPECT_EQ(run("ANALYZE TABLE ch COMPUTE STATISTICS").result.functionCode, 62);
 }
 
+// Foreign keys without a name in the child's text go with the parent as named ones do.
+TEST_F(TableDdlTest, DropTableCascadeTakesUnnamedForeignKeys)
+{
+    const char* const children[] = {
+        "CREATE TABLE k (id NUMBER, dept NUMBER REFERENCES p (id))",
+        "CREATE TABLE k (id NUMBER, dept NUMBER REFERENCES p)",
+        "CREATE TABLE k (id NUMBER, dept NUMBER NOT NULL REFERENCES p (id) ON DELETE CASCADE, note VARCHAR2(5))",
+        "CREATE TABLE k (dept NUMBER REFERENCES p (id) CONSTRAINT k_dept_ck CHECK (dept > 0), id NUMBER)",
+        "CREATE TABLE k (id NUMBER, dept NUMBER, FOREIGN KEY (dept) REFERENCES p (id))",
+        "CREATE TABLE k (id NUMBER, dept NUMBER, other NUMBER REFERENCES b, FOREIGN KEY (dept) REFERENCES p)",
+    };
+    for (const char* child : children) {
+        run("CREATE TABLE p (id NUMBER PRIMARY KEY)");
+        run("INSERT INTO p VALUES (1)");
+        run(child);
+        run("INSERT INTO k (id, dept) VALUES (1, 1)");
+        EXPECT_EQ(error("DROP TABLE p").code(), 2449) << child;
+        run("DROP TABLE p CASCADE CONSTRAINTS");
+        run("INSERT INTO k (id, dept) VALUES (2, 99)");
+        EXPECT_EQ(value("SELECT count(*) FROM k"), "2") << child;
+        EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name = 'K' AND constraint_type = 'R' AND r_constraint_name NOT IN (SELECT constraint_name FROM user_constraints WHERE table_name = 'B')"), "0") << child;
+        run("DROP TABLE k PURGE");
+    }
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -15,6 +15,21 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
+// Takes foreign key `fk` out of table owner.child: out of its text (where it may have no name) and
+// out of the catalog.
+void dropChildForeignKey(sqlite3* db, const std::string& owner, const std::string& child, const ConstraintDef& fk)
+{
+    std::string sql = tableSql(db, owner, child);
+    std::string edited = withoutConstraint(sql, fk.name);
+    if (edited == sql) edited = withoutReference(sql, fk.columns, fk.refTable);
+    if (edited != sql) replaceTableSql(db, owner, child, edited);
+    forgetConstraint(db, owner, fk.name);
+}
+
+}  // namespace
+
+namespace {
+
 bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
 
 std::string columnList(const std::vector<std::string>& cols, const char* prefix = "")
@@ -340,13 +355,7 @@ private:
         forgetConstraint(db_, owner_, cname);
     }
 
-    void dropForeignKey(const std::string& child, const ConstraintDef& fk)
-    {
-        std::string sql = tableSql(db_, owner_, child);
-        std::string edited = withoutConstraint(sql, fk.name);
-        if (edited != sql) replaceTableSql(db_, owner_, child, edited);
-        forgetConstraint(db_, owner_, fk.name);
-    }
+    void dropForeignKey(const std::string& child, const ConstraintDef& fk) { dropChildForeignKey(db_, owner_, child, fk); }
 
     // MODIFY [(] column GENERATED ... AS IDENTITY (START WITH ...) [)]
     bool modifyIdentity(size_t i)
@@ -556,10 +565,7 @@ void dropReferences(SandboxConnection& c, const PreparedSql& p)
         if (!cascade)
             throw OracleError::ora(2449, "unique/primary keys in table referenced by foreign keys",
                                    charOffset(p.text, t[i].begin));
-        std::string sql = tableSql(c.db(), owner, child);
-        std::string edited = withoutConstraint(sql, fk.name);
-        if (edited != sql) replaceTableSql(c.db(), owner, child, edited);
-        forgetConstraint(c.db(), owner, fk.name);
+        dropChildForeignKey(c.db(), owner, child, fk);
     }
 }
 

@@ -217,7 +217,8 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
         schemas,
         "SELECT {O} AS OWNER, name AS OBJECT_NAME, upper(type) AS OBJECT_TYPE, 'VALID' AS STATUS, NULL AS CREATED "
         "FROM {S}.sqlite_master WHERE type IN ('table', 'view', 'index') AND name NOT LIKE 'sqlite%'");
-    objects += (objects.empty() ? "" : " UNION ALL ");
+    // the indexes SQLite made for keys declared in CREATE TABLE, by the names USER_INDEXES gives them
+    if (!objects.empty()) objects += " UNION ALL " + keyIndexObjects(schemas) + " UNION ALL ";
     objects += "SELECT owner, object_name, object_type, status, created FROM main.sbx_objects UNION ALL "
                "SELECT owner, name, 'SEQUENCE', 'VALID', NULL FROM main.sbx_sequences";
     family("OBJECTS", objects, "OBJECT_NAME");
@@ -240,6 +241,17 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
     sequences.ownerColumn = "SEQUENCE_OWNER";
     sequences.objectColumn = "SEQUENCE_NAME";
     createDictionaryView(db, sequences, names);
+
+    // START WITH: where the sequence was started, or restarted by START WITH LIMIT VALUE
+    family("TAB_IDENTITY_COLS",
+           "SELECT i.owner AS OWNER, i.table_name AS TABLE_NAME, i.column_name AS COLUMN_NAME, "
+           "i.generation_type AS GENERATION_TYPE, i.sequence_name AS SEQUENCE_NAME, "
+           "'START WITH: ' || COALESCE(s.last_number + s.increment_by, s.min_value) || ', INCREMENT BY: ' || s.increment_by || "
+           "', MAX_VALUE: ' || s.max_value || ', MIN_VALUE: ' || s.min_value || ', CYCLE_FLAG: ' || "
+           "CASE WHEN s.cycle_flag THEN 'Y' ELSE 'N' END || ', CACHE_SIZE: ' || s.cache_size || ', ORDER_FLAG: N' "
+           "AS IDENTITY_OPTIONS FROM main.sbx_identity i LEFT JOIN main.sbx_sequences s "
+           "ON s.owner = i.owner AND s.name = i.sequence_name",
+           "TABLE_NAME");
 
     // grants the user gave, received or holds on its objects (PUBLIC's too in ALL_)
     DictionaryView privileges;

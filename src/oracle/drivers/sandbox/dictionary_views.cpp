@@ -42,6 +42,11 @@ const char* const kIndColumns =
     "FROM {S}.sqlite_master m, pragma_index_list(m.name, {O}) il, pragma_index_xinfo(il.name, {O}) ix "
     "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND ix.key = 1";
 
+const char* const kKeyIndexObjects =
+    "SELECT {O} AS OWNER, " INDEX_NAME " AS OBJECT_NAME, 'INDEX' AS OBJECT_TYPE, 'VALID' AS STATUS, NULL AS CREATED "
+    "FROM {S}.sqlite_master m, pragma_index_list(m.name, {O}) il "
+    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND il.origin IN ('pk', 'u')";
+
 #undef INDEX_NAME
 
 const char* const kTriggers =
@@ -74,6 +79,8 @@ void publicFamily(sqlite3* db, std::set<std::string>& names, const std::string& 
 }
 
 }  // namespace
+
+std::string keyIndexObjects(const std::vector<std::string>& schemas) { return overSchemas(schemas, kKeyIndexObjects, ""); }
 
 void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& schemas, std::set<std::string>& names)
 {

@@ -4,6 +4,7 @@
 
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/statement_probe.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -39,22 +40,14 @@ bool violated(sqlite3* db, const std::string& owner, const Candidate& c)
     return found;
 }
 
-// Runs `st` again with foreign keys checked at commit, then finds the broken one; undoes it all.
+// Runs `st` again with foreign keys checked at commit, then finds the broken one.
 const Candidate* rerunAndFind(sqlite3* db, const std::string& owner, sqlite3_stmt* st, const std::vector<Candidate>& all)
 {
     const Candidate* found = nullptr;
-    if (sqlite3_exec(db, "PRAGMA defer_foreign_keys = ON; SAVEPOINT sbx_fk_probe", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return nullptr;
-    sqlite3_reset(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    sqlite3_reset(st);
-    if (rc == SQLITE_DONE)
+    probeStatement(db, st, "defer_foreign_keys", [&] {
         for (const Candidate& c : all)
             if (!found && violated(db, owner, c)) found = &c;
-    sqlite3_exec(db, "ROLLBACK TO sbx_fk_probe; RELEASE sbx_fk_probe; PRAGMA defer_foreign_keys = OFF", nullptr, nullptr,
-                 nullptr);
+    });
     return found;
 }
 

@@ -84,6 +84,13 @@ bool rawHex(sqlite3_value* v, std::string& hex)
     return true;
 }
 
+std::string bytesOfHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
 void fnHexToRaw(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
@@ -99,15 +106,22 @@ void fnCastToRaw(sqlite3_context* c, int n, sqlite3_value** a)
     resultText(c, toHex(sqlite3_value_type(a[0]) == SQLITE_BLOB ? blobOf(a[0]) : textOf(a[0])));
 }
 
+// SBX_RAW_TEXT(value): the text whose bytes a RAW's hex spells, NULL for a value that is no hex.
+// RAW values travel as hex text, so IS JSON over a BLOB filled from UTL_RAW.CAST_TO_RAW reads them so.
+void fnRawText(sqlite3_context* c, int, sqlite3_value** a)
+{
+    std::string hex;
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT || !rawHex(a[0], hex) || hex.empty()) return sqlite3_result_null(c);
+    resultText(c, bytesOfHex(hex));
+}
+
 // UTL_RAW.CAST_TO_VARCHAR2: the bytes of a RAW as text.
 void fnCastToVarchar2(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
     std::string hex;
     if (!rawHex(a[0], hex)) return raiseError(c, 1465, "invalid hex number");
-    std::string text;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    resultText(c, text);
+    resultText(c, bytesOfHex(hex));
 }
 
 std::vector<std::string_view> characters(std::string_view s)
@@ -224,6 +238,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
         {"RAWTOHEX", 1, fnHexToRaw, true},
         {"UTL_RAW.CAST_TO_RAW", 1, fnCastToRaw, true},
         {"UTL_RAW.CAST_TO_VARCHAR2", 1, fnCastToVarchar2, true},
+        {"SBX_RAW_TEXT", 1, fnRawText, true},
         {"TRANSLATE", 3, fnTranslate, true},
         {"NEXT_DAY", 2, fnNextDay, true},
         {"SBX_EXTRACT", 2, fnExtract, true},

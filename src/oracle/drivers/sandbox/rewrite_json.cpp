@@ -24,7 +24,9 @@ void rewriteJsonConditions(Rewrite& r)
         for (size_t k = b; k < i; ++k) operand += r.toks[k].out;
         // a BLOB holding JSON text counts as JSON, as in Oracle
         // NULL is neither JSON nor not JSON (json_valid says 0)
-        std::string test = "(CASE WHEN " + operand + " IS NULL THEN NULL ELSE json_valid(CAST(" + operand + " AS TEXT)) END)";
+        // and so does a RAW's hex text whose bytes are JSON
+        std::string test = "(CASE WHEN " + operand + " IS NULL THEN NULL ELSE (json_valid(CAST(" + operand +
+                           " AS TEXT)) OR coalesce(json_valid(SBX_RAW_TEXT(" + operand + ")), 0)) END)";
         r.replaceWith(b, json + 1, negated ? "NOT " + test : test);
         i = b;
     }

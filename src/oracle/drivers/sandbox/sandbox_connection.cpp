@@ -19,6 +19,7 @@
 #include "oracle/drivers/sandbox/identity_columns.h"
 #include "oracle/drivers/sandbox/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
+#include "oracle/drivers/sandbox/length_error.h"
 #include "oracle/drivers/sandbox/identifiers.h"
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/password_hash.h"
@@ -613,7 +614,10 @@ OracleError SandboxConnection::errorFor(int rc, const PreparedSql& p)
     ec.translation = &p.translation;
     ec.functionCode = p.kind.functionCode;
     ec.owner = ctx_.user;
-    return sqliteError(db_, rc, ec);
+    OracleError e = sqliteError(db_, rc, ec);
+    // a statement that fires row triggers is not run twice
+    if (e.code() == 12899 && !triggersExist(*this)) e = measuredLengthError(db_, p.shape ? p.shape->stmt : p.stmt, e);
+    return e;
 }
 
 void SandboxConnection::bindParameters(sqlite3_stmt* stmt, std::vector<BindVariable>& binds, const PreparedSql& p)

@@ -94,4 +94,71 @@ std::string withoutConstraint(const std::string& sql, const std::string& name)
     return sql;
 }
 
+namespace {
+
+// A name token as the catalog keeps it: a bare word upper-cased, a quoted one as written.
+std::string nameOf(const Token& t) { return t.kind == TokenKind::QuotedName ? t.text : upperAscii(t.text); }
+
+// Where a column constraint begins after a REFERENCES clause (NOT DEFERRABLE still belongs to it).
+bool startsColumnConstraint(const std::vector<Token>& t, size_t i)
+{
+    for (const char* w : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "GENERATED", "REFERENCES"})
+        if (t[i].is(w)) return true;
+    if (t[i].is("NOT")) return i + 1 < t.size() && t[i + 1].is("NULL");
+    return t[i].is("NULL") && !(i > 0 && t[i - 1].is("NOT"));
+}
+
+}  // namespace
+
+std::string withoutReference(const std::string& sql, const std::vector<std::string>& columns, const std::string& table)
+{
+    TokenList list = tokenize(sql);
+    const std::vector<Token>& t = list.tokens;
+    auto refersTo = [&](size_t k) {
+        if (k + 2 < t.size() && t[k + 1].sym(".")) k += 2;
+        return k < t.size() && nameOf(t[k]) == table;
+    };
+    // the items of the column list, as token ranges
+    std::vector<std::pair<size_t, size_t>> items;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].sym("(") && ++depth == 1) start = i + 1;
+        else if (t[i].sym(")") && --depth == 0) {
+            items.emplace_back(start, i);
+            break;
+        } else if (depth == 1 && t[i].sym(",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    for (size_t n = 0; n < items.size(); ++n) {
+        auto [a, b] = items[n];
+        if (a + 3 < b && t[a].is("FOREIGN") && t[a + 1].is("KEY") && t[a + 2].sym("(")) {
+            std::vector<std::string> cols;
+            size_t k = a + 3;
+            for (; k < b && !t[k].sym(")"); ++k)
+                if (!t[k].sym(",")) cols.push_back(nameOf(t[k]));
+            if (cols != columns || k + 2 >= b || !t[k + 1].is("REFERENCES") || !refersTo(k + 2)) continue;
+            // the item with the comma that parts it from its neighbour
+            if (n > 0) return sql.substr(0, t[a - 1].begin) + sql.substr(t[b].begin);
+            return sql.substr(0, t[a].begin) + sql.substr(t[b].sym(",") ? t[b + 1].begin : t[b].begin);
+        }
+        if (columns.size() != 1 || nameOf(t[a]) != columns[0]) continue;
+        for (size_t k = a + 1, d = 0; k < b; ++k) {
+            if (t[k].sym("(")) ++d;
+            else if (t[k].sym(")")) --d;
+            if (d != 0 || !t[k].is("REFERENCES") || !refersTo(k + 1)) continue;
+            size_t e = k + 1;
+            for (size_t dd = 0; e < b; ++e) {
+                if (t[e].sym("(")) ++dd;
+                else if (t[e].sym(")")) --dd;
+                else if (dd == 0 && startsColumnConstraint(t, e)) break;
+            }
+            return sql.substr(0, t[k].begin) + sql.substr(t[e].begin);
+        }
+    }
+    return sql;
+}
+
 }  // namespace tvx::oracle::sandbox

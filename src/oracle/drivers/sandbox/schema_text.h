@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -22,5 +23,8 @@ std::string withReferencedColumns(const std::string& sql, const std::string& tab
 // `sql` without the constraint named `name` (a table constraint or one inside a column); the
 // same text when there is none.
 std::string withoutConstraint(const std::string& sql, const std::string& name);
+// `sql` without the foreign key on `columns` to `table` that has no name in the text (a column's
+// REFERENCES clause or a FOREIGN KEY item); the same text when there is none.
+std::string withoutReference(const std::string& sql, const std::vector<std::string>& columns, const std::string& table);
 
 }  // namespace tvx::oracle::sandbox
