@@ -135,6 +135,19 @@ TEST_F(TimestampsTest, ValuesRoundToTheColumnsPrecision)
     EXPECT_EQ(value("SELECT count(*) FROM ts WHERE t6 = TIMESTAMP '2024-03-01 09:15:30.123457'"), "1");
 }
 
+TEST_F(TimestampsTest, SevenToNineDigitsStay)
+{
+    run("CREATE TABLE t9 (t TIMESTAMP(9), t7 TIMESTAMP(7))");
+    run("INSERT INTO t9 VALUES (TO_TIMESTAMP('09-FEB-2019 04.18.49.864253324', 'DD-MON-YYYY HH24.MI.SS.FF'), "
+        "TIMESTAMP '2024-03-01 09:15:30.123456789')");
+    EXPECT_EQ(rows("SELECT t, t7 FROM t9"), (Rows{{"2019-02-09 04:18:49.864253324", "2024-03-01 09:15:30.1234568"}}));
+    EXPECT_EQ(value("SELECT TO_CHAR(t, 'SS.FF9') || ' ' || TO_CHAR(t, 'FF3') || ' ' || TO_CHAR(t7, 'FF') FROM t9"),
+              "49.864253324 864 123456800");
+    EXPECT_EQ(value("SELECT count(*) FROM t9 WHERE t = TIMESTAMP '2019-02-09 04:18:49.864253324'"), "1");
+    EXPECT_EQ(value("SELECT count(*) FROM t9 WHERE t > TIMESTAMP '2019-02-09 04:18:49.864253'"), "1");
+    EXPECT_EQ(value("SELECT EXTRACT(SECOND FROM t) FROM t9"), "49.864253324");
+}
+
 TEST_F(StoredValuesTest, SumsOfMoneyAreExact)
 {
     run("CREATE TABLE m (amt NUMBER(10,2), q INTEGER)");

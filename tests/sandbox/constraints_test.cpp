@@ -126,6 +126,46 @@ TEST_F(ConstraintsTest, DeferrableConstraintsInTheDictionary)
     EXPECT_EQ(value("SELECT count(*) FROM chi"), "1");
 }
 
+// A key in the text of a table made a moment ago is the one its next statement checks.
+TEST_F(ConstraintsTest, ColumnForeignKeyToAKeyAddedLater)
+{
+    run("CREATE TABLE chi (id NUMBER, pid NUMBER(2) CONSTRAINT chi_fk REFERENCES dept)");
+    EXPECT_EQ(error("INSERT INTO chi VALUES (1, 20)").message(),
+              "ORA-02291: integrity constraint (SCOTT.CHI_FK) violated - parent key not found");
+    run("INSERT INTO chi VALUES (1, 10)");
+}
+
+// A foreign key INITIALLY DEFERRED is checked at COMMIT, and a broken one rolls the whole
+// transaction back, however the key was declared.
+TEST_F(ConstraintsTest, DeferredForeignKeysAreCheckedAtCommit)
+{
+    const std::vector<std::vector<const char*>> declarations = {
+        {"CREATE TABLE chi (id NUMBER, pid NUMBER(2) CONSTRAINT chi_fk REFERENCES dept DEFERRABLE INITIALLY DEFERRED)"},
+        {"CREATE TABLE chi (id NUMBER, pid NUMBER(2), "
+         "CONSTRAINT chi_fk FOREIGN KEY (pid) REFERENCES dept (deptno) INITIALLY DEFERRED DEFERRABLE)"},
+        {"CREATE TABLE chi (id NUMBER, pid NUMBER(2))",
+         "ALTER TABLE chi ADD CONSTRAINT chi_fk FOREIGN KEY (pid) REFERENCES dept DEFERRABLE INITIALLY DEFERRED"},
+    };
+    for (const auto& ddl : declarations) {
+        SCOPED_TRACE(ddl.back());
+        for (const char* sql : ddl) run(sql);
+        run("INSERT INTO chi VALUES (1, 20)");  // its parent comes later in the transaction
+        run("INSERT INTO dept VALUES (20, 'RESEARCH')");
+        run("COMMIT");
+        run("INSERT INTO chi VALUES (2, 30)");
+        run("UPDATE emp SET ename = 'KONG'");
+        OracleError e = error("COMMIT");
+        EXPECT_EQ(e.code(), 2091);
+        EXPECT_EQ(e.message(), "ORA-02091: transaction rolled back\n"
+                               "ORA-02291: integrity constraint (SCOTT.CHI_FK) violated - parent key not found");
+        EXPECT_EQ(rows("SELECT (SELECT count(*) FROM chi), ename FROM emp"), (Rows{{"1", "KING"}}));
+        run("INSERT INTO chi VALUES (3, 10)");
+        run("DROP TABLE chi");
+        run("DELETE FROM dept WHERE deptno = 20");
+        run("COMMIT");
+    }
+}
+
 TEST_F(ConstraintsTest, DroppedUserTakesItsConstraints)
 {
     run("CREATE USER bob IDENTIFIED BY b");

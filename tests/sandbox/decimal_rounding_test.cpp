@@ -1,4 +1,5 @@
 #include "oracle/drivers/sandbox/decimal_rounding.h"
+#include "oracle/drivers/sandbox/oracle_format.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,31 @@ TEST(DecimalRoundingTest, RoundsTheDecimalFormWhateverTheStackHolds)
         double rounded = roundDecimal(c.value, c.scale, c.truncate);
         EXPECT_DOUBLE_EQ(rounded, c.expected);
     }
+}
+
+// Numbers as TO_CHAR(n) gives them: all digits while they take at most 40 characters.
+TEST(NumberTextTest, DecimalWhileItFitsFortyCharacters)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0000001235, ".0000001235"},
+        {-0.0000001235, "-.0000001235"},
+        {0.5, ".5"},
+        {-1.5, "-1.5"},
+        {299889.62, "299889.62"},
+        {1.0 / 3, ".333333333333333"},
+        {1e15, "1000000000000000"},
+        {1234567890123456789.0, "1234567890123460000"},
+        {1e39, "1000000000000000000000000000000000000000"},
+        {1e-39, ".000000000000000000000000000000000000001"},
+        {1e40, "1.0000000000000000000000000000000000E+40"},
+        {1.5e-40, "1.5000000000000000000000000000000000E-40"},
+        {-2.5e100, "-2.500000000000000000000000000000000E+100"},
+        {1.25e-7, ".000000125"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
 }  // namespace

@@ -103,6 +103,26 @@ TEST_F(MergeTest, RepeatedWithBindsFromTheCache)
     EXPECT_EQ(table("SELECT id, pay FROM staff WHERE id IN (1, 10) ORDER BY id"), "1 7;10 70");
 }
 
+TEST_F(MergeTest, EachSourceRowDrawsOneSequenceNumberForAllItsIntos)
+{
+    run("CREATE SEQUENCE ids");
+    run("CREATE TABLE orders (id NUMBER, who VARCHAR2(10))");
+    run("CREATE TABLE lines (order_id NUMBER, pay NUMBER)");
+    EXPECT_EQ(processed("INSERT ALL INTO orders VALUES (ids.NEXTVAL, name) INTO lines VALUES (ids.CURRVAL, pay) "
+                        "INTO lines VALUES (ids.NEXTVAL, pay * 2) SELECT name, pay FROM raises WHERE id < 5"),
+              6);
+    EXPECT_EQ(table("SELECT * FROM orders ORDER BY 1"), "1 Ann;2 Dan");
+    EXPECT_EQ(table("SELECT * FROM lines ORDER BY 1, 2"), "1 550;1 1100;2 120;2 240");
+    // INSERT FIRST: the row's number is drawn whichever INTO takes it; CURRVAL is the last one after
+    EXPECT_EQ(processed("INSERT FIRST WHEN pay < 100 THEN INTO lines VALUES (ids.NEXTVAL, pay) "
+                        "ELSE INTO orders VALUES (ids.NEXTVAL, name) SELECT name, pay FROM raises WHERE id > 4"),
+              2);
+    EXPECT_EQ(table("SELECT order_id, pay FROM lines WHERE pay < 100 ORDER BY 1"), "3 90;4 80");
+    EXPECT_EQ(value("SELECT ids.CURRVAL FROM dual"), "4");
+    // a plain statement after it draws as before
+    EXPECT_EQ(value("SELECT ids.NEXTVAL FROM dual"), "5");
+}
+
 TEST_F(MergeTest, MultiTableInserts)
 {
     run("CREATE TABLE cheap (id NUMBER, pay NUMBER)");

@@ -145,5 +145,20 @@ TEST_F(PlsqlCallsTest, BulkCollectAndForall)
     EXPECT_EQ(rows("SELECT name FROM items ORDER BY id"), (Rows{{"bolt2"}, {"nut1"}}));
 }
 
+TEST_F(PlsqlCallsTest, SynonymsStandForFunctionsAndPackages)
+{
+    run("CREATE OR REPLACE FUNCTION twice(n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 2; END;");
+    run("CREATE SYNONYM dbl FOR twice");
+    run("CREATE SYNONYM c FOR calc");
+    EXPECT_EQ(rows("SELECT dbl(21), c.plus(1) FROM dual"), (Rows{{"42", "11"}}));
+    expectPrinted({{"BEGIN DBMS_OUTPUT.PUT_LINE(dbl(4) || ' ' || c.show(5)); END;", "8 number 5\n"}});
+    // the user's own function of that name comes before a synonym
+    run("CREATE OR REPLACE FUNCTION dbl(n NUMBER) RETURN NUMBER IS BEGIN RETURN -n; END;");
+    EXPECT_EQ(value("SELECT dbl(3) FROM dual"), "-3");
+    run("DROP FUNCTION dbl");
+    run("DROP SYNONYM dbl");
+    EXPECT_EQ(error("SELECT dbl(1) FROM dual").code(), 904);
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

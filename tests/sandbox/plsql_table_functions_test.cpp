@@ -56,5 +56,28 @@ TEST_F(PlsqlTableFunctionsTest, SchemaTypesWorkInPlsql)
     });
 }
 
+TEST_F(PlsqlTableFunctionsTest, SqlInABlockReadsACollectionVariableAsRows)
+{
+    expectPrinted({
+        {"DECLARE n t_nums := t_nums(5, 3, 4); s NUMBER;\nBEGIN\n"
+         "  SELECT SUM(column_value) INTO s FROM TABLE(n); DBMS_OUTPUT.PUT_LINE('sum ' || s);\n"
+         "  FOR r IN (SELECT column_value v FROM TABLE(CAST(n AS t_nums)) WHERE column_value > 3) LOOP\n"
+         "    DBMS_OUTPUT.PUT_LINE(r.v); END LOOP;\nEND;",
+         "sum 12\n5\n4\n"},
+        {"DECLARE r t_rows := t_rows(t_row(2, 'it''s \"quoted\"'), t_row(1, NULL), t_row(3, 'три'));\n"
+         "  CURSOR c IS SELECT id, NVL(name, '-') name FROM TABLE(r) ORDER BY id;\nBEGIN\n"
+         "  FOR x IN c LOOP DBMS_OUTPUT.PUT_LINE(x.id || ':' || x.name); END LOOP;\n"
+         "  r.DELETE; FOR x IN c LOOP DBMS_OUTPUT.PUT_LINE('none expected'); END LOOP;\nEND;",
+         "1:-\n2:it's \"quoted\"\n3:три\n"},
+        {"DECLARE n t_nums; k NUMBER; BEGIN SELECT COUNT(*) INTO k FROM TABLE(n); END;",
+         "ORA-06531: Reference to uninitialized collection"},
+    });
+    // what was read came from the variable: the table of that name is not involved
+    run("CREATE TABLE n (column_value NUMBER)");
+    expectPrinted({{"DECLARE n t_nums := t_nums(1); k NUMBER; BEGIN SELECT COUNT(*) INTO k FROM TABLE(n);\n"
+                    "  DBMS_OUTPUT.PUT_LINE(k); END;",
+                    "1\n"}});
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

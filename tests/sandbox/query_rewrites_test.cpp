@@ -107,6 +107,11 @@ TEST_F(RewritesTest, GeneratedAlwaysIdentityTakesNoValueFromStatements)
     run("UPDATE d SET id = 101");
     EXPECT_EQ(column("SELECT id || name FROM g ORDER BY id"), "1z,2x,3y,4,5z");
     EXPECT_EQ(value("SELECT id FROM d"), "101");
+    // a value the row's types round does not count as one given for the identity column
+    run("CREATE TABLE m (id NUMBER GENERATED ALWAYS AS IDENTITY, amount NUMBER(6,2), rate NUMBER)");
+    run("INSERT INTO m (amount, rate) VALUES (2.675, 0.1 * 3)");
+    run("UPDATE m SET amount = amount / 3");
+    EXPECT_EQ(rows("SELECT id, amount, rate FROM m"), (Rows{{"1", ".89", ".3"}}));
 }
 
 TEST_F(RewritesTest, ListaggOrdersItsValues)

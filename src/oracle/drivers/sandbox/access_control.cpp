@@ -121,6 +121,7 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     // SQLite's own tables: its DDL reads and writes them (no statement may name them)
     if (sqliteLevel(name)) return SQLITE_OK;
     if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
+    if (schema == "MAIN" && name == "JSON_EACH") return SQLITE_OK;  // reads only its argument: TABLE(collection)
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") {
         // the session's own tables (v$ views, plan_table) and the dictionary views

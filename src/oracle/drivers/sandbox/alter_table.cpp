@@ -15,21 +15,6 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
-// Takes foreign key `fk` out of table owner.child: out of its text (where it may have no name) and
-// out of the catalog.
-void dropChildForeignKey(sqlite3* db, const std::string& owner, const std::string& child, const ConstraintDef& fk)
-{
-    std::string sql = tableSql(db, owner, child);
-    std::string edited = withoutConstraint(sql, fk.name);
-    if (edited == sql) edited = withoutReference(sql, fk.columns, fk.refTable);
-    if (edited != sql) replaceTableSql(db, owner, child, edited);
-    forgetConstraint(db, owner, fk.name);
-}
-
-}  // namespace
-
-namespace {
-
 bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
 
 std::string columnList(const std::vector<std::string>& cols, const char* prefix = "")
@@ -40,6 +25,27 @@ std::string columnList(const std::vector<std::string>& cols, const char* prefix 
         s += prefix + quoteSqlName(c);
     }
     return s;
+}
+
+// The table clause SQLite keeps for foreign key `def`.
+std::string foreignKeyClause(const ConstraintDef& def)
+{
+    std::string clause = "CONSTRAINT " + quoteSqlName(def.name) + " FOREIGN KEY (" + columnList(def.columns) +
+                         ") REFERENCES " + quoteSqlName(def.refTable) + " (" + columnList(def.refColumns) + ")";
+    if (def.deleteRule != "NO ACTION") clause += " ON DELETE " + def.deleteRule;
+    if (def.deferral == "DEFERRED") clause += " DEFERRABLE INITIALLY DEFERRED";
+    return clause;
+}
+
+// Takes foreign key `fk` out of table owner.child: out of its text (where it may have no name) and
+// out of the catalog.
+void dropChildForeignKey(sqlite3* db, const std::string& owner, const std::string& child, const ConstraintDef& fk)
+{
+    std::string sql = tableSql(db, owner, child);
+    std::string edited = withoutConstraint(sql, fk.name);
+    if (edited == sql) edited = withoutReference(sql, fk.columns, fk.refTable);
+    if (edited != sql) replaceTableSql(db, owner, child, edited);
+    forgetConstraint(db, owner, fk.name);
 }
 
 // Whether a query finds a row.
@@ -218,10 +224,7 @@ private:
             if (anyRow(db_, "SELECT 1 FROM " + target + " c WHERE " + notNull + " AND NOT EXISTS (SELECT 1 FROM " +
                                 quoteSqlName(owner_) + "." + quoteSqlName(def.refTable) + " p WHERE " + match + ")"))
                 failAt(at, 2298, "cannot validate (" + cname + ") - parent keys not found");
-            std::string clause = "CONSTRAINT " + quoteSqlName(def.name) + " FOREIGN KEY (" + columnList(def.columns) +
-                                 ") REFERENCES " + quoteSqlName(def.refTable) + " (" + columnList(def.refColumns) + ")";
-            if (def.deleteRule != "NO ACTION") clause += " ON DELETE " + def.deleteRule;
-            sql = withTableClause(sql, clause);
+            sql = withTableClause(sql, foreignKeyClause(def));
         } else {
             enableKey(def, at, sql);
         }
@@ -480,14 +483,14 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
     auto [owner, table, i] = tableOf(c, p);
-    refreshTypeTriggers(c.db(), owner, table);
-    if (!t[i + 1].sym("(")) return;
+    if (!t[i + 1].sym("(")) return refreshTypeTriggers(c.db(), owner, table);
     size_t close = i + 1;
     for (int depth = 0; close < t.size(); ++close) {
         if (t[close].sym("(")) ++depth;
         else if (t[close].sym(")") && --depth == 0) break;
     }
     createIdentities(c.db(), owner, table, t, i + 1, close);
+    refreshTypeTriggers(c.db(), owner, table);
     std::string sql = tableSql(c.db(), owner, table);
     for (ConstraintDef& def : constraintsOfCreate(p.text, t, i + 1, close)) {
         if (def.type == 'R' && def.refColumns.empty())
@@ -499,6 +502,12 @@ void recordCreatedTable(SandboxConnection& c, const PreparedSql& p)
         recordConstraint(c.db(), owner, table, def);
         if (def.type == 'P' || def.type == 'U') setConstraintIndex(c.db(), owner, def.name, def.name, false);
         if (def.type == 'R' && !def.refColumns.empty()) sql = withReferencedColumns(sql, def.refTable, columnList(def.refColumns));
+        // SQLite checks a foreign key at commit when its own clause says so
+        if (def.type == 'R' && def.deferral == "DEFERRED" && !def.refColumns.empty()) {
+            std::string without = withoutConstraint(sql, def.name);
+            if (without == sql) without = withoutReference(sql, def.columns, def.refTable);
+            sql = withTableClause(without, foreignKeyClause(def));
+        }
         // SQLite lets NULL into a primary key that is not an INTEGER one
         if (def.type == 'P')
             for (const std::string& col : def.columns)

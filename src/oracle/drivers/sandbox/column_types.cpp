@@ -87,8 +87,8 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
         return {"(typeof(" + n + ") = 'text' AND " + n + " NOT GLOB " + kIsoDate + ")",
                 "CASE WHEN " + c + " GLOB " + kIsoDate + " THEN " + c + " ELSE TO_DATE(" + c + ") END"};
     if (t.name == "TIMESTAMP" && upperAscii(declaredType).find("ZONE") == std::string::npos) {
-        // every value with all six digits of its fraction, rounded to the column's precision
-        std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 6L));
+        // every value with the digits of its fraction, rounded to the column's precision
+        std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 9L));
         return {"(typeof(" + n + ") = 'text' AND " + n + " <> SBX_TIMESTAMP(" + n + ", " + precision + "))",
                 "SBX_TIMESTAMP(" + c + ", " + precision + ")"};
     }
@@ -107,7 +107,10 @@ void refreshTypeTriggers(sqlite3* db, const std::string& owner, const std::strin
     std::vector<std::string> when;
     std::string set, columns;
     sqlite3_stmt* st = nullptr;
-    std::string q = "SELECT name, type FROM pragma_table_info(" + quoteSqlText(table) + ", " + quoteSqlText(owner) + ")";
+    // a column GENERATED ALWAYS holds its sequence's integers, and an UPDATE of it is refused
+    std::string q = "SELECT name, type FROM pragma_table_info(" + quoteSqlText(table) + ", " + quoteSqlText(owner) +
+                    ") WHERE name NOT IN (SELECT column_name FROM main.sbx_identity WHERE owner = " + quoteSqlText(owner) +
+                    " AND table_name = " + quoteSqlText(table) + " AND generation_type = 'ALWAYS')";
     if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));

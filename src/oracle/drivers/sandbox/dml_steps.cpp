@@ -110,6 +110,16 @@ StatementResult SandboxConnection::runSteps(PreparedSql& p, std::vector<BindVari
     beginIfNeeded();
     bool savepoint = !insideSqlCallback(*this);
     if (savepoint) statementSavepoint();
+    // INSERT ALL's sequence numbers per source row are this statement's alone
+    struct MultiInsertRows {
+        SessionContext& ctx;
+        explicit MultiInsertRows(SessionContext& c) : ctx(c) { ctx.multiInsertSequences.clear(); }
+        ~MultiInsertRows()
+        {
+            ctx.multiInsertRow = 0;
+            ctx.multiInsertSequences.clear();
+        }
+    } multiInsertRows{ctx_};
     bool triggers = triggersExist(*this);
     ctx_.interruptible = false;
     try {

@@ -77,4 +77,24 @@ OracleError namedForeignKeyError(SandboxConnection& c, const PreparedSql& p, sql
     return OracleError::ora(2292, "integrity constraint (" + name + ") violated - child record found", 0);
 }
 
+OracleError deferredForeignKeyError(sqlite3* db)
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT DISTINCT owner, table_name FROM main.sbx_constraints WHERE constraint_type = 'R' "
+                               "AND deferral = 'DEFERRED' AND status = 'ENABLED'", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    for (auto& [owner, table] : tables)
+        for (ConstraintDef& fk : constraintsOf(db, owner, table))
+            if (name.empty() && fk.type == 'R' && fk.deferral == "DEFERRED" && violated(db, owner, {table, fk}))
+                name = owner + "." + fk.name;
+    std::string broken = name.empty() ? "ORA-02291: integrity constraint violated - parent key not found"
+                                      : "ORA-02291: integrity constraint (" + name + ") violated - parent key not found";
+    return OracleError(2091, "ORA-02091: transaction rolled back\n" + broken, 0);
+}
+
 }  // namespace tvx::oracle::sandbox

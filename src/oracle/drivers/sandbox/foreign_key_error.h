@@ -3,6 +3,7 @@
 
 #include "oracle/oracle_error.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tvx::oracle::sandbox {
@@ -14,5 +15,10 @@ struct PreparedSql;
 // violated. With several candidates the statement runs once more with the checks deferred, and
 // the one whose rows then break is named. `e` when none is found.
 OracleError namedForeignKeyError(SandboxConnection& c, const PreparedSql& p, sqlite3_stmt* st, const OracleError& e);
+
+// After a COMMIT that SQLite refused for a foreign key checked at commit (INITIALLY DEFERRED):
+// ORA-02091 with the ORA-02291 of the first such key whose rows are broken. Reads the rows the
+// transaction left, so it is called before the rollback.
+OracleError deferredForeignKeyError(sqlite3* db);
 
 }  // namespace tvx::oracle::sandbox

@@ -126,7 +126,7 @@ std::optional<DateTime> parseIsoDate(std::string_view s)
             if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) || d.hour > 23 ||
                 d.minute > 59 || d.second > 59)
                 return std::nullopt;
-            return withFraction(d, d.fraction, static_cast<int>(digits), 6);
+            return withFraction(d, d.fraction, static_cast<int>(digits), 9);
         }
     }
     if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) || d.hour > 23 ||
@@ -137,7 +137,7 @@ std::optional<DateTime> parseIsoDate(std::string_view s)
 
 bool looksLikeIsoDate(std::string_view s)
 {
-    return (s.size() == 19 || s.size() == 26) && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' &&
+    return (s.size() == 19 || s.size() == 26 || s.size() == 29) && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' &&
            parseIsoDate(s).has_value();
 }
 
@@ -150,15 +150,15 @@ std::string isoDate(const DateTime& d)
 
 DateTime withFraction(DateTime d, int64_t fraction, int digits, int precision)
 {
-    // to `precision` digits, half up, then as microseconds
+    // to `precision` digits, half up, then as nanoseconds
     int64_t scale = 1;
     for (int i = precision; i < digits; ++i) scale *= 10;
     if (scale > 1) fraction = (fraction + scale / 2) / scale * scale;
-    int64_t micros = fraction;
-    for (int i = digits; i < 6; ++i) micros *= 10;
-    for (int i = 6; i < digits; ++i) micros /= 10;
-    if (micros >= 1000000) {
-        micros -= 1000000;
+    int64_t nanos = fraction;
+    for (int i = digits; i < 9; ++i) nanos *= 10;
+    for (int i = 9; i < digits; ++i) nanos /= 10;
+    if (nanos >= 1000000000) {
+        nanos -= 1000000000;
         int seconds = (d.hour * 60 + d.minute) * 60 + d.second + 1;
         if (seconds == 86400) {
             DateTime next = civilFromDays(daysFromCivil(d.year, d.month, d.day) + 1);
@@ -171,7 +171,7 @@ DateTime withFraction(DateTime d, int64_t fraction, int digits, int precision)
         d.minute = seconds / 60 % 60;
         d.second = seconds % 60;
     }
-    d.fraction = static_cast<int>(micros);
+    d.fraction = static_cast<int>(nanos);
     return d;
 }
 
@@ -204,9 +204,14 @@ std::string timestampFormatFor(std::string_view format, int precision)
 
 std::string isoTimestamp(const DateTime& d)
 {
+    // six digits unless the value has more (TIMESTAMP(7) to (9)): one text for each instant
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second, d.fraction);
+    if (d.fraction % 1000 == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second, d.fraction / 1000);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%09d", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second, d.fraction);
     return buf;
 }
 
@@ -267,7 +272,7 @@ DateTime now()
     d.minute = tm.tm_min;
     d.second = tm.tm_sec;
     d.fraction = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::microseconds>(tp.time_since_epoch()).count() % 1000000);
+        std::chrono::duration_cast<std::chrono::microseconds>(tp.time_since_epoch()).count() % 1000000 * 1000);
     return d;
 }
 
@@ -281,18 +286,29 @@ std::string formatNumber(double v)
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
-    // The same text as printf's %.15g, without printf's cost (a million rows have many numbers).
+    // 15 significant digits (to_chars: printf's %.15g without its cost, for a million rows)
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
     std::string s(buf, ec == std::errc() ? end : buf);
     size_t e = s.find('e');
-    if (e != std::string::npos) {
-        s[e] = 'E';
-        return s;
+    if (e == std::string::npos) return s;
+    int exp = std::atoi(s.c_str() + e + 1);
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // Oracle writes the digits out in full while that takes at most 40 characters
+    std::string text;
+    size_t size = digits.size(), whole = static_cast<size_t>(std::abs(exp)) + 1;
+    if (exp < 0) text = "." + std::string(whole - 2, '0') + digits;
+    else if (size <= whole) text = digits + std::string(whole - size, '0');
+    else text = digits.substr(0, whole) + "." + digits.substr(whole);
+    if (text.size() > 40) {
+        // past that, scientific notation with the mantissa filled out to 40 characters
+        std::string power = std::to_string(std::abs(exp));
+        std::string tail = std::string(exp < 0 ? "E-" : "E+") + (power.size() < 2 ? "0" : "") + power;
+        std::string mantissa = digits.substr(0, 1) + "." + digits.substr(1);
+        text = mantissa + std::string(40 - std::min<size_t>(40, mantissa.size() + tail.size()), '0') + tail;
     }
-    if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-    else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
-    return s;
+    return v < 0 ? "-" + text : text;
 }
 
 std::string formatDate(const DateTime& d, std::string_view fmt)
@@ -347,17 +363,12 @@ std::string formatDate(const DateTime& d, std::string_view fmt)
             int y = civilFromDays(thursday).year;
             n(static_cast<int>((thursday - daysFromCivil(y, 1, 1)) / 7 + 1), 2);
         } else if (el == "X") out += '.';  // the radix character of the AMERICA territory
-        else if (el == "FF") n(d.fraction, 6);
-        else if (el.size() == 3 && el[0] == 'F' && el[1] == 'F') {
-            int digits = el[2] - '0';
-            if (digits <= 6) {
-                int v = d.fraction;
-                for (int k = digits; k < 6; ++k) v /= 10;
-                n(v, digits);
-            } else {
-                n(d.fraction, 6);
-                out.append(static_cast<size_t>(digits - 6), '0');
-            }
+        else if (el == "FF" || (el.size() == 3 && el[0] == 'F' && el[1] == 'F')) {
+            // FF alone: six digits, or all nine when the value has them
+            int digits = el.size() == 3 ? el[2] - '0' : d.fraction % 1000 ? 9 : 6;
+            int v = d.fraction;
+            for (int k = digits; k < 9; ++k) v /= 10;
+            n(v, digits);
         }
     }
     return out;
@@ -524,7 +535,7 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
     if (d.day > daysInMonth(d.year, d.month))
         throw FormatError{1839, "date not valid for month specified"};
     if (d.year < 1 || d.year > 9999) throw FormatError{1841, "(full) year must be between -4713 and +9999, and not be 0"};
-    return fractionDigits > 0 ? withFraction(d, d.fraction, fractionDigits, 6) : d;
+    return fractionDigits > 0 ? withFraction(d, d.fraction, fractionDigits, 9) : d;
 }
 
 std::optional<double> toNumber(std::string_view s)

@@ -11,16 +11,16 @@ namespace tvx::oracle::sandbox {
 
 struct DateTime {
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    int fraction = 0;  // microseconds (TIMESTAMP)
+    int fraction = 0;  // nanoseconds (TIMESTAMP)
 };
 
-// "YYYY-MM-DD HH:MM:SS", also "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS.ffffff".
+// "YYYY-MM-DD HH:MM:SS", also "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS.ffffff[fff]".
 std::optional<DateTime> parseIsoDate(std::string_view text);
 bool looksLikeIsoDate(std::string_view text);
 std::string isoDate(const DateTime& d);
 std::string isoTimestamp(const DateTime& d);
 // d with a fraction of `digits` decimal digits, rounded half up to `precision` digits (at most
-// the 6 a DateTime keeps), a carry moving the second on.
+// the 9 a DateTime keeps), a carry moving the second on.
 DateTime withFraction(DateTime d, int64_t fraction, int digits, int precision);
 // NLS_TIMESTAMP_FORMAT for a TIMESTAMP(precision) value: FF shows that many digits, and for 0
 // neither digits nor the radix character X before them.

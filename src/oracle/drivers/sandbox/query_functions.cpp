@@ -216,7 +216,7 @@ void fnExtract(sqlite3_context* c, int, sqlite3_value** a)
     if (!d) return raiseError(c, 30076, "invalid extract field for extract source");
     std::string_view field = textOf(a[0]);
     if (field == "SECOND") {
-        if (d->fraction) return sqlite3_result_double(c, d->second + d->fraction / 1e6);
+        if (d->fraction) return sqlite3_result_double(c, d->second + d->fraction / 1e9);
         return sqlite3_result_int(c, d->second);
     }
     int v = field == "YEAR" ? d->year : field == "MONTH" ? d->month : field == "DAY" ? d->day : field == "HOUR" ? d->hour : d->minute;

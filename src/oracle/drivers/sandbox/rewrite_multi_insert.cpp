@@ -49,6 +49,9 @@ public:
         }
         if (intos_.empty() || (first && conditions_.empty())) failAt(r_, i, 905, "missing keyword");
         if (!(r_.isWord(i, "SELECT") || r_.isWord(i, "WITH") || r_.isSym(i, "("))) failAt(r_, i, 928, "missing SELECT keyword");
+        // sequences in the VALUES: each source row draws its NEXTVAL once for all its INTO clauses,
+        // so the rows are numbered and each INTO tells the session which row it is at
+        bool numbered = drawsFromSequences();
         TokenBuilder out(r_.toks[0].origin);
         for (const Into& in : intos_) {
             if (!out.toks.empty()) out.sql(";");
@@ -57,8 +60,9 @@ public:
             out.sql("SELECT");
             if (in.values.empty()) out.sql("*");
             else out.copy(r_, in.values.b + 1, in.values.e - 1);
-            out.sql("FROM (").copy(r_, i, n_).sql(")");
-            condition(out, in.when, first);
+            if (numbered) out.sql("FROM (SELECT sbx$src.*, ROWNUM sbx$row FROM (").copy(r_, i, n_).sql(") sbx$src)");
+            else out.sql("FROM (").copy(r_, i, n_).sql(")");
+            condition(out, in.when, first, numbered);
         }
         replaceTokens(r_, 0, n_, out.toks);
     }
@@ -90,16 +94,31 @@ private:
         return i;
     }
 
-    // The rows of the subquery this INTO takes.
-    void condition(TokenBuilder& out, size_t when, bool first) const
+    // Some INTO's VALUES use seq.NEXTVAL or seq.CURRVAL, and every INTO has VALUES (an INTO
+    // without them takes the subquery's columns, which the row number would join).
+    bool drawsFromSequences() const
     {
+        bool uses = false;
+        for (const Into& in : intos_) {
+            if (in.values.empty()) return false;
+            for (size_t k = in.values.b; k < in.values.e; ++k)
+                uses = uses || ((r_.isWord(k, "NEXTVAL") || r_.isWord(k, "CURRVAL")) && r_.isSym(k - 1, "."));
+        }
+        return uses;
+    }
+
+    // The rows of the subquery this INTO takes.
+    void condition(TokenBuilder& out, size_t when, bool first, bool numbered) const
+    {
+        if (numbered) out.sql(when == kNone ? "WHERE SBX_MULTI_ROW(sbx$row) = 1" : "WHERE SBX_MULTI_ROW(sbx$row) = 1 AND");
+        else if (when != kNone) out.sql("WHERE");
         if (when == kNone) return;
         if (when != kElse && !first) {
-            out.sql("WHERE (").copy(r_, conditions_[when].b, conditions_[when].e).sql(")");
+            out.sql("(").copy(r_, conditions_[when].b, conditions_[when].e).sql(")");
             return;
         }
         // the first condition that holds decides; ELSE is where none holds
-        out.sql("WHERE CASE");
+        out.sql("CASE");
         for (size_t k = 0; k < conditions_.size() && (when == kElse || k <= when); ++k)
             out.sql("WHEN (").copy(r_, conditions_[k].b, conditions_[k].e).sql(k == when ? ") THEN 1" : ") THEN 0");
         out.sql(when == kElse ? "ELSE 1 END = 1" : "ELSE 0 END = 1");

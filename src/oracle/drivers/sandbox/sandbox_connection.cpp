@@ -398,6 +398,12 @@ void SandboxConnection::commitWork(bool counted)
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (!sqlite3_get_autocommit(db_)) {
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
+            // a key checked at commit is broken: Oracle rolls the whole transaction back
+            OracleError e = deferredForeignKeyError(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw e;
+        }
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
     }
     if (counted) stats_->value[stUserCommits]++;

@@ -2,6 +2,7 @@
 // database and each user's schema attached under the user's name.
 #pragma once
 
+#include <cstdint>
 #include <atomic>
 #include <deque>
 #include <list>
@@ -67,7 +68,7 @@ struct Cursor {
     bool pendingRow = false;
     bool done = false;
     std::vector<ColumnInfo> columns;
-    std::vector<unsigned char> columnFlags;  // per column: date, maybe-date, lob
+    std::vector<uint16_t> columnFlags;  // per column: date, maybe-date, lob, timestamp precision
     int rowidColumn = -1;                    // hidden rowid for LOB write-through
     std::vector<std::string> lobTable;       // per column: "SCHEMA"."TABLE" of a LOB column
     std::vector<std::string> lobColumn;
@@ -126,8 +127,14 @@ public:
     OracleError errorFor(int rc, const PreparedSql& p);
     void syncSchemas();
     std::vector<std::string> schemaNames() const { return schemas_; }
-    std::string valueText(sqlite3_stmt* stmt, int column, unsigned char flags);
+    std::string valueText(sqlite3_stmt* stmt, int column, uint16_t flags);
 
+    // The synonyms this user's names may stand for, as of the catalog's last change.
+    const SynonymMap& synonymMap()
+    {
+        refreshSynonyms();
+        return synonyms_;
+    }
 private:
     struct DateMemo {
         std::string stored;  // the value as SQLite holds it

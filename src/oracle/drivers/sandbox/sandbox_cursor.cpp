@@ -25,7 +25,7 @@ const std::vector<bool>& p_textColumns(const Cursor& c)
 }
 
 enum ColumnFlag : unsigned char { cfDate = 1, cfMaybeDate = 2, cfClob = 4, cfBlob = 8, cfTimestamp = 16 };
-// A TIMESTAMP column's fractional precision, plus one, in the top three bits (0: not known).
+// A TIMESTAMP column's fractional precision, plus one, in the bits from here (0: not known).
 constexpr int kPrecisionShift = 5;
 
 }  // namespace
@@ -108,7 +108,7 @@ void SandboxConnection::addRowid(PreparedSql& p, std::vector<BindVariable>& bind
     cursor.pendingRow = rc == SQLITE_ROW;
     cursor.done = rc == SQLITE_DONE;
     std::vector<ColumnInfo> columns = cursor.columns;
-    std::vector<unsigned char> flags = cursor.columnFlags;
+    std::vector<uint16_t> flags = cursor.columnFlags;
     describeColumns(cursor);
     cursor.columns = std::move(columns);
     flags.push_back(0);
@@ -136,7 +136,7 @@ void SandboxConnection::describeColumns(Cursor& c)
         while (!base.empty() && base.back() == ' ') base.pop_back();
         int a = paren == std::string::npos ? 0 : std::atoi(d.c_str() + paren + 1);
         int b = d.find(',') == std::string::npos ? 0 : std::atoi(d.c_str() + d.find(',') + 1);
-        unsigned char& flags = c.columnFlags[static_cast<size_t>(i)];
+        uint16_t& flags = c.columnFlags[static_cast<size_t>(i)];
         bool surelyText = static_cast<size_t>(i) < p_textColumns(c).size() && p_textColumns(c)[static_cast<size_t>(i)];
         if (base.empty() && surelyText) {
             ci.kind = DataKind::String;
@@ -191,8 +191,8 @@ void SandboxConnection::describeColumns(Cursor& c)
             ci.displayWidth = 28;
             ci.size = 11;
             flags |= cfDate | cfTimestamp;
-            int precision = paren == std::string::npos ? 6 : std::min(a, 6);
-            flags |= static_cast<unsigned char>((precision + 1) << kPrecisionShift);
+            int precision = paren == std::string::npos ? 6 : std::min(a, 9);
+            flags |= static_cast<uint16_t>((precision + 1) << kPrecisionShift);
         } else if (base == "NUMBER" || base == "INTEGER" || base == "INT" || base == "NUMERIC" || base == "FLOAT" ||
                    base == "DECIMAL" || base == "REAL" || base == "SMALLINT" || base == "DOUBLE") {
             ci.kind = DataKind::Number;
@@ -216,7 +216,7 @@ void SandboxConnection::describeColumns(Cursor& c)
     }
 }
 
-std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, unsigned char flags)
+std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL: return {};
@@ -226,7 +226,7 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, unsigned char 
     default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
-        if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 26 && v[4] == '-') {
+        if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 29 && v[4] == '-') {
             const std::string* shownAs = &ctx_.nlsDateFormat;
             std::string forPrecision;
             // a computed value with a fraction is a timestamp too (TO_TIMESTAMP, SYSTIMESTAMP)
@@ -282,7 +282,7 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
         c.pendingRow = false;
         rows.beginRow();
         for (int i = 0; i < visible; ++i) {
-            unsigned char flags = c.columnFlags[static_cast<size_t>(i)];
+            uint16_t flags = c.columnFlags[static_cast<size_t>(i)];
             if (flags & (cfClob | cfBlob)) {
                 int type = sqlite3_column_type(st, i);
                 if (type == SQLITE_NULL) {
@@ -317,7 +317,7 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
             case SQLITE_TEXT: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
                 size_t len = static_cast<size_t>(sqlite3_column_bytes(st, i));
-                if ((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 26 && t[4] == '-') {
+                if ((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 29 && t[4] == '-') {
                     std::string s = valueText(st, i, flags);
                     rows.addText(s);
                     bytes += static_cast<long long>(s.size());

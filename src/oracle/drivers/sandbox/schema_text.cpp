@@ -40,6 +40,9 @@ void replaceTableSql(sqlite3* db, const std::string& owner, const std::string& t
         execOrThrow(db, update);
         // a new schema version makes every connection read the definition again
         execOrThrow(db, "PRAGMA " + schema + ".schema_version = " + std::to_string(version + 1));
+        // and this one too: a statement over the schema finds the new version and reloads it (a
+        // stale definition would fail to compile, e.g. with a foreign key mismatch, before that)
+        execOrThrow(db, "SELECT 1 FROM " + schema + ".sqlite_master LIMIT 0");
     } catch (...) {
         sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
         throw;

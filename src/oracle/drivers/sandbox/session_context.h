@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "oracle/drivers/sandbox/sandbox_store.h"
@@ -18,6 +19,10 @@ struct SessionContext {
     std::map<std::string, std::string> sessionParameters;  // ALTER SESSION SET name = value (lower-case names)
     std::string clientInfo;
     std::map<std::string, long long> sequenceCurrent;       // CURRVAL per "OWNER.NAME"
+    // INSERT ALL / FIRST: the source row its INTO clauses are at (0 outside one), and the NEXTVAL
+    // each source row drew per sequence, so that every INTO of one row sees the same number
+    long long multiInsertRow = 0;
+    std::map<std::pair<std::string, long long>, long long> multiInsertSequences;
     SessionStats* stats = nullptr;
     SandboxStore* store = nullptr;
     sqlite3* db = nullptr;

@@ -212,7 +212,7 @@ void fnTimestampValue(sqlite3_context* c, int, sqlite3_value** a)
     if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
     try {
         DateTime d = timestampOf(ctxOf(c), textOf(a[0]));
-        resultText(c, isoTimestamp(withFraction(d, d.fraction, 6, sqlite3_value_int(a[1]))));
+        resultText(c, isoTimestamp(withFraction(d, d.fraction, 9, sqlite3_value_int(a[1]))));
     } catch (const FormatError& e) {
         resultError(c, e.code, e.message);
     }
@@ -698,14 +698,23 @@ SequenceRow readSequence(sqlite3* db, const std::string& owner, const std::strin
     return r;
 }
 
-void fnNextval(sqlite3_context* c, int, sqlite3_value** a)
+// Within INSERT ALL / FIRST: the number the current source row already drew from the sequence.
+long long* multiInsertValue(SessionContext* ctx, const std::string& key)
 {
-    SessionContext* ctx = ctxOf(c);
-    std::string owner(textOf(a[0])), name(textOf(a[1]));
-    std::string key = owner + "." + name;
+    if (ctx->multiInsertRow <= 0) return nullptr;
+    auto it = ctx->multiInsertSequences.find({key, ctx->multiInsertRow});
+    return it == ctx->multiInsertSequences.end() ? nullptr : &it->second;
+}
+
+// Draws the sequence's next number into `next`; false (with the error set) when it has none.
+bool drawNextValue(sqlite3_context* c, SessionContext* ctx, const std::string& owner, const std::string& name,
+                   const std::string& key, long long& next)
+{
     SequenceRow row = readSequence(ctx->db, owner, name);
-    if (!row.found) return resultError(c, 2289, "sequence does not exist");
-    long long next;
+    if (!row.found) {
+        resultError(c, 2289, "sequence does not exist");
+        return false;
+    }
     {
         std::lock_guard lock(ctx->store->sequenceMutex);
         auto it = ctx->store->sequenceLast.find(key);
@@ -715,14 +724,16 @@ void fnNextval(sqlite3_context* c, int, sqlite3_value** a)
         if (row.increment < 0 && it != ctx->store->sequenceLast.end()) last = std::min(it->second, row.hasLast ? row.last : it->second);
         next = has ? last + row.increment : (row.increment > 0 ? row.minValue : row.maxValue);
         if (has && ((row.increment > 0 && row.maxValue && next > row.maxValue) || (row.increment < 0 && next < row.minValue))) {
-            if (!row.cycle)
-                return resultError(c, 8004, "sequence " + name + ".NEXTVAL exceeds MAXVALUE and cannot be instantiated");
+            if (!row.cycle) {
+                resultError(c, 8004, "sequence " + name + ".NEXTVAL exceeds MAXVALUE and cannot be instantiated");
+                return false;
+            }
             next = row.increment > 0 ? row.minValue : row.maxValue;
         }
         ctx->store->sequenceLast[key] = next;
         if (ctx->store->saveSequenceValue(owner, name, next)) {
             ctx->sequenceCurrent[key] = next;
-            return sqlite3_result_int64(c, next);
+            return true;
         }
     }
     sqlite3_stmt* st = nullptr;
@@ -735,14 +746,39 @@ void fnNextval(sqlite3_context* c, int, sqlite3_value** a)
     }
     sqlite3_finalize(st);
     ctx->sequenceCurrent[key] = next;
+    return true;
+}
+
+void fnNextval(sqlite3_context* c, int, sqlite3_value** a)
+{
+    SessionContext* ctx = ctxOf(c);
+    std::string owner(textOf(a[0])), name(textOf(a[1]));
+    std::string key = owner + "." + name;
+    if (long long* drawn = multiInsertValue(ctx, key)) {
+        ctx->sequenceCurrent[key] = *drawn;
+        return sqlite3_result_int64(c, *drawn);
+    }
+    long long next = 0;
+    if (!drawNextValue(c, ctx, owner, name, key, next)) return;
+    // every INTO of this INSERT ALL row gets the same number
+    if (ctx->multiInsertRow > 0) ctx->multiInsertSequences.emplace(std::make_pair(key, ctx->multiInsertRow), next);
     sqlite3_result_int64(c, next);
+}
+
+// SBX_MULTI_ROW(n): INSERT ALL / FIRST is at source row n; true, for the WHERE it stands in.
+void fnMultiInsertRow(sqlite3_context* c, int, sqlite3_value** a)
+{
+    ctxOf(c)->multiInsertRow = sqlite3_value_int64(a[0]);
+    sqlite3_result_int(c, 1);
 }
 
 void fnCurrval(sqlite3_context* c, int, sqlite3_value** a)
 {
     SessionContext* ctx = ctxOf(c);
     std::string name(textOf(a[1]));
-    auto it = ctx->sequenceCurrent.find(std::string(textOf(a[0])) + "." + name);
+    std::string key = std::string(textOf(a[0])) + "." + name;
+    if (long long* drawn = multiInsertValue(ctx, key)) return sqlite3_result_int64(c, *drawn);
+    auto it = ctx->sequenceCurrent.find(key);
     if (it == ctx->sequenceCurrent.end())
         return resultError(c, 8002, "sequence " + name + ".CURRVAL is not yet defined in this session");
     sqlite3_result_int64(c, it->second);
@@ -781,6 +817,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_TYPE_NAME", 1, fnTypeName, true}, {"SBX_TYPE_LENGTH", 1, fnTypeLength, true},
         {"SBX_TYPE_PRECISION", 1, fnTypePrecision, true}, {"SBX_TYPE_SCALE", 1, fnTypeScale, true},
         {"SBX_GO", 0, fnGo, false},        {"SBX_NEXTVAL", 2, fnNextval, false}, {"SBX_CURRVAL", 2, fnCurrval, false},
+        {"SBX_MULTI_ROW", 1, fnMultiInsertRow, false},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
 }

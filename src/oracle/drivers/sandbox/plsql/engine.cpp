@@ -361,10 +361,23 @@ std::optional<SqlCallable> Engine::sqlFunction(const std::string& dotted)
         if (!spec || !specHasFunction(*spec, name) || !mayExecute(owner, pkg)) return std::nullopt;
         return SqlCallable{owner, pkg, name};
     };
-    if (p.size() == 1) return standalone(user, p[0]);
+    // a synonym stands for a function (f) or a package (pkg.f); the user's own unit comes first
+    auto synonym = [&](const std::string& name) -> const SynonymTarget* {
+        auto it = c_.synonymMap().find(name);
+        if (it == c_.synonymMap().end() || it->second.looping) return nullptr;
+        return &it->second;
+    };
+    if (p.size() == 1) {
+        if (auto own = standalone(user, p[0])) return own;
+        if (loadUnit(user, p[0], "FUNCTION")) return std::nullopt;
+        if (const SynonymTarget* s = synonym(p[0])) return standalone(s->owner, s->object);
+        return std::nullopt;
+    }
     if (p.size() == 2) {
         if (loadUnit(user, p[0], "PACKAGE")) return packaged(user, p[0], p[1]);
-        return standalone(p[0], p[1]);
+        if (auto owned = standalone(p[0], p[1])) return owned;
+        if (const SynonymTarget* s = synonym(p[0])) return packaged(s->owner, s->object, p[1]);
+        return std::nullopt;
     }
     if (p.size() == 3) return packaged(p[0], p[1], p[2]);
     return std::nullopt;

@@ -199,6 +199,11 @@ public:
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
+    // TABLE(var) / TABLE(CAST(var AS t)) over a collection variable at token k: its name and
+    // last token; the subquery that stands for it; the collection as the JSON that subquery reads.
+    bool collectionTableAt(const Unit& u, size_t k, size_t end, std::string& variable, size_t& last);
+    std::string collectionTableSql(const std::string& variable, const std::string& bind);
+    PlValue collectionAsJson(const std::string& variable);
     SqlScope sqlScopeOf(const Unit& u, const SqlText& q);
     std::vector<std::string> variablePath(const Unit& u, const SqlText& q, size_t k, size_t& last, std::optional<SqlScope>& scope);
     // label.name: a variable of the enclosing block labelled `label` (or of the subprogram so named)

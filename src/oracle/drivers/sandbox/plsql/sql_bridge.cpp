@@ -101,6 +101,13 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
                     built.hostBinds.push_back(tk.text);
                     continue;
                 }
+            } else if (std::string coll; !afterDot && collectionTableAt(u, k, q.end, coll, last)) {
+                built.text += u.text.substr(pos, tk.begin - pos);
+                built.paths.push_back({"#", coll});
+                built.text += collectionTableSql(coll, ":PLB" + std::to_string(built.paths.size()));
+                pos = t[last].end;
+                k = last;
+                continue;
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && t[k + 1].sym("(") &&
                        k + 3 < q.end && t[k + 3].sym(")") &&
                        (t[k + 2].kind == TokenKind::Word || t[k + 2].kind == TokenKind::Number)) {
@@ -137,6 +144,8 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
             v = p ? *p : PlValue();
         } else if (path[0] == "@") {
             if (Entry* en = lookupQualified(path[1], path[2])) v = en->var.value;
+        } else if (path[0] == "#") {
+            v = collectionAsJson(path[1]);
         } else if (path.size() == 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
         } else {

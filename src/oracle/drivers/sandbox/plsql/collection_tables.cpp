@@ -1,0 +1,115 @@
+// TABLE(collection variable) in the SQL of a PL/SQL unit: the collection's elements travel to
+// SQLite as one JSON array bound to the statement and come back as rows through json_each, so a
+// collection of any size is one bind and the rows keep the collection's order.
+#include <cstdio>
+
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+namespace {
+
+bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
+
+void appendJsonString(std::string& out, const std::string& s)
+{
+    out += '"';
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+            out += esc;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    out += '"';
+}
+
+void appendJsonScalar(std::string& out, const PlValue& v)
+{
+    switch (v.kind()) {
+    case PlValue::Kind::Integer: out += std::to_string(v.asInteger()); break;
+    case PlValue::Kind::Number: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", v.asDouble());
+        out += buf;
+        break;
+    }
+    case PlValue::Kind::Text:
+    case PlValue::Kind::Date: appendJsonString(out, v.rawText()); break;
+    case PlValue::Kind::Boolean: out += v.asBool() ? "true" : "false"; break;
+    default: out += "null"; break;  // NULL; nested records and collections are not rows' values
+    }
+}
+
+}  // namespace
+
+bool Engine::collectionTableAt(const Unit& u, size_t k, size_t end, std::string& variable, size_t& last)
+{
+    const auto& t = u.tokens;
+    if (!t[k].is("TABLE") || k + 3 >= end || !t[k + 1].sym("(")) return false;
+    size_t at = k + 2, close = 0;
+    if (isName(t[at]) && t[at + 1].sym(")")) {
+        close = at + 1;
+    } else if (t[at].is("CAST") && k + 6 < end && t[at + 1].sym("(") && isName(t[at + 2]) && t[at + 3].is("AS")) {
+        // TABLE(CAST(var AS [schema.]type)): the type adds nothing the variable does not know
+        size_t i = at + 4;
+        while (i < end && !t[i].sym(")")) ++i;
+        if (i + 1 >= end || !t[i + 1].sym(")")) return false;
+        at += 2;
+        close = i + 1;
+    } else {
+        return false;
+    }
+    Entry* en = lookup(t[at].text);
+    if (!en || en->kind != Entry::Kind::Var || en->var.value.kind() != PlValue::Kind::Collection) return false;
+    variable = t[at].text;
+    last = close;
+    return true;
+}
+
+std::string Engine::collectionTableSql(const std::string& variable, const std::string& bind)
+{
+    Entry* en = lookup(variable);
+    TypePtr element;
+    if (en && en->var.value.coll() && en->var.value.coll()->element)
+        element = resolveType(std::const_pointer_cast<TypeSpec>(en->var.value.coll()->element));
+    if (!element || element->base != TypeSpec::Base::Record)
+        return "(SELECT value AS COLUMN_VALUE FROM json_each(" + bind + ") ORDER BY CAST(key AS INTEGER))";
+    std::string columns;
+    for (size_t i = 0; i < element->fields.size(); ++i) {
+        const std::string& f = element->fields[i].first;
+        columns += (i ? ", " : "") + std::string("json_extract(value, '$[") + std::to_string(i) + "]') AS \"" + f + "\"";
+    }
+    return "(SELECT " + columns + " FROM json_each(" + bind + ") ORDER BY CAST(key AS INTEGER))";
+}
+
+PlValue Engine::collectionAsJson(const std::string& variable)
+{
+    Entry* en = lookup(variable);
+    Collection* c = en ? en->var.value.coll() : nullptr;
+    if (!c || !c->initialized) raise(6531, "Reference to uninitialized collection");
+    std::string json = "[";
+    bool first = true;
+    for (const auto& item : c->items) {
+        if (!first) json += ',';
+        first = false;
+        if (Record* r = item.second.rec()) {
+            json += '[';
+            for (size_t i = 0; i < r->values.size(); ++i) {
+                if (i) json += ',';
+                appendJsonScalar(json, r->values[i]);
+            }
+            json += ']';
+        } else {
+            appendJsonScalar(json, item.second);
+        }
+    }
+    json += ']';
+    return PlValue::text(json);
+}
+
+}  // namespace tvx::oracle::sandbox::plsql
