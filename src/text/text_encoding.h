@@ -15,6 +15,8 @@ std::string Cp1251ToUtf8(std::string_view s);
 std::optional<unsigned char> CodePointToCp1251(char32_t cp);
 // Decodes one code point at s[i] and advances i; an invalid byte decodes as itself.
 char32_t NextCodePoint(std::string_view s, size_t& i);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 enum class TextEncoding { Utf8, Cp1251 };
 

@@ -67,5 +67,19 @@ TEST_F(PlsqlNamesTest, NestedTablesAreAtomicallyNullUntilConstructed)
     });
 }
 
+TEST_F(PlsqlNamesTest, EveryExpressionLeftToSqlKeepsItsOwnText)
+{
+    // DATE literals and SQL-only expressions are evaluated by SQL; each must keep its own
+    // statement, however alike the places they are evaluated from
+    expectPrinted({{"DECLARE d1 DATE := DATE '2024-12-31'; d2 DATE := DATE '2024-01-01';\n"
+                    "  t1 TIMESTAMP := TIMESTAMP '2024-03-01 10:00:00'; t2 TIMESTAMP := TIMESTAMP '2024-03-02 11:30:00';\n"
+                    "BEGIN\n"
+                    "  DBMS_OUTPUT.PUT_LINE(TO_CHAR(d1, 'YYYY-MM-DD') || ' ' || TO_CHAR(d2, 'YYYY-MM-DD'));\n"
+                    "  DBMS_OUTPUT.PUT_LINE((d1 - d2) || ' ' || TRUNC(MONTHS_BETWEEN(d1, d2)) || ' ' || TO_CHAR(ADD_MONTHS(d2, 1), 'DD.MM.YYYY'));\n"
+                    "  DBMS_OUTPUT.PUT_LINE(TO_CHAR(t1, 'DD HH24:MI') || ' ' || TO_CHAR(t2, 'DD HH24:MI'));\n"
+                    "END;",
+                    "2024-12-31 2024-01-01\n365 11 01.02.2024\n01 10:00 02 11:30\n"}});
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

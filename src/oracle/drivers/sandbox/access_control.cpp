@@ -184,7 +184,7 @@ void SandboxConnection::refreshPrivileges()
         version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     if (version == privilegesVersion_ && !privilegesDirty_) return;
-    privileges_.load(db_, ctx_.user, admin_);
+    privileges_.load(db_, ctx_.sessionUser, admin_);
     privilegesVersion_ = version;
     privilegesDirty_ = false;
 }

@@ -351,10 +351,37 @@ StatementResult SandboxConnection::alterSession(PreparedSql& p)
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower == "nls_date_format") ctx_.nlsDateFormat = value;
         else if (lower == "nls_timestamp_format") ctx_.nlsTimestampFormat = value;
-        else if (lower == "current_schema") throw OracleError::ora(3001, "unimplemented feature: ALTER SESSION SET CURRENT_SCHEMA is not supported by the sandbox database");
+        else if (lower == "current_schema") setCurrentSchema(v.kind == TokenKind::QuotedName ? v.text : upperAscii(value));
         ctx_.sessionParameters[lower] = value;
     }
     return done(52);
+}
+
+// Names without an owner now mean `schema`'s objects. Taken only by a DBA session: the sandbox's
+// access checks let a session use its current schema's objects as its own.
+void SandboxConnection::setCurrentSchema(const std::string& schema)
+{
+    if (schema == ctx_.user) return;
+    if (!admin_) throw OracleError::ora(1031, "insufficient privileges");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sbx_users WHERE username = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, schema.c_str(), -1, SQLITE_TRANSIENT);
+    bool exists = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!exists) throw OracleError::ora(1435, "user does not exist");
+    if (!sqlite3_get_autocommit(db_))
+        throw OracleError::ora(3001, "unimplemented feature: the sandbox changes the current schema only outside a transaction");
+    ctx_.user = schema;
+    lru_.clear();
+    cache_.clear();
+    shapes_.clear();
+    plsql_.reset();
+    // SQLite finds a name without a schema in the first attached file that has it: the current
+    // schema's file goes first
+    for (const std::string& s : schemas_) exec("DETACH DATABASE \"" + s + "\"");
+    schemas_.clear();
+    generation_ = -1;
+    syncSchemas();
 }
 
 StatementResult SandboxConnection::savepoint(PreparedSql& p, bool rollbackTo)

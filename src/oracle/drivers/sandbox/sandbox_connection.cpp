@@ -1,4 +1,5 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/regexp_functions.h"
 #include "oracle/drivers/sandbox/returning_into.h"
 
 #include <sqlite3.h>
@@ -152,6 +153,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     : store_(std::move(store)), db_(db), admin_(admin)
 {
     ctx_.user = std::move(user);
+    ctx_.sessionUser = ctx_.user;
     ctx_.store = store_.get();
     ctx_.db = db_;
     stats_ = store_->registerSession(ctx_.user);
@@ -161,6 +163,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerIdentityFunctions(db_);
     registerListagg(db_);
     registerQueryFunctions(db_, &ctx_);
+    registerRegexpFunctions(db_);
     registerTriggerFunctions(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);

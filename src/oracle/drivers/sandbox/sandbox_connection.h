@@ -197,6 +197,7 @@ private:
                      bool withOption, bool grant);
     StatementResult truncate(PreparedSql& p);
     StatementResult alterSession(PreparedSql& p);
+    void setCurrentSchema(const std::string& schema);
     StatementResult savepoint(PreparedSql& p, bool rollbackTo);
     // plsql_units.cpp and explain_plan.cpp
     StatementResult createUnit(PreparedSql& p);

@@ -53,6 +53,32 @@ std::string uniqueConstraintName(sqlite3* db, const std::string& owner, const st
     return name.empty() ? upperAscii(what) : name;
 }
 
+// The name of the owner's CHECK constraint whose condition SQLite reports (its text, spaced
+// its own way); the condition itself when no catalog entry has it.
+std::string checkConstraintName(sqlite3* db, const std::string& owner, const std::string& what)
+{
+    auto squeezed = [](std::string_view text) {
+        std::string out;
+        for (char ch : text)
+            if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') out += ch;
+        return upperAscii(out);
+    };
+    const std::string wanted = squeezed(what);
+    std::string found;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT constraint_name, search_condition FROM main.sbx_constraints WHERE owner = ?1 AND constraint_type = 'C'",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+        while (found.empty() && sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* condition = sqlite3_column_text(st, 1);
+            if (condition && squeezed(reinterpret_cast<const char*>(condition)) == wanted)
+                found = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+    }
+    sqlite3_finalize(st);
+    return found.empty() ? upperAscii(what) : found;
+}
+
 // Whether the view `name` of any schema was made WITH READ ONLY (kept as a comment in its text).
 bool readOnlyView(sqlite3* db, const std::string& name)
 {
@@ -158,7 +184,7 @@ OracleError sqliteError(sqlite3* db, int rc, const ErrorContext& ctx)
             return OracleError::ora(1400, "cannot insert NULL into " + target, 0);
         }
         if (ext == SQLITE_CONSTRAINT_CHECK)
-            return OracleError::ora(2290, "check constraint (" + owner + "." + upperAscii(what) + ") violated", 0);
+            return OracleError::ora(2290, "check constraint (" + owner + "." + checkConstraintName(db, owner, what) + ") violated", 0);
         if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
             if (ctx.functionCode == 9) return OracleError::ora(2292, "integrity constraint violated - child record found", 0);
             return OracleError::ora(2291, "integrity constraint violated - parent key not found", 0);

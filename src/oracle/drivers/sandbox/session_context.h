@@ -13,7 +13,8 @@ struct sqlite3;
 namespace tvx::oracle::sandbox {
 
 struct SessionContext {
-    std::string user;
+    std::string user;         // the current schema: the owner of what a statement names without one
+    std::string sessionUser;  // who logged on (USER); differs from `user` after ALTER SESSION SET CURRENT_SCHEMA
     std::string nlsDateFormat = "DD.MM.RR";
     std::string nlsTimestampFormat = "DD.MM.RR HH24:MI:SSXFF";
     std::map<std::string, std::string> sessionParameters;  // ALTER SESSION SET name = value (lower-case names)

@@ -392,7 +392,7 @@ DateTime sessionNow(sqlite3_context* c)
 }
 void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoDate(sessionNow(c))); }
 void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoTimestamp(sessionNow(c))); }
-void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, ctxOf(c)->user); }
+void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, ctxOf(c)->sessionUser); }
 void fnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, ctxOf(c)->stats ? ctxOf(c)->stats->sid : 0); }
 
 void fnUserenv(sqlite3_context* c, int, sqlite3_value** a)
@@ -413,7 +413,8 @@ void fnSysContext(sqlite3_context* c, int, sqlite3_value** a)
 {
     SessionContext* ctx = ctxOf(c);
     std::string p = upperAscii(std::string(textOf(a[1])));
-    if (p == "SESSION_USER" || p == "CURRENT_USER" || p == "CURRENT_SCHEMA") return resultText(c, ctx->user);
+    if (p == "SESSION_USER" || p == "CURRENT_USER") return resultText(c, ctx->sessionUser);
+    if (p == "CURRENT_SCHEMA") return resultText(c, ctx->user);
     if (p == "SID") return resultText(c, std::to_string(ctx->stats->sid));
     if (p == "SESSIONID") return resultText(c, std::to_string(ctx->stats->auditSid));
     if (p == "CLIENT_INFO") return resultText(c, ctx->clientInfo);

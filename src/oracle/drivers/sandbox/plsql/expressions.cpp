@@ -147,7 +147,8 @@ PlValue Engine::eval(const Expr& e)
         q.begin = e.tokBegin;
         q.end = q.intoBegin = q.intoEnd = e.tokEnd;
         std::vector<BindVariable> binds;
-        std::string sql = "SELECT " + sqlFor(*frame().unit, q, binds) + " FROM dual";
+        // q lives on this call's stack: the fragment's node is what stays the same between runs
+        std::string sql = "SELECT " + sqlFor(*frame().unit, q, binds, &e) + " FROM dual";
         CursorState cs;
         openCursor(cs, sql, binds);
         std::vector<PlValue> row;

@@ -502,6 +502,18 @@ bool Engine::callBuiltin(const std::string& fullName, const NamePart& p, PlValue
     const std::string_view name = fullName;
     size_t n = p.args.size();
     auto arg = [&](size_t i) { return eval(*p.args[i].value); };
+    if (name == "REGEXP_LIKE" && (n == 2 || n == 3)) {
+        // a condition in PL/SQL; SQL's function answers 1 or 0
+        std::vector<PlValue> vals;
+        std::string text = "REGEXP_LIKE(";
+        for (size_t i = 0; i < n; ++i) {
+            vals.push_back(arg(i));
+            text += (i ? ", :P" : ":P") + std::to_string(i + 1);
+        }
+        PlValue v = evalSqlFunction(text + ")", vals);
+        r = v.isNull() ? PlValue() : PlValue::boolean(v.asInteger() != 0);
+        return true;
+    }
     if (name == "NVL" && n == 2) {
         PlValue a = arg(0);
         r = a.isNull() ? arg(1) : a;

@@ -196,7 +196,9 @@ public:
     bool fetchRow(CursorState& c, std::vector<PlValue>& row);
     void closeCursor(CursorState& c);
     void writeLob(const LobRef& ref, const std::string& content);  // ORA-22920 unless the row is locked
-    std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds);
+    // The text is built once per statement of the unit, kept under `cacheKey` (the SqlText's own
+    // address when none is given: pass one for a SqlText that does not outlive the call).
+    std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds, const void* cacheKey = nullptr);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
     // TABLE(var) / TABLE(CAST(var AS t)) over a collection variable at token k: its name and

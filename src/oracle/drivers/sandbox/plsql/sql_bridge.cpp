@@ -73,9 +73,10 @@ std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, s
 }
 
 // The text of q with the names of PL/SQL variables as binds; `binds` gets their values.
-std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds)
+std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds, const void* cacheKey)
 {
-    auto cached = u.sqlCache.find(&q);
+    const void* key = cacheKey ? cacheKey : &q;
+    auto cached = u.sqlCache.find(key);
     if (cached == u.sqlCache.end()) {
         Unit::BuiltSql built;
         std::optional<SqlScope> scope;
@@ -129,7 +130,7 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
             k = last;
         }
         built.text += u.text.substr(pos, t[q.end - 1].end - pos);
-        cached = u.sqlCache.emplace(&q, std::move(built)).first;
+        cached = u.sqlCache.emplace(key, std::move(built)).first;
     }
     const Unit::BuiltSql& b = cached->second;
     std::vector<PlValue> values;
