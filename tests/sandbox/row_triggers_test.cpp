@@ -155,5 +155,184 @@ TEST_F(RowTriggersTest, TriggersOnAnotherSchemasTable)
     EXPECT_EQ(rows("SELECT trigger_name, table_owner, table_name FROM user_triggers"), (Rows{{"ORDERS_AUDIT", "APP", "ORDERS"}}));
 }
 
+TEST_F(RowTriggersTest, MergeFiresRowTriggersForEachOfItsSteps)
+{
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    run("INSERT INTO item VALUES (2, 'b', 2)");
+    run("CREATE TABLE delta (id NUMBER, qty NUMBER)");
+    for (const char* d : {"(1, 10)", "(2, 0)", "(3, 30)"}) run(std::string("INSERT INTO delta VALUES ") + d);
+    run("CREATE OR REPLACE TRIGGER item_br BEFORE INSERT OR UPDATE OR DELETE ON item FOR EACH ROW\nDECLARE w CHAR(1) := 'D';\nBEGIN\n"
+        "  IF INSERTING THEN :new.name := 'new'; w := 'I';\n  ELSIF UPDATING THEN :new.name := :old.name || '+'; w := 'U';\n  END IF;\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, w || NVL(:new.id, :old.id));\nEND;");
+    noting("item_ar", "AFTER INSERT OR UPDATE OR DELETE", "FOR EACH ROW");
+    auto merge = [&] {
+        return run("MERGE INTO item t USING delta d ON (t.id = d.id) WHEN MATCHED THEN UPDATE SET t.qty = d.qty "
+                   "DELETE WHERE t.qty = 0 WHEN NOT MATCHED THEN INSERT (id, qty) VALUES (d.id, d.qty)")
+            .result.rowsProcessed;
+    };
+    EXPECT_EQ(merge(), 3);
+    EXPECT_EQ(rows("SELECT id, name, qty FROM item ORDER BY id"), (Rows{{"1", "a+", "10"}, {"3", "new", "30"}}));
+    EXPECT_EQ(rows("SELECT what FROM trail ORDER BY what"),
+              (Rows{{"D2"}, {"I3"}, {"U1"}, {"U2"}, {"item_ar"}, {"item_ar"}, {"item_ar"}, {"item_ar"}}));
+    // a trigger's failure on the last step undoes the steps before it
+    run("CREATE OR REPLACE TRIGGER item_no BEFORE INSERT ON item FOR EACH ROW BEGIN RAISE_APPLICATION_ERROR(-20002, 'no'); END;");
+    run("INSERT INTO delta VALUES (4, 40)");
+    EXPECT_EQ(error("MERGE INTO item t USING delta d ON (t.id = d.id) WHEN MATCHED THEN UPDATE SET t.qty = 7 "
+                    "WHEN NOT MATCHED THEN INSERT (id, name, qty) VALUES (d.id, 'x', d.qty)")
+                  .code(),
+              20002);
+    EXPECT_EQ(rows("SELECT id, qty FROM item ORDER BY id"), (Rows{{"1", "10"}, {"3", "30"}}));
+}
+
+TEST_F(RowTriggersTest, RowsAForeignKeyChangesFireTheirTablesTriggers)
+{
+    run("CREATE TABLE part (id NUMBER PRIMARY KEY, item_id NUMBER REFERENCES item ON DELETE CASCADE, "
+        "spare_of NUMBER REFERENCES item ON DELETE SET NULL)");
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    run("INSERT INTO item VALUES (2, 'b', 2)");
+    for (const char* p : {"(10, 1, 2)", "(11, 1, NULL)", "(20, 2, 1)"}) run(std::string("INSERT INTO part VALUES ") + p);
+    run("CREATE OR REPLACE TRIGGER part_br BEFORE DELETE OR UPDATE ON part FOR EACH ROW\nDECLARE w VARCHAR2(40) := 'del ';\nBEGIN\n"
+        "  IF UPDATING('SPARE_OF') THEN w := 'upd spare ' || :old.spare_of || '>' || NVL(TO_CHAR(:new.spare_of), 'null') || ' '; END IF;\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, w || :old.id);\nEND;");
+    run("CREATE OR REPLACE TRIGGER part_ad AFTER DELETE ON part FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, 'gone ' || :old.id);\nEND;");
+    // a child's trigger failing undoes the parent's delete too
+    run("CREATE OR REPLACE TRIGGER part_keep BEFORE DELETE ON part FOR EACH ROW\nBEGIN\n"
+        "  IF :old.id = 11 THEN RAISE_APPLICATION_ERROR(-20003, 'keep 11'); END IF;\nEND;");
+    OracleError e = error("DELETE FROM item WHERE id = 1");
+    EXPECT_EQ(e.code(), 20003) << e.message();
+    EXPECT_EQ(value("SELECT COUNT(*) || '/' || COUNT(spare_of) FROM part"), "3/2");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM item"), "2");
+    run("DROP TRIGGER part_keep");
+    run("DELETE FROM trail");
+    // the parent without row triggers of its own, then with one
+    EXPECT_EQ(run("DELETE FROM item WHERE id = 1").result.rowsProcessed, 1);
+    EXPECT_EQ(rows("SELECT what FROM trail ORDER BY what"),
+              (Rows{{"del 10"}, {"del 11"}, {"gone 10"}, {"gone 11"}, {"upd spare 1>null 20"}}));
+    EXPECT_EQ(rows("SELECT id, item_id, spare_of FROM part"), (Rows{{"20", "2", ""}}));
+    run("DELETE FROM trail");
+    noting("item_ad", "AFTER DELETE", "FOR EACH ROW");
+    EXPECT_EQ(run("DELETE FROM item").result.rowsProcessed, 1);
+    EXPECT_EQ(trail(), (Rows{{"del 20"}, {"gone 20"}, {"item_ad"}}));
+}
+
+TEST_F(RowTriggersTest, DmlThroughAViewCountsTheRowsItsTriggerTook)
+{
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    run("INSERT INTO item VALUES (2, 'b', 2)");
+    run("CREATE VIEW item_v AS SELECT id, name FROM item");
+    run("CREATE OR REPLACE TRIGGER item_v_io INSTEAD OF INSERT OR UPDATE OR DELETE ON item_v FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO trail VALUES (NVL(:new.id, :old.id), 'view');\nEND;");
+    struct Case {
+        const char* sql;
+        long long rows;
+    } cases[] = {
+        {"INSERT INTO item_v VALUES (3, 'c')", 1},
+        {"INSERT INTO item_v SELECT id + 10, name FROM item", 2},
+        {"INSERT INTO item_v SELECT id, name FROM item WHERE 1 = 0", 0},
+        {"UPDATE item_v SET name = 'z'", 2},
+        {"UPDATE item_v SET name = 'z' WHERE id = 2", 1},
+        {"DELETE FROM item_v WHERE id > 0", 2},
+    };
+    long long fired = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.sql).result.rowsProcessed, c.rows) << c.sql;
+        fired += c.rows;
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM trail"), std::to_string(fired));
+}
+
+TEST_F(RowTriggersTest, ATriggerThatDoesNotCompileIsKeptInvalidAndStopsItsDml)
+{
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    struct Case {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"ITEM_SYNTAX", "BEGIN :new.qty := ; END;"},
+        {"ITEM_UNKNOWN", "BEGIN :new.qty := no_such_thing; END;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run(std::string("CREATE OR REPLACE TRIGGER ") + c.name + " BEFORE UPDATE ON item FOR EACH ROW\n" + c.body);
+        EXPECT_TRUE(o.result.warningFlags & kWarningCompilationErrors);
+        EXPECT_EQ(value(std::string("SELECT status FROM user_objects WHERE object_name = '") + c.name + "'"), "INVALID");
+        EXPECT_EQ(value(std::string("SELECT triggering_event || ' ' || table_name FROM user_triggers WHERE trigger_name = '") + c.name +
+                        "'"),
+                  "UPDATE ITEM");
+        EXPECT_NE(value(std::string("SELECT COUNT(*) FROM user_errors WHERE name = '") + c.name + "'"), "0");
+        OracleError e = error("UPDATE item SET qty = 2");
+        EXPECT_EQ(e.code(), 4098);
+        EXPECT_NE(e.message().find(std::string("trigger 'SCOTT.") + c.name + "' is invalid and failed re-validation"), std::string::npos)
+            << e.message();
+        run("INSERT INTO item VALUES (2, 'b', 2)");  // not an event of the trigger
+        run("DELETE FROM item WHERE id = 2");
+        run(std::string("CREATE OR REPLACE TRIGGER ") + c.name + " BEFORE UPDATE ON item FOR EACH ROW BEGIN :new.qty := 7; END;");
+        EXPECT_EQ(run("UPDATE item SET qty = 2").result.rowsProcessed, 1);
+        EXPECT_EQ(value("SELECT qty FROM item"), "7");
+        run(std::string("DROP TRIGGER ") + c.name);
+    }
+}
+
+TEST_F(RowTriggersTest, NewHoldsTheValuesAsTheColumnsWillKeepThem)
+{
+    run("CREATE TABLE pay (amount NUMBER(8,2), whole NUMBER(3), paid DATE)");
+    run("CREATE OR REPLACE TRIGGER pay_bi BEFORE INSERT OR UPDATE ON pay FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, :new.amount || ' ' || :new.whole || ' ' || TO_CHAR(:new.paid, 'YYYY-MM-DD'));\n"
+        "  :new.amount := :new.amount + 0.001;\nEND;");
+    // the rounding of what the trigger left is no UPDATE of Oracle's
+    run("CREATE OR REPLACE TRIGGER pay_au AFTER UPDATE ON pay FOR EACH ROW\nBEGIN\n"
+        "  INSERT INTO trail VALUES (trail_seq.NEXTVAL, 'updated');\nEND;");
+    run("ALTER SESSION SET nls_date_format = 'DD.MM.YYYY'");
+    run("INSERT INTO pay VALUES (10.456, 2.5, '03.02.2024')");
+    run("UPDATE pay SET amount = amount / 3, whole = 7.4, paid = '29.02.2024'");
+    EXPECT_EQ(trail(), (Rows{{"10.46 3 2024-02-03"}, {"3.49 7 2024-02-29"}, {"updated"}}));
+    EXPECT_EQ(rows("SELECT amount, whole, TO_CHAR(paid, 'YYYY-MM-DD') FROM pay"), (Rows{{"3.49", "7", "2024-02-29"}}));
+}
+
+TEST_F(RowTriggersTest, ManyRowsFailAtTheFirstRowThatFails)
+{
+    run("CREATE TABLE nums (n NUMBER PRIMARY KEY, twice NUMBER)");
+    struct Case {
+        int trap;       // the row whose trigger divides by zero; 0: none
+        int duplicate;  // the row that is there already; 0: none
+        int code;
+    } cases[] = {{0, 0, 0}, {90, 70, 1}, {30, 70, 1476}, {99, 0, 1476}, {0, 100, 1}, {2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trap) + " " + std::to_string(c.duplicate));
+        run("CREATE OR REPLACE TRIGGER nums_bi BEFORE INSERT ON nums FOR EACH ROW\nBEGIN\n"
+            "  :new.twice := CASE WHEN :new.n = " + std::to_string(c.trap) + " THEN 1 / 0 ELSE :new.n * 2 END;\nEND;");
+        if (c.duplicate) run("INSERT INTO nums VALUES (" + std::to_string(c.duplicate) + ", 0)");
+        const char* insert = "INSERT INTO nums (n) SELECT level FROM dual CONNECT BY level <= 100";
+        if (c.code) {
+            EXPECT_EQ(error(insert).code(), c.code);
+            EXPECT_EQ(value("SELECT COUNT(*) FROM nums"), c.duplicate ? "1" : "0");
+        } else {
+            EXPECT_EQ(run(insert).result.rowsProcessed, 100);
+            EXPECT_EQ(value("SELECT COUNT(*) || ' ' || SUM(twice) FROM nums WHERE twice = n * 2"), "100 10100");
+        }
+        run("ROLLBACK");
+    }
+}
+
+TEST_F(RowTriggersTest, ReturningIntoGivesTheRowAsTheTriggerLeftIt)
+{
+    run("INSERT INTO item VALUES (1, 'a', 1)");
+    run("CREATE OR REPLACE TRIGGER item_bi BEFORE INSERT OR UPDATE ON item FOR EACH ROW BEGIN :new.qty := :new.qty * 10; END;");
+    struct Case {
+        const char* sql;
+        std::string value;
+    } cases[] = {
+        {"INSERT INTO item VALUES (2, 'b', 2) RETURNING qty INTO :q", "20"},
+        {"UPDATE item SET qty = 3 WHERE id = 1 RETURNING qty INTO :q", "30"},
+        {"DELETE FROM item WHERE id = 2 RETURNING qty INTO :q", "20"},
+    };
+    for (const Case& c : cases) {
+        run(c.sql, {bind("Q", Value::text("old"))});
+        ASSERT_EQ(lastBinds.size(), 1u);
+        EXPECT_EQ(lastBinds[0].value.asText(), c.value) << c.sql;
+    }
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -3,6 +3,8 @@
 // rows processed summed, all of it undone when a step fails.
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
@@ -64,31 +66,40 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepareSteps(std::shared_ptr<Pre
     return remember(std::move(p));
 }
 
-long long SandboxConnection::runStep(PreparedSql& s, std::vector<BindVariable>& binds, std::vector<long long>* rowids)
+long long SandboxConnection::runStep(PreparedSql& s, std::vector<BindVariable>& binds, std::vector<long long>* rowids, bool triggers)
 {
     sqlite3_stmt* st = s.stmt;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     bindParameters(st, binds, s);
+    auto failure = [&](int rc, sqlite3_stmt* failed) {
+        OracleError e = errorFor(rc, s);
+        if (failed) sqlite3_reset(failed);
+        if (failed && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
+            // named by the table this step changes
+            PreparedSql changed;
+            changed.tokens = tokenize(s.translation.sql);
+            e = namedForeignKeyError(*this, changed, failed, e);
+        }
+        return e;
+    };
+    // with row triggers on the table, the step hands its rows over and they are written one by one
+    std::optional<RowDml> byRow;
+    if (triggers && s.kind.functionCode != kSelect) byRow.emplace(*this, s.translation.sql);
     long long rows = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++rows;
         if (rowids) rowids->push_back(sqlite3_column_int64(st, 0));
     }
-    if (rc != SQLITE_DONE) {
-        OracleError e = errorFor(rc, s);
-        sqlite3_reset(st);
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
-            // named by the table this step changes
-            PreparedSql changed;
-            changed.tokens = tokenize(s.translation.sql);
-            e = namedForeignKeyError(*this, changed, st, e);
-        }
-        throw e;
-    }
+    if (rc != SQLITE_DONE) throw failure(rc, st);
     if (s.kind.functionCode != kSelect && !rowids) rows = sqlite3_changes64(db_);
     sqlite3_reset(st);
+    if (byRow) {
+        std::function<void(sqlite3_stmt*)> returned;
+        if (rowids) returned = [&](sqlite3_stmt* w) { rowids->push_back(sqlite3_column_int64(w, 0)); };
+        rows = byRow->finish(s, rows, returned, failure);
+    }
     return rows;
 }
 
@@ -122,10 +133,10 @@ StatementResult SandboxConnection::runSteps(PreparedSql& p, std::vector<BindVari
             }
             if (code == kSelect) {
                 // MERGE: a target row that more than one source row would update
-                if (runStep(*step, binds, nullptr) > 0)
+                if (runStep(*step, binds, nullptr, false) > 0)
                     throw OracleError::ora(30926, "unable to get a stable set of rows in the source tables", 0);
             } else if (code == kUpdate) {
-                r.rowsProcessed += runStep(*step, binds, &updated);
+                r.rowsProcessed += runStep(*step, binds, &updated, triggers);
             } else if (code == kDelete) {
                 // MERGE ... DELETE WHERE: of the rows just updated
                 std::vector<BindVariable> withRow = binds;
@@ -133,10 +144,10 @@ StatementResult SandboxConnection::runSteps(PreparedSql& p, std::vector<BindVari
                 withRow.back().name = "SBX_ROWID";
                 for (long long rowid : updated) {
                     withRow.back().value = Value::integer(rowid);
-                    runStep(*step, withRow, nullptr);
+                    runStep(*step, withRow, nullptr, triggers);
                 }
             } else {
-                r.rowsProcessed += runStep(*step, binds, nullptr);
+                r.rowsProcessed += runStep(*step, binds, nullptr, triggers);
             }
             if (!target.tokens.empty()) fireStatementTriggers(*this, target.tokens, "AFTER");
         }

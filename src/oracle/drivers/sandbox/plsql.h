@@ -53,24 +53,30 @@ void dropTableTriggers(SandboxConnection& connection, const std::string& owner, 
 void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
 std::vector<std::string> updatedColumns(const std::vector<Token>& tokens);
 bool triggersExist(SandboxConnection& connection);
+// The table and event of a DML statement's tokens: INSERT INTO t, UPDATE t, DELETE [FROM] t.
+// `owner` is `user` when the text does not name one.
+bool dmlTarget(const std::vector<Token>& tokens, const std::string& user, std::string& owner, std::string& table, std::string& event);
 
-// A DML statement on a table with row triggers runs row by row. While a RowDml lives, SQLite's
-// statement only hands over the rows it would write; run() then passes each through the BEFORE
-// row triggers, writes it with a one-row statement and passes it through the AFTER row triggers.
+// A DML statement on a table with row triggers runs row by row. While a RowDml lives, the SQLite
+// statement `sql` only hands over the rows it would write; finish() then passes each through the
+// BEFORE row triggers, writes it with a one-row statement and passes it through the AFTER row
+// triggers. Rows a foreign key's action changes on the way fire their own table's row triggers.
 void registerRowCapture(SandboxConnection& connection);
 class RowDml {
 public:
-    explicit RowDml(SandboxConnection& connection);
+    RowDml(SandboxConnection& connection, const std::string& sql);
     ~RowDml();
     RowDml(const RowDml&) = delete;
     RowDml& operator=(const RowDml&) = delete;
-    bool captured() const;
-    // The rows written. `returned` sees each row a RETURNING clause gives back; `failed` makes the
-    // error of a one-row statement that failed.
-    long long run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
-                  const std::function<OracleError(int rc, sqlite3_stmt* st)>& failed);
+    // After SQLite's statement: the rows processed (`sqliteRows` when SQLite wrote them itself).
+    // `returned` sees each row a RETURNING clause gives back; `failed` makes the error of a
+    // one-row statement that failed.
+    long long finish(const PreparedSql& p, long long sqliteRows, const std::function<void(sqlite3_stmt*)>& returned,
+                     const std::function<OracleError(int rc, sqlite3_stmt* st)>& failed);
 
 private:
+    long long run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
+                  const std::function<OracleError(int rc, sqlite3_stmt* st)>& failed);
     SandboxConnection& c_;
     std::unique_ptr<plsql::RowCapture> rows_;
     plsql::RowCapture* saved_;

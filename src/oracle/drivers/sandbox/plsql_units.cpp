@@ -107,8 +107,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
                 "datetime('now','localtime'))",
                 {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
         if (type == "TRIGGER") {
-            if (errors.empty()) recordTrigger(*this, owner, name, source);
-            else forgetTrigger(*this, owner, name);
+            recordTrigger(*this, owner, name, source);  // an invalid one too: DML on its table then fails
         }
         int seq = 1;
         for (const auto& e : errors) {

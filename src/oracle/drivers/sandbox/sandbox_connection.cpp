@@ -788,10 +788,10 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     };
     // with row triggers on the table, SQLite's statement hands the rows over and they are written one by one
     std::optional<RowDml> byRow;
-    if (triggers) byRow.emplace(*this);
+    if (triggers) byRow.emplace(*this, p.translation.sql);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (returned && !(byRow && byRow->captured())) returned(st);
+        if (returned) returned(st);  // rows handed over come back from their one-row statements only
     }
     if (rc != SQLITE_DONE) {
         OracleError e = failure(rc, st);
@@ -804,9 +804,9 @@ StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariab
     stats_->value[stSortsMemory] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     stats_->value[stConsistentGets] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     sqlite3_reset(st);
-    if (byRow && byRow->captured()) {
+    if (byRow) {
         try {
-            r.rowsProcessed = byRow->run(p, returned, failure);
+            r.rowsProcessed = byRow->finish(p, r.rowsProcessed, returned, failure);
         } catch (...) {
             if (savepoint) rollbackSavepoint();
             throw;

@@ -151,7 +151,7 @@ private:
     // dml_steps.cpp: a statement translated into several SQLite statements
     std::shared_ptr<PreparedSql> prepareSteps(std::shared_ptr<PreparedSql> p);
     StatementResult runSteps(PreparedSql& p, std::vector<BindVariable>& binds);
-    long long runStep(PreparedSql& step, std::vector<BindVariable>& binds, std::vector<long long>* rowids);
+    long long runStep(PreparedSql& step, std::vector<BindVariable>& binds, std::vector<long long>* rowids, bool triggers);
     StatementResult runDdl(PreparedSql& p, std::vector<BindVariable>& binds);
     StatementResult runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
     void describeColumns(Cursor& cursor);

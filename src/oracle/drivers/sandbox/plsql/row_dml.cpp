@@ -6,34 +6,15 @@
 // goes through the AFTER EACH ROW triggers.
 #include <sqlite3.h>
 
-#include <deque>
-
 #include "oracle/drivers/sandbox/catalog.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
-#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/row_capture.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
-
-namespace tvx::oracle::sandbox::plsql {
-
-struct RowCapture {
-    std::string owner, table, event;  // of the rows handed over; empty until the first
-    size_t width = 0;                 // values per row: :NEW then :OLD, as the event has them
-    std::deque<PlValue> values;  // no moving of what was taken as it grows
-    std::vector<sqlite3_int64> rowids;
-};
-
-}  // namespace tvx::oracle::sandbox::plsql
 
 namespace tvx::oracle::sandbox {
 
 namespace {
-
-std::string text(sqlite3_value* v)
-{
-    const unsigned char* s = sqlite3_value_text(v);
-    return s ? reinterpret_cast<const char*>(s) : "";
-}
 
 // sbx_row(owner, table, event, rowid, values...): 1 when the row was taken (SQLite then drops it).
 bool same(const std::string& s, sqlite3_value* v)
@@ -42,23 +23,69 @@ bool same(const std::string& s, sqlite3_value* v)
     return t && s.size() == static_cast<size_t>(sqlite3_value_bytes(v)) && s.compare(reinterpret_cast<const char*>(t)) == 0;
 }
 
+// Whether a row handed over is one of the statement's own: the first one fixes the table and event.
+bool statementRow(plsql::RowCapture& rows, int argc, sqlite3_value** argv)
+{
+    if (rows.event.empty()) {
+        if (!rows.wantTable.empty() &&
+            (upperAscii(plsql::argText(argv[1])) != upperAscii(rows.wantTable) || plsql::argText(argv[2]) != rows.wantEvent ||
+             (!rows.wantOwner.empty() && upperAscii(plsql::argText(argv[0])) != upperAscii(rows.wantOwner))))
+            return false;
+        rows.owner = plsql::argText(argv[0]);
+        rows.table = plsql::argText(argv[1]);
+        rows.event = plsql::argText(argv[2]);
+        rows.width = static_cast<size_t>(argc - 4);
+        return true;
+    }
+    return rows.width == static_cast<size_t>(argc - 4) && same(rows.table, argv[1]) && same(rows.owner, argv[0]) &&
+           same(rows.event, argv[2]);
+}
+
 void takeRow(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
     plsql::RowCapture* rows = c->plsqlEngine().rowCapture_;
-    if (!rows || argc < 4) return sqlite3_result_int(ctx, 0);
-    if (rows->event.empty()) {
-        rows->owner = text(argv[0]);
-        rows->table = text(argv[1]);
-        rows->event = text(argv[2]);
-        rows->width = static_cast<size_t>(argc - 4);
-    } else if (rows->width != static_cast<size_t>(argc - 4) || !same(rows->table, argv[1]) || !same(rows->owner, argv[0]) ||
-               !same(rows->event, argv[2])) {
-        return sqlite3_result_int(ctx, 0);  // a row of another table (a cascade): written as it is
+    if (!rows || argc < 4) return sqlite3_result_int(ctx, 0);  // not the session's DML (TRUNCATE): written as it is
+    if (rows->ownWrite) {
+        rows->ownWrite = false;
+        return sqlite3_result_int(ctx, 0);
     }
-    rows->rowids.push_back(sqlite3_value_int64(argv[3]));
-    for (int k = 4; k < argc; ++k) rows->values.push_back(plsql::fromSqlite(argv[k]));
-    sqlite3_result_int(ctx, 1);
+    if (!rows->writing && statementRow(*rows, argc, argv)) {
+        rows->rowids.push_back(sqlite3_value_int64(argv[3]));
+        for (int k = 4; k < argc; ++k) {
+            plsql::CapturedValue v;
+            v.type = sqlite3_value_type(argv[k]);
+            if (v.type == SQLITE_INTEGER) v.i = sqlite3_value_int64(argv[k]);
+            else if (v.type == SQLITE_FLOAT) v.d = sqlite3_value_double(argv[k]);
+            else if (v.type != SQLITE_NULL) {
+                const unsigned char* t = sqlite3_value_text(argv[k]);
+                v.at = rows->texts.size();
+                v.size = static_cast<size_t>(sqlite3_value_bytes(argv[k]));
+                rows->texts.append(reinterpret_cast<const char*>(t), v.size);
+            }
+            rows->values.push_back(v);
+        }
+        return sqlite3_result_int(ctx, 1);
+    }
+    try {
+        plsql::cascadedRow(*c, rows, argc, argv);
+        sqlite3_result_int(ctx, 0);
+    } catch (...) {
+        plsql::resultError(ctx);
+    }
+}
+
+// sbx_rows_wanted(): whether the row about to be written goes to sbx_row. Not the rows the engine
+// writes itself (the first row an UPDATE or DELETE of its writes, every row of an INSERT: a foreign
+// key inserts none), nor DML outside the session's statements; SQLite then skips building
+// sbx_row's arguments.
+void rowsWanted(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(ctx));
+    plsql::RowCapture* rows = c->plsqlEngine().rowCapture_;
+    bool own = rows && rows->ownWrite;
+    if (own && rows->event != "INSERT") rows->ownWrite = false;  // an INSERT's rows are all its own
+    sqlite3_result_int(ctx, rows && !own ? 1 : 0);
 }
 
 void bindValue(sqlite3_stmt* st, int i, const plsql::PlValue& v)
@@ -83,23 +110,27 @@ std::string returningClause(const std::string& sql)
     for (const Token& tk : t) {
         if (tk.sym("(")) ++depth;
         else if (tk.sym(")")) --depth;
-        else if (depth == 0 && tk.is("RETURNING")) return " " + sql.substr(tk.begin);
+        else if (depth == 0 && tk.is("RETURNING")) return std::string(" ").append(sql, tk.begin, std::string::npos);
     }
     return {};
 }
 
-// The one-row statement that writes a row: its parameters are the :NEW values, then the rowid.
-std::string writeSql(const plsql::RowCapture& rows, const std::vector<std::string>& cols, const std::string& returning)
+// The statement that writes a row (`count` rows for an INSERT): its parameters are the :NEW values,
+// then the rowid.
+std::string writeSql(const plsql::RowCapture& rows, const std::vector<std::string>& cols, const std::string& returning,
+                     size_t count = 1)
 {
     std::string target = quoteSqlName(rows.owner) + "." + quoteSqlName(rows.table);
     std::string sql;
     if (rows.event == "INSERT") {
-        std::string names, params;
-        for (size_t k = 0; k < cols.size(); ++k) {
-            names += (k ? ", " : "") + quoteSqlName(cols[k]);
-            params += (k ? ", ?" : "?") + std::to_string(k + 1);
+        std::string names, values;
+        for (size_t k = 0; k < cols.size(); ++k) names += (k ? ", " : "") + quoteSqlName(cols[k]);
+        for (size_t r = 0, i = 1; r < count; ++r) {
+            values += r ? ", (" : "(";
+            for (size_t k = 0; k < cols.size(); ++k) values += (k ? ", ?" : "?") + std::to_string(i++);
+            values += ")";
         }
-        sql = "INSERT INTO " + target + " (" + names + ") VALUES (" + params + ")";
+        sql = "INSERT INTO " + target + " (" + names + ") VALUES " + values;
     } else if (rows.event == "UPDATE") {
         std::string set;
         for (size_t k = 0; k < cols.size(); ++k) set += (k ? ", " : "") + quoteSqlName(cols[k]) + " = ?" + std::to_string(k + 1);
@@ -110,20 +141,38 @@ std::string writeSql(const plsql::RowCapture& rows, const std::vector<std::strin
     return sql + returning;
 }
 
+plsql::PlValue value(const plsql::RowCapture& rows, size_t k)
+{
+    const plsql::CapturedValue& v = rows.values[k];
+    switch (v.type) {
+    case SQLITE_INTEGER: return plsql::PlValue::integer(v.i);
+    case SQLITE_FLOAT: return plsql::PlValue::number(v.d);
+    case SQLITE_NULL: return {};
+    default: return plsql::fromSqliteText(rows.texts.substr(v.at, v.size));
+    }
+}
+
 struct Finalize {
     sqlite3_stmt* st = nullptr;
     ~Finalize() { sqlite3_finalize(st); }
 };
+
+// Rows an INSERT writes together: when its table has no AFTER row triggers and its BEFORE ones
+// only compute (no SQL, no calls), writing the rows by the batch cannot be told from one by one.
+constexpr size_t kBatchRows = 64;
 
 }  // namespace
 
 void registerRowCapture(SandboxConnection& c)
 {
     sqlite3_create_function_v2(c.db(), "sbx_row", -1, SQLITE_UTF8, &c, takeRow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(c.db(), "sbx_rows_wanted", 0, SQLITE_UTF8, &c, rowsWanted, nullptr, nullptr, nullptr);
 }
 
-RowDml::RowDml(SandboxConnection& c) : c_(c), rows_(std::make_unique<plsql::RowCapture>())
+RowDml::RowDml(SandboxConnection& c, const std::string& sql) : c_(c), rows_(std::make_unique<plsql::RowCapture>())
 {
+    std::vector<Token> t = tokenize(sql).tokens;
+    if (!dmlTarget(t, "", rows_->wantOwner, rows_->wantTable, rows_->wantEvent)) rows_->wantTable.clear();
     plsql::Engine& e = c_.plsqlEngine();
     saved_ = e.rowCapture_;
     e.rowCapture_ = rows_.get();
@@ -131,21 +180,30 @@ RowDml::RowDml(SandboxConnection& c) : c_(c), rows_(std::make_unique<plsql::RowC
 
 RowDml::~RowDml() { c_.plsqlEngine().rowCapture_ = saved_; }
 
-bool RowDml::captured() const { return !rows_->event.empty(); }
+long long RowDml::finish(const PreparedSql& p, long long sqliteRows, const std::function<void(sqlite3_stmt*)>& returned,
+                         const std::function<OracleError(int, sqlite3_stmt*)>& failed)
+{
+    long long n = sqliteRows;
+    if (!rows_->event.empty()) n = run(p, returned, failed);
+    else if (rows_->viewRows) n = rows_->viewRows;  // SQLite counts no rows for INSTEAD OF triggers
+    plsql::fireCascadedAfter(c_, *rows_);
+    return n;
+}
 
 long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stmt*)>& returned,
                       const std::function<OracleError(int, sqlite3_stmt*)>& failed)
 {
     plsql::Engine& e = c_.plsqlEngine();
-    e.rowCapture_ = nullptr;  // the rows written now are written, not handed over
     plsql::RowCapture& rows = *rows_;
+    rows.writing = true;  // the rows written now are written, not handed over
     std::vector<std::string> cols = tableColumnNames(c_.db(), rows.owner, rows.table);
     bool hasNew = rows.event != "DELETE", hasOld = rows.event != "INSERT";
     if (cols.size() * ((hasNew ? 1 : 0) + (hasOld ? 1 : 0)) != rows.width)
         throw OracleError::ora(4098, "trigger on " + rows.owner + "." + rows.table + " is invalid and failed re-validation");
     for (std::string& col : cols) col = upperAscii(col);
     std::vector<std::string> updated;
-    if (rows.event == "UPDATE") updated = updatedColumns(p.tokens.tokens);
+    // a MERGE's step: the columns its own UPDATE sets
+    if (rows.event == "UPDATE") updated = updatedColumns(p.tokens.tokens[0].is("MERGE") ? tokenize(p.translation.sql).tokens : p.tokens.tokens);
     auto before = e.tableTriggers(rows.owner, rows.table, rows.event, "BEFORE", true, updated);
     auto after = e.tableTriggers(rows.owner, rows.table, rows.event, "AFTER", true, updated);
     std::string sql = writeSql(rows, cols, returned ? returningClause(p.translation.sql) : std::string());
@@ -178,13 +236,49 @@ long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stm
     };
     std::vector<plsql::PlValue>& newValues = row.newRow->values;
     std::vector<plsql::PlValue>& oldValues = row.oldRow->values;
+    auto step = [&](sqlite3_stmt* st) {
+        int rc;
+        rows.ownWrite = true;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (returned) returned(st);
+        rows.ownWrite = false;
+        if (rc != SQLITE_DONE) throw failed(rc, st);
+    };
+    // the rows of a batch wait in `pending`; written one by one at the end, or when a trigger fails
+    // (so that an earlier row's error comes first, as it would)
+    bool batch = rows.event == "INSERT" && after.empty() && rows.rowids.size() >= kBatchRows && plsql::onlyComputes(before);
+    Finalize batchWrite;
+    if (batch && sqlite3_prepare_v2(c_.db(), writeSql(rows, cols, returned ? returningClause(p.translation.sql) : std::string(), kBatchRows).c_str(),
+                                    -1, &batchWrite.st, nullptr) != SQLITE_OK)
+        batch = false;
+    std::vector<plsql::PlValue> pending;
+    auto writePending = [&] {
+        for (size_t at = 0; at < pending.size(); at += n) {
+            sqlite3_reset(write.st);
+            for (size_t k = 0; k < n; ++k) bindValue(write.st, static_cast<int>(k + 1), pending[at + k]);
+            step(write.st);
+        }
+        pending.clear();
+    };
     for (size_t r = 0; r < rows.rowids.size(); ++r) {
         if ((r & 1023) == 0) c_.checkCancel();
-        auto at = rows.values.begin() + static_cast<std::ptrdiff_t>(r * rows.width);
-        if (hasNew) std::move(at, at + static_cast<std::ptrdiff_t>(n), newValues.begin());
-        if (hasOld) {
-            auto old = hasNew ? at + static_cast<std::ptrdiff_t>(n) : at;
-            std::move(old, old + static_cast<std::ptrdiff_t>(n), oldValues.begin());
+        size_t at = r * rows.width;
+        for (size_t k = 0; k < n && hasNew; ++k) newValues[k] = value(rows, at + k);
+        for (size_t k = 0; k < n && hasOld; ++k) oldValues[k] = value(rows, at + (hasNew ? n : 0) + k);
+        if (batch) {
+            try {
+                fire(before, beforeScopes);
+            } catch (...) {
+                writePending();
+                throw;
+            }
+            std::move(newValues.begin(), newValues.end(), std::back_inserter(pending));
+            if (pending.size() < kBatchRows * n) continue;
+            sqlite3_reset(batchWrite.st);
+            for (size_t k = 0; k < pending.size(); ++k) bindValue(batchWrite.st, static_cast<int>(k + 1), pending[k]);
+            step(batchWrite.st);
+            pending.clear();
+            continue;
         }
         fire(before, beforeScopes);
         sqlite3_reset(write.st);
@@ -192,12 +286,11 @@ long long RowDml::run(const PreparedSql& p, const std::function<void(sqlite3_stm
         if (hasNew)
             for (const plsql::PlValue& v : newValues) bindValue(write.st, i++, v);
         if (hasOld) sqlite3_bind_int64(write.st, i, rows.rowids[r]);
-        int rc;
-        while ((rc = sqlite3_step(write.st)) == SQLITE_ROW)
-            if (returned) returned(write.st);
-        if (rc != SQLITE_DONE) throw failed(rc, write.st);
+        step(write.st);
+        plsql::fireCascadedAfter(c_, rows);
         fire(after, afterScopes);
     }
+    writePending();
     return static_cast<long long>(rows.rowids.size());
 }
 

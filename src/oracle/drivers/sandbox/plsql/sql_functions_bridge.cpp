@@ -28,14 +28,8 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         } inside{++engine.sqlCallbackDepth_};
         plsql::PlValue r = engine.callFromSql(f->name, std::move(args));
         if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
-    } catch (const plsql::PlError& e) {
-        std::string m = e.message + e.stack;
-        sqlite3_result_error(ctx, m.c_str(), -1);
-    } catch (const OracleError& e) {
-        sqlite3_result_error(ctx, e.message().c_str(), -1);
-        if (e.code() == kOraCancelled) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, (std::string("ORA-06500: PL/SQL: storage error: ") + e.what()).c_str(), -1);
+    } catch (...) {
+        plsql::resultError(ctx);
     }
 }
 

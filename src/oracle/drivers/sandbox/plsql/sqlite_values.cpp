@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
 namespace tvx::oracle::sandbox::plsql {
 
 namespace {
@@ -16,6 +18,27 @@ bool looksLikeDate(const std::string& s)
 
 }  // namespace
 
+std::string argText(sqlite3_value* v)
+{
+    const unsigned char* s = sqlite3_value_text(v);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+void resultError(sqlite3_context* ctx)
+{
+    try {
+        throw;
+    } catch (const PlError& err) {
+        std::string m = err.message + err.stack;
+        sqlite3_result_error(ctx, m.c_str(), -1);
+    } catch (const OracleError& err) {
+        sqlite3_result_error(ctx, err.message().c_str(), -1);
+        if (err.code() == kOraCancelled) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    } catch (const std::exception& err) {
+        sqlite3_result_error(ctx, (std::string("ORA-06500: PL/SQL: storage error: ") + err.what()).c_str(), -1);
+    }
+}
+
 PlValue fromSqlite(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
@@ -24,11 +47,15 @@ PlValue fromSqlite(sqlite3_value* v)
     case SQLITE_NULL: return {};
     default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
-        if (looksLikeDate(s)) return PlValue::date(s);
-        return PlValue::text(s);
+        return fromSqliteText(std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))));
     }
     }
+}
+
+PlValue fromSqliteText(std::string s)
+{
+    if (looksLikeDate(s)) return PlValue::date(std::move(s));
+    return PlValue::text(std::move(s));
 }
 
 bool resultToSqlite(sqlite3_context* ctx, const PlValue& v)

@@ -9,6 +9,12 @@ struct sqlite3_context;
 namespace tvx::oracle::sandbox::plsql {
 
 PlValue fromSqlite(sqlite3_value* v);
+// fromSqlite of a text value.
+PlValue fromSqliteText(std::string text);
+// A SQL function's argument as text; empty for NULL.
+std::string argText(sqlite3_value* v);
+// In a SQL function's catch (...): the error in flight as the function's error.
+void resultError(sqlite3_context* ctx);
 // Sets the result of a SQL function call; false for values SQL cannot hold (records, booleans).
 bool resultToSqlite(sqlite3_context* ctx, const PlValue& v);
 

@@ -6,11 +6,14 @@
 // the DML statement itself.
 #include <sqlite3.h>
 
+#include <array>
+
 #include "oracle/drivers/sandbox/catalog.h"
+#include "oracle/drivers/sandbox/column_types.h"
 #include "oracle/drivers/sandbox/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
-#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/row_capture.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox {
@@ -70,6 +73,19 @@ std::unique_ptr<plsql::Unit> parsedTrigger(const std::string& source)
     }
 }
 
+// A trigger whose body does not parse, read with an empty body: its table and events still go into
+// the catalog, so DML on the table fails as on Oracle.
+std::unique_ptr<plsql::Unit> parsedHeader(const std::string& source)
+{
+    int depth = 0;
+    for (const Token& t : tokenize(source).tokens) {
+        if (t.sym("(")) ++depth;
+        else if (t.sym(")")) --depth;
+        else if (depth == 0 && (t.is("DECLARE") || t.is("BEGIN"))) return parsedTrigger(source.substr(0, t.begin) + "BEGIN NULL; END;");
+    }
+    return nullptr;
+}
+
 std::string source(SandboxConnection& c, const std::string& owner, const std::string& name)
 {
     std::string text;
@@ -96,19 +112,35 @@ void installInsteadOf(SandboxConnection& c, const std::string& owner, const std:
     }
 }
 
+// new.column as the column will keep it (NUMBER(p, s) rounded, DATE text read), for :NEW to show.
+std::string storedNew(const std::string& column, const std::string& declaredType)
+{
+    std::string c = quoted(column), n = "new." + c;
+    ValueFix fix = valueFixFor(declaredType, column);
+    if (fix.when.empty()) return n;
+    std::string set;
+    for (size_t at = 0, k; at < fix.set.size(); at = k + c.size()) {
+        k = fix.set.find(c, at);
+        set += fix.set.substr(at, k == std::string::npos ? std::string::npos : k - at);
+        if (k == std::string::npos) break;
+        set += n;
+    }
+    return "CASE WHEN " + fix.when + " THEN " + set + " ELSE " + n + " END";
+}
+
 // The SQLite trigger that hands the rows of `event` on owner.table to the engine (sbx_row).
 void installRowCapture(SandboxConnection& c, const std::string& owner, const std::string& table, const std::string& event)
 {
-    std::vector<std::string> cols = tableColumnNames(c.db(), owner, table);
+    auto cols = selectRows(c.db(), "SELECT name, type FROM pragma_table_info(?1, ?2)", {table, owner});
     if (cols.empty()) return;
     std::string args = quoteSqlText(owner) + ", " + quoteSqlText(table) + ", '" + event + "', " +
                        (event == "INSERT" ? std::string("NULL") : std::string("old.rowid"));
-    for (const char* which : {"new", "old"}) {
-        if ((std::string(which) == "new" && event == "DELETE") || (std::string(which) == "old" && event == "INSERT")) continue;
-        for (const std::string& col : cols) args += std::string(", ") + which + "." + quoted(col);
-    }
+    if (event != "DELETE")
+        for (const auto& col : cols) args += ", " + storedNew(col[0], col[1]);
+    if (event != "INSERT")
+        for (const auto& col : cols) args += ", old." + quoted(col[0]);
     c.exec("CREATE TRIGGER " + quoted(owner) + "." + quoted("sbx$rows$" + table + "$" + event) + " BEFORE " + event + " ON " +
-           quoted(table) + " FOR EACH ROW WHEN sbx_row(" + args + ") BEGIN SELECT RAISE(IGNORE); END");
+           quoted(table) + " FOR EACH ROW WHEN sbx_rows_wanted() AND sbx_row(" + args + ") BEGIN SELECT RAISE(IGNORE); END");
 }
 
 // sbx_fire_trigger(owner, name, event, column count, new values..., old values...): an INSTEAD OF trigger's row
@@ -137,28 +169,12 @@ void fireInsteadOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             row.oldRow->names.push_back(col);
             row.oldRow->values.push_back(plsql::fromSqlite(argv[4 + n + k]));
         }
-        // the trigger's own statements hand no rows to the statement on the view
-        struct Inside {
-            int& d;
-            plsql::RowCapture*& capture;
-            plsql::RowCapture* saved;
-            ~Inside()
-            {
-                --d;
-                capture = saved;
-            }
-        } inside{++e.sqlCallbackDepth_, e.rowCapture_, e.rowCapture_};
-        e.rowCapture_ = nullptr;
+        if (e.rowCapture_ && !e.rowCapture_->writing) ++e.rowCapture_->viewRows;  // Oracle counts the view's rows
+        plsql::InsideSql inside(e);  // the trigger's own statements hand no rows to the statement on the view
         e.fireTrigger(owner, name, row);
         sqlite3_result_null(ctx);
-    } catch (const plsql::PlError& err) {
-        std::string m = err.message + err.stack;
-        sqlite3_result_error(ctx, m.c_str(), -1);
-    } catch (const OracleError& err) {
-        sqlite3_result_error(ctx, err.message().c_str(), -1);
-        if (err.code() == kOraCancelled) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
-    } catch (const std::exception& err) {
-        sqlite3_result_error(ctx, err.what(), -1);
+    } catch (...) {
+        plsql::resultError(ctx);
     }
 }
 
@@ -217,6 +233,7 @@ void recordTrigger(SandboxConnection& c, const std::string& owner, const std::st
     auto old = selectRows(c.db(), "SELECT table_owner, table_name, seq FROM main.sbx_triggers WHERE owner = ?1 AND trigger_name = ?2",
                           {owner, name});
     auto u = parsedTrigger(text);
+    if (!u) u = parsedHeader(text);
     if (!u) {
         forgetTrigger(c, owner, name);
         return;
@@ -282,9 +299,6 @@ void dropTableTriggers(SandboxConnection& c, const std::string& owner, const std
     }
 }
 
-namespace {
-
-// The table and event of a DML statement's text: INSERT INTO t, UPDATE t, DELETE [FROM] t.
 bool dmlTarget(const std::vector<Token>& t, const std::string& user, std::string& owner, std::string& table, std::string& event)
 {
     if (t.size() < 3) return false;
@@ -307,8 +321,6 @@ bool dmlTarget(const std::vector<Token>& t, const std::string& user, std::string
     }
     return true;
 }
-
-}  // namespace
 
 void fireStatementTriggers(SandboxConnection& c, const std::vector<Token>& tokens, const std::string& timing)
 {
@@ -461,23 +473,26 @@ std::vector<LoadedTrigger> Engine::tableTriggers(const std::string& owner, const
     if (!anyTriggers()) return out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c_.db(),
-                           "SELECT owner, trigger_name FROM main.sbx_triggers WHERE table_owner = ?1 AND table_name = ?2 AND "
-                           "status = 'ENABLED' ORDER BY seq, rowid",
+                           "SELECT owner, trigger_name, triggering_event FROM main.sbx_triggers WHERE table_owner = ?1 AND "
+                           "table_name = ?2 AND status = 'ENABLED' ORDER BY seq, rowid",
                            -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return out;
     }
     sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, table.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::pair<std::string, std::string>> all;
+    std::vector<std::array<std::string, 3>> all;
     while (sqlite3_step(st) == SQLITE_ROW)
-        all.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        all.push_back({argText(sqlite3_column_value(st, 0)), argText(sqlite3_column_value(st, 1)), argText(sqlite3_column_value(st, 2))});
     sqlite3_finalize(st);
-    for (const auto& [o, n] : all) {
+    for (const auto& [o, n, events] : all) {
         std::shared_ptr<const Unit> u;
         try {
             u = loadUnit(o, n, "TRIGGER");
         } catch (const PlError&) {
+            // a trigger that did not compile: the statement it would fire for fails
+            if (events.find(event) != std::string::npos)
+                throw OracleError::ora(4098, "trigger '" + o + "." + n + "' is invalid and failed re-validation");
             continue;
         }
         if (!u) continue;
