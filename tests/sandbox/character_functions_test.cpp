@@ -41,6 +41,8 @@ TEST_F(CharacterFunctionsTest, AnswerAsOracleDoes)
         {"TO_CHAR(CAST(DATE '2024-01-02' AS TIMESTAMP), 'YYYY-MM-DD HH24:MI:SS.FF3')", "2024-01-02 00:00:00.000"},
         {"TO_CHAR(CAST(TIMESTAMP '2024-01-02 10:11:12.5' AS DATE), 'YYYY-MM-DD HH24:MI:SS')", "2024-01-02 10:11:12"},
         {"CAST('12' AS NUMBER) + 1", "13"},
+        {"TO_NUMBER('1.234,5', '9G999D9', 'NLS_NUMERIC_CHARACTERS = '',.''')", "1234.5"},
+        {"TO_NUMBER('1 234,5', '9G999D9', 'nls_numeric_characters='', ''')", "1234.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);

@@ -218,13 +218,32 @@ void fnTimestampValue(sqlite3_context* c, int, sqlite3_value** a)
     }
 }
 
+// TO_NUMBER's third argument, NLS_NUMERIC_CHARACTERS = 'dg': the text's decimal and group
+// characters become the session's (. and ,), which the format model's D and G read.
+std::string withSessionNumericCharacters(const std::string& text, std::string_view nls)
+{
+    std::string upper = upperAscii(std::string(nls));
+    size_t at = upper.find("NLS_NUMERIC_CHARACTERS");
+    size_t quote = at == std::string::npos ? at : upper.find('\'', at);
+    if (quote == std::string::npos || quote + 2 >= upper.size()) throw FormatError{12702, "invalid NLS parameter string used in SQL function"};
+    char decimal = nls[quote + 1], group = nls[quote + 2];
+    std::string out = text;
+    for (char& ch : out) {
+        if (ch == decimal) ch = '.';
+        else if (ch == group) ch = ',';
+    }
+    return out;
+}
+
 void fnToNumber(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
     int t = sqlite3_value_type(a[0]);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_value(c, a[0]);
     try {
-        resultNumber(c, parseNumber(textOf(a[0]), n > 1 ? textOf(a[1]) : std::string_view()));
+        std::string text(textOf(a[0]));
+        if (n > 2 && !isNull(a[2])) text = withSessionNumericCharacters(text, textOf(a[2]));
+        resultNumber(c, parseNumber(text, n > 1 ? textOf(a[1]) : std::string_view()));
     } catch (const FormatError& e) {
         resultError(c, e.code, e.message);
     }
@@ -783,6 +802,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"NVL", 2, fnNvl, true},           {"NVL2", 3, fnNvl2, true},         {"DECODE", -1, fnDecode, true},
         {"TO_CHAR", 1, fnToChar, true},    {"TO_CHAR", 2, fnToChar, true},    {"TO_DATE", 1, fnToDate, true},
         {"TO_DATE", 2, fnToDate, true},    {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
+        {"TO_NUMBER", 3, fnToNumber, true},
         {"TO_TIMESTAMP", 1, fnToTimestamp, true}, {"TO_TIMESTAMP", 2, fnToTimestamp, true},
         {"SBX_TIMESTAMP", 2, fnTimestampValue, true},
         {"SUBSTR", 2, fnSubstr, true},     {"SUBSTR", 3, fnSubstr, true},     {"INSTR", 2, fnInstr, true},
