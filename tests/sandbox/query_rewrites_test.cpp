@@ -133,6 +133,39 @@ TEST_F(RewritesTest, ListaggOrdersItsValues)
     EXPECT_EQ(error("SELECT LISTAGG(b) WITHIN GROUP (ORDER BY a, b) FROM n").code(), 3001);
 }
 
+TEST_F(RewritesTest, JsonTablesAreRowsOfTheDocument)
+{
+    // a document kept in a BLOB, its reviews in a nested array; a product without reviews stays
+    run("CREATE TABLE goods (id NUMBER, name VARCHAR2(20), details BLOB CHECK (details IS JSON))");
+    run("INSERT INTO goods VALUES (1, 'Shirt', UTL_RAW.CAST_TO_RAW('{\"colour\":\"red\",\"reviews\":"
+        "[{\"rating\":8,\"review\":\"Good\"},{\"rating\":4,\"review\":\"Meh\"}]}'))");
+    run("INSERT INTO goods VALUES (2, 'Hat', UTL_RAW.CAST_TO_RAW('{\"colour\":\"blue\",\"reviews\":[]}'))");
+    run("CREATE OR REPLACE VIEW goods_reviews AS SELECT g.name, r.rating, ROUND(AVG(r.rating) OVER (PARTITION BY name), 2) avg_rating, "
+        "r.review FROM goods g, JSON_TABLE(g.details, '$' COLUMNS (NESTED PATH '$.reviews[*]' COLUMNS ("
+        "rating INTEGER PATH '$.rating', review VARCHAR2(4000) PATH '$.review'))) r");
+    run("COMMENT ON COLUMN goods_reviews.rating IS 'The score'");
+    EXPECT_EQ(rows("SELECT * FROM goods_reviews ORDER BY name, rating"),
+              (Rows{{"Hat", "", "", ""}, {"Shirt", "4", "6", "Meh"}, {"Shirt", "8", "6", "Good"}}));
+    struct Case {
+        const char* sql;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"SELECT jt.* FROM JSON_TABLE('[{\"a\":1,\"b\":\"x\"},{\"a\":2}]', '$[*]' COLUMNS (n FOR ORDINALITY, "
+         "a NUMBER PATH '$.a', b VARCHAR2(5) PATH '$.b', has_b VARCHAR2(5) EXISTS PATH '$.b')) jt",
+         {{"1", "1", "x", "true"}, {"2", "2", "", "false"}}},
+        // without PATH the column's name is the field's, in either case
+        {"SELECT a, b FROM JSON_TABLE('{\"a\":5,\"B\":6}', '$' COLUMNS (a NUMBER, b NUMBER))", {{"5", "6"}}},
+        {"SELECT g.id, c.colour FROM goods g, JSON_TABLE(g.details, '$' COLUMNS (colour VARCHAR2(10) PATH '$.colour')) c "
+         "WHERE c.colour <> 'red'",
+         {{"2", "blue"}}},
+        {"SELECT COUNT(*) FROM goods g, JSON_TABLE(g.details, '$.reviews[*]' COLUMNS (rating NUMBER PATH '$.rating')) x "
+         "WHERE x.rating > 5",
+         {{"1"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rows(c.sql), c.rows) << c.sql;
+}
+
 TEST_F(RewritesTest, JsonConditions)
 {
     run("CREATE TABLE j (doc VARCHAR2(100) CONSTRAINT j_doc_json CHECK (doc IS JSON))");
@@ -140,7 +173,7 @@ TEST_F(RewritesTest, JsonConditions)
     run("INSERT INTO j VALUES (NULL)");
     EXPECT_EQ(error("INSERT INTO j VALUES ('{oops')").code(), 2290);
     EXPECT_EQ(value("SELECT count(*) FROM j WHERE doc IS NOT JSON"), "0");
-    EXPECT_EQ(error("SELECT * FROM j, JSON_TABLE(j.doc, '$' COLUMNS (a NUMBER PATH '$.a'))").code(), 3001);
+    EXPECT_EQ(rows("SELECT t.a FROM j, JSON_TABLE(j.doc, '$' COLUMNS (a NUMBER PATH '$.a')) t"), (Rows{{"1"}, {""}}));
     // a BLOB filled from a RAW holds the bytes the RAW spells
     run("CREATE TABLE jb (doc BLOB CONSTRAINT jb_doc_json CHECK (doc IS JSON))");
     run("INSERT INTO jb VALUES (UTL_RAW.CAST_TO_RAW('{\"sizes\":[\"1 Yr\"],\"who\":\"Boy''s\"}'))");

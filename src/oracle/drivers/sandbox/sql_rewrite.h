@@ -93,6 +93,9 @@ void rewriteExtract(Rewrite& r);
 // TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
 void rewriteTrimAndCast(Rewrite& r);
 
+// JSON_TABLE(source, 'path' COLUMNS (...)) alias: json_each rows and json_extract columns.
+void rewriteJsonTables(Rewrite& r);
+
 // RATIO_TO_REPORT(x) OVER (...): x / SUM(x) OVER (...).
 void rewriteRatioToReport(Rewrite& r);
 

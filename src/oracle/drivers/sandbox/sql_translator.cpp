@@ -117,6 +117,7 @@ public:
         steps_ = rewriteMerge(script) || rewriteMultiTableInsert(script);
         rewriteExtract(script);
         rewriteTrimAndCast(script);
+        rewriteJsonTables(script);
         if (options_.synonyms) rewriteSynonyms(script, *options_.synonyms, options_.ownObject);
         rewriteNames();
         rewriteTableClauses();
@@ -218,8 +219,6 @@ private:
     void checkUnsupported()
     {
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isWord(i, "JSON_TABLE") && isSym(i + 1, "("))
-                fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
             if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
                 fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
         }
