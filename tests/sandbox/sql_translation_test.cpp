@@ -105,6 +105,32 @@ const Case kCases[] = {
     {"SELECT 1 / 4 FROM dual", ".25"},
 };
 
+TEST_F(TranslationTest, NumberArithmeticKeepsDecimalDigits)
+{
+    const Case cases[] = {
+        {"SELECT COUNT(*) FROM dual WHERE 0.1 * 3 = 0.3", "1"},
+        {"SELECT COUNT(*) FROM dual WHERE 0.1 + 0.2 = 0.3", "1"},
+        {"SELECT COUNT(*) FROM dual WHERE 1.1 - 0.9 = 0.2", "1"},
+        {"SELECT 0.1 * 3 FROM dual", ".3"},
+        {"SELECT 3 * 4 - 2 * 5 FROM dual", "2"},
+        {"SELECT 2 * 3 * 4 FROM dual", "24"},
+        {"SELECT 1.5 * 2 FROM dual", "3"},
+        {"SELECT COUNT(*) * 2 FROM emp", "6"},
+        {"SELECT sal * 2 FROM emp WHERE empno = 7499", "3201"},
+        {"SELECT 10 / 4 * 2 FROM dual", "5"},
+        {"SELECT 1 / 3 * 3 FROM dual", "1"},
+        {"SELECT '2' * 3 FROM dual", "6"},
+        // past 64-bit integers a NUMBER keeps 15 significant digits here
+        {"SELECT 4611686018427387904 * 4 FROM dual", "18446744073709600000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(value(c.sql), c.expected);
+    }
+    EXPECT_EQ(error("SELECT 'abc' * 2 FROM dual").code(), 1722);
+    EXPECT_EQ(error("SELECT hiredate * 2 FROM emp").code(), 932);
+}
+
 TEST_F(TranslationTest, DisplaysOracleResults)
 {
     for (const Case& c : kCases) {

@@ -42,6 +42,17 @@ double roundDecimal(double v, long scale, bool truncate)
     return v < 0 ? -r : r;
 }
 
+double decimalDigits(double v)
+{
+    if (!std::isfinite(v) || v == 0) return v;
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    if (ec != std::errc()) return v;
+    double r = v;
+    std::from_chars(buf, end, r, std::chars_format::scientific);
+    return r;
+}
+
 std::string decimalFormSql(const std::string& expr) { return "CAST(printf('%.15g', " + expr + ") AS REAL)"; }
 
 std::string roundedDecimalSql(const std::string& expr, long scale)

@@ -11,6 +11,9 @@ namespace tvx::oracle::sandbox {
 // 15-digit decimal form, half away from zero.
 double roundDecimal(double v, long scale, bool truncate);
 
+// v to 15 significant digits: the result of NUMBER arithmetic without the binary remainder.
+double decimalDigits(double v);
+
 // Plain SQL (the file stays writable by other SQLite programs) over a REAL expression: its
 // 15-digit decimal form, and that form rounded to `scale` half away from zero.
 std::string decimalFormSql(const std::string& expr);

@@ -527,12 +527,6 @@ void fnLastDay(sqlite3_context* c, int, sqlite3_value** a)
     resultText(c, isoDate(l));
 }
 
-bool isNumeric(sqlite3_value* v)
-{
-    int t = sqlite3_value_type(v);
-    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
-}
-
 // a + b and a - b with Oracle's date arithmetic and number conversion.
 void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
 {
@@ -556,9 +550,23 @@ void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
     }
     double p, q;
     if (!numberArg(c, a[0], p) || !numberArg(c, a[1], q)) return;
-    double r = minus ? p - q : p + q;
-    if (!isNumeric(a[0]) || !isNumeric(a[1])) return resultNumber(c, r);
-    sqlite3_result_double(c, r);
+    resultNumber(c, decimalDigits(minus ? p - q : p + q));
+}
+
+// a * b on NUMBERs: integers exactly, other values to the 15 digits a NUMBER keeps here, so
+// 0.1 * 3 is 0.3 as Oracle computes it (and equals 0.3).
+void fnMultiply(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    DateTime d;
+    if (dateArg(a[0], d) || dateArg(a[1], d)) return resultError(c, 932, "inconsistent datatypes: expected NUMBER got DATE");
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 r;
+        if (!__builtin_mul_overflow(sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), &r)) return sqlite3_result_int64(c, r);
+    }
+    double p, q;
+    if (!numberArg(c, a[0], p) || !numberArg(c, a[1], q)) return;
+    resultNumber(c, decimalDigits(p * q));
 }
 
 // a / b as Oracle divides: never as integers, and a zero divisor is an error.
@@ -816,7 +824,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},
         {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace2, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
         {"LAST_DAY", 1, fnLastDay, true},  {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
-        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DIV", 2, fnDivide, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
+        {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DIV", 2, fnDivide, true}, {"SBX_MUL", 2, fnMultiply, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
         {"SBX_TYPE_NAME", 1, fnTypeName, true}, {"SBX_TYPE_LENGTH", 1, fnTypeLength, true},
         {"SBX_TYPE_PRECISION", 1, fnTypePrecision, true}, {"SBX_TYPE_SCALE", 1, fnTypeScale, true},
         {"SBX_GO", 0, fnGo, false},        {"SBX_NEXTVAL", 2, fnNextval, false}, {"SBX_CURRVAL", 2, fnCurrval, false},

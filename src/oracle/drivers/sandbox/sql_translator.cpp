@@ -139,6 +139,7 @@ public:
         rewriteRownum();
         rewriteDivision();
         rewriteArithmetic();
+        rewriteMultiplication();
         rewriteConcat();
         addCancelCheck();
         return emit();
@@ -830,6 +831,20 @@ private:
             size_t end = std::min(operandEnd(i + 1), toks_.size());
             if (end <= i + 1) continue;
             wrapBinary("SBX_DIV", start, i, end);
+            i = start;
+        }
+    }
+
+    // Binary * becomes a call: NUMBER products keep decimal digits, not SQLite's binary remainder.
+    // Runs after / and + - have taken their operands, so what is left is products alone.
+    void rewriteMultiplication()
+    {
+        for (size_t i = 1; i + 1 < toks_.size(); ++i) {
+            if (!isSym(i, "*") || !endsOperand(i - 1)) continue;
+            size_t start = operandStart(i - 1);
+            size_t end = std::min(operandEnd(i + 1), toks_.size());
+            if (end <= i + 1) continue;
+            wrapBinary("SBX_MUL", start, i, end);
             i = start;
         }
     }
