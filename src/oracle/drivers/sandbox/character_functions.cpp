@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "oracle/drivers/sandbox/decimal_rounding.h"
+#include "oracle/drivers/sandbox/sql_function_values.h"
+#include "oracle/drivers/sandbox/sql_functions.h"
 #include "oracle/drivers/sandbox/unicode_text.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
-
-std::string_view textOf(sqlite3_value* v)
-{
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
-}
-
-bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
-
-void resultText(sqlite3_context* c, const std::string& s)
-{
-    if (s.empty()) return sqlite3_result_null(c);  // '' is NULL
-    sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
-void raise(sqlite3_context* c, int code, const char* text)
-{
-    char m[160];
-    std::snprintf(m, sizeof m, "ORA-%05d: %s", code, text);
-    sqlite3_result_error(c, m, -1);
-}
 
 enum class Case { Upper, Lower, Initial };
 
@@ -101,12 +84,12 @@ void fnUnistr(sqlite3_context* c, int, sqlite3_value** a)
             ++i;
             continue;
         }
-        if (i + 4 >= in.size()) return raise(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
+        if (i + 4 >= in.size()) return resultError(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
         unsigned unit = 0;
         for (size_t k = 1; k <= 4; ++k) {
             wchar_t h = in[i + k];
             int d = h >= L'0' && h <= L'9' ? h - L'0' : h >= L'a' && h <= L'f' ? h - L'a' + 10 : h >= L'A' && h <= L'F' ? h - L'A' + 10 : -1;
-            if (d < 0) return raise(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
+            if (d < 0) return resultError(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
             unit = unit * 16 + static_cast<unsigned>(d);
         }
         i += 4;
@@ -159,10 +142,8 @@ void fnRemainder(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
     double m = sqlite3_value_double(a[0]), n = sqlite3_value_double(a[1]);
-    if (n == 0) return raise(c, 1476, "divisor is equal to zero");
-    double r = m - n * std::nearbyint(m / n);
-    if (r == std::floor(r) && std::fabs(r) < 9e15) return sqlite3_result_int64(c, static_cast<long long>(r));
-    sqlite3_result_double(c, r);
+    if (n == 0) return resultError(c, 1476, "divisor is equal to zero");
+    resultNumber(c, m - n * std::nearbyint(m / n));
 }
 
 // WIDTH_BUCKET(expr, low, high, buckets): 0 below low, buckets + 1 at or above high.
@@ -172,8 +153,8 @@ void fnWidthBucket(sqlite3_context* c, int, sqlite3_value** a)
         if (isNull(a[k])) return sqlite3_result_null(c);
     double x = sqlite3_value_double(a[0]), low = sqlite3_value_double(a[1]), high = sqlite3_value_double(a[2]);
     long long n = sqlite3_value_int64(a[3]);
-    if (n <= 0) return raise(c, 30494, "The argument [4] of WIDTH_BUCKET function is NULL or invalid.");
-    if (low == high) return raise(c, 30494, "The argument [3] of WIDTH_BUCKET function is NULL or invalid.");
+    if (n <= 0) return resultError(c, 30494, "The argument [4] of WIDTH_BUCKET function is NULL or invalid.");
+    if (low == high) return resultError(c, 30494, "The argument [3] of WIDTH_BUCKET function is NULL or invalid.");
     long long b;
     if (low < high) b = x < low ? 0 : x >= high ? n + 1 : static_cast<long long>(std::floor((x - low) * static_cast<double>(n) / (high - low))) + 1;
     else b = x > low ? 0 : x <= high ? n + 1 : static_cast<long long>(std::floor((low - x) * static_cast<double>(n) / (low - high))) + 1;
@@ -235,12 +216,6 @@ void collect(sqlite3_context* c, int, sqlite3_value** a)
     list->push_back(sqlite3_value_double(a[0]));
 }
 
-void resultDouble(sqlite3_context* c, double v)
-{
-    if (v == std::floor(v) && std::fabs(v) < 9e15) return sqlite3_result_int64(c, static_cast<long long>(v));
-    sqlite3_result_double(c, v);
-}
-
 enum class Statistic { Median, VarianceSample, VarianceOracle, VariancePopulation, StddevSample, StddevOracle, StddevPopulation };
 
 template <Statistic what>
@@ -257,7 +232,7 @@ void finish(sqlite3_context* c)
     if constexpr (what == Statistic::Median) {
         std::sort(v.begin(), v.end());
         size_t mid = v.size() / 2;
-        return resultDouble(c, v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2);
+        return resultNumber(c, v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2);
     }
     double mean = 0;
     for (double x : v) mean += x;
@@ -269,23 +244,14 @@ void finish(sqlite3_context* c)
     if (v.size() == 1 && sample) return sqlite3_result_null(c);  // the _SAMP forms of one row
     double variance = population ? squares / n : v.size() == 1 ? 0 : squares / (n - 1);
     bool stddev = what == Statistic::StddevSample || what == Statistic::StddevOracle || what == Statistic::StddevPopulation;
-    // kept to 15 significant digits, the sandbox's NUMBER
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", stddev ? std::sqrt(variance) : variance);
-    resultDouble(c, std::strtod(buf, nullptr));
+    resultNumber(c, decimalDigits(stddev ? std::sqrt(variance) : variance));
 }
 
 }  // namespace
 
 void registerCharacterFunctions(sqlite3* db)
 {
-    struct Def {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-        bool deterministic;
-    };
-    static const Def defs[] = {
+    static const SqlFunctionDef defs[] = {
         {"UPPER", 1, fnCase<Case::Upper>, true},         {"LOWER", 1, fnCase<Case::Lower>, true},
         {"INITCAP", 1, fnCase<Case::Initial>, true},     {"NLS_UPPER", 1, fnCase<Case::Upper>, true},
         {"NLS_UPPER", 2, fnCase<Case::Upper>, true},     {"NLS_LOWER", 1, fnCase<Case::Lower>, true},
@@ -300,9 +266,7 @@ void registerCharacterFunctions(sqlite3* db)
         {"ORA_HASH", 3, fnOraHash, true},                {"SYS_GUID", 0, fnSysGuid, false},
         {"DBTIMEZONE", 0, fnDbTimeZone, true},           {"SESSIONTIMEZONE", 0, fnSessionTimeZone, false},
     };
-    for (const Def& d : defs)
-        sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr, d.fn,
-                                   nullptr, nullptr, nullptr);
+    registerFunctionTable(db, nullptr, defs, std::size(defs));
     struct Aggregate {
         const char* name;
         void (*final)(sqlite3_context*);

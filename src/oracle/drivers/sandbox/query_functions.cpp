@@ -12,28 +12,14 @@
 
 #include "oracle/drivers/sandbox/oracle_format.h"
 #include "oracle/drivers/sandbox/session_context.h"
+#include "oracle/drivers/sandbox/sql_function_values.h"
 #include "oracle/drivers/sandbox/sql_functions.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
 
-std::string_view textOf(sqlite3_value* v)
-{
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
-             : std::string_view();
-}
-
-void raiseError(sqlite3_context* c, int code, std::string_view text)
-{
-    char head[16];
-    std::snprintf(head, sizeof head, "ORA-%05d: ", code);
-    std::string m = head + std::string(text);
-    sqlite3_result_error(c, m.c_str(), static_cast<int>(m.size()));
-}
-
 // SBX_RAISE(code, text): fails the statement with ORA-code.
-void fnRaise(sqlite3_context* c, int, sqlite3_value** a) { raiseError(c, sqlite3_value_int(a[0]), textOf(a[1])); }
+void fnRaise(sqlite3_context* c, int, sqlite3_value** a) { resultError(c, sqlite3_value_int(a[0]), textOf(a[1])); }
 
 bool anyNull(int n, sqlite3_value** a)
 {
@@ -95,7 +81,7 @@ void fnHexToRaw(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
     std::string hex;
-    if (!rawHex(a[0], hex)) return raiseError(c, 1465, "invalid hex number");
+    if (!rawHex(a[0], hex)) return resultError(c, 1465, "invalid hex number");
     resultText(c, hex);
 }
 
@@ -120,7 +106,7 @@ void fnCastToVarchar2(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
     std::string hex;
-    if (!rawHex(a[0], hex)) return raiseError(c, 1465, "invalid hex number");
+    if (!rawHex(a[0], hex)) return resultError(c, 1465, "invalid hex number");
     resultText(c, bytesOfHex(hex));
 }
 
@@ -195,9 +181,9 @@ void fnNextDay(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
     auto d = sqlite3_value_type(a[0]) == SQLITE_TEXT ? parseIsoDate(textOf(a[0])) : std::nullopt;
-    if (!d) return raiseError(c, 1858, "a non-numeric character was found where a numeric was expected");
+    if (!d) return resultError(c, 1858, "a non-numeric character was found where a numeric was expected");
     int want = weekday(textOf(a[1]));
-    if (want < 0) return raiseError(c, 1846, "not a valid day of the week");
+    if (want < 0) return resultError(c, 1846, "not a valid day of the week");
     int64_t days = daysFromCivil(d->year, d->month, d->day);
     int today = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     int ahead = (want - today + 7) % 7;
@@ -213,7 +199,7 @@ void fnExtract(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[1]) == SQLITE_NULL) return sqlite3_result_null(c);
     auto d = sqlite3_value_type(a[1]) == SQLITE_TEXT ? parseIsoDate(textOf(a[1])) : std::nullopt;
-    if (!d) return raiseError(c, 30076, "invalid extract field for extract source");
+    if (!d) return resultError(c, 30076, "invalid extract field for extract source");
     std::string_view field = textOf(a[0]);
     if (field == "SECOND") {
         if (d->fraction) return sqlite3_result_double(c, d->second + d->fraction / 1e9);

@@ -9,23 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "oracle/drivers/sandbox/sql_function_values.h"
 #include "oracle/drivers/sandbox/unicode_text.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
-
-std::string_view textOf(sqlite3_value* v)
-{
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
-}
-
-void raise(sqlite3_context* c, int code, const char* text)
-{
-    char m[160];
-    std::snprintf(m, sizeof m, "ORA-%05d: %s", code, text);
-    sqlite3_result_error(c, m, -1);
-}
 
 // Oracle's pattern as an ECMAScript one: with 'n' the dot matches a line end too, with 'x'
 // blanks outside brackets are dropped.
@@ -81,7 +69,7 @@ CompiledPtr compiled(sqlite3_context* c, int argIndex, sqlite3_value* pattern, s
         else if (f == 'm') multiline = true;
         else if (f == 'x') extended = true;
         else {
-            raise(c, 1760, "illegal argument for function");
+            resultError(c, 1760, "illegal argument for function");
             return nullptr;
         }
     }
@@ -94,9 +82,9 @@ CompiledPtr compiled(sqlite3_context* c, int argIndex, sqlite3_value* pattern, s
         made->re.imbue(characterLocale());
         made->re.assign(patternFor(decodeUtf8(textOf(pattern)), dotAll, extended), options);
     } catch (const std::regex_error& e) {
-        if (e.code() == std::regex_constants::error_paren) raise(c, 12725, "unmatched parentheses in regular expression");
-        else if (e.code() == std::regex_constants::error_brack) raise(c, 12726, "unmatched bracket in regular expression");
-        else raise(c, 12722, "regular expression internal error");
+        if (e.code() == std::regex_constants::error_paren) resultError(c, 12725, "unmatched parentheses in regular expression");
+        else if (e.code() == std::regex_constants::error_brack) resultError(c, 12726, "unmatched bracket in regular expression");
+        else resultError(c, 12722, "regular expression internal error");
         return nullptr;
     }
     // SQLite keeps its copy only while the pattern argument stays the same
@@ -104,15 +92,13 @@ CompiledPtr compiled(sqlite3_context* c, int argIndex, sqlite3_value* pattern, s
     return made;
 }
 
-bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
-
 // An optional integer argument: its value, `fallback` when absent; false (with the error set)
 // when it is below `least`.
 bool intArg(sqlite3_context* c, int n, sqlite3_value** a, int index, long long fallback, long long least, long long& out)
 {
     out = index < n ? sqlite3_value_int64(a[index]) : fallback;
     if (out < least) {
-        raise(c, 1428, "argument is out of range");
+        resultError(c, 1428, "argument is out of range");
         return false;
     }
     return true;

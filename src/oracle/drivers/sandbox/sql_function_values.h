@@ -1,0 +1,19 @@
+// The arguments and results of the SQL functions the sandbox adds to SQLite, read and set the
+// Oracle way: text as it stands, '' as NULL, errors as "ORA-nnnnn: text".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct sqlite3_context;
+struct sqlite3_value;
+
+namespace tvx::oracle::sandbox {
+
+std::string_view textOf(sqlite3_value* v);
+bool isNull(sqlite3_value* v);
+void resultText(sqlite3_context* c, const std::string& s);  // '' is NULL
+void resultNumber(sqlite3_context* c, double v);            // whole values as integers
+void resultError(sqlite3_context* c, int code, std::string_view text);
+
+}  // namespace tvx::oracle::sandbox
