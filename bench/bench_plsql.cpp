@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
 namespace {

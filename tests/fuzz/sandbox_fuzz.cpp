@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
-#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
 using namespace tvx::oracle;

@@ -1,5 +1,5 @@
-#include "oracle/drivers/sandbox/decimal_rounding.h"
-#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/decimal_rounding.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
 
 #include <gtest/gtest.h>
 

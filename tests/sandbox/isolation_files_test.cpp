@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "isolation_fixture.h"
-#include "oracle/drivers/sandbox/identifiers.h"
-#include "oracle/drivers/sandbox/sandbox_store.h"
+#include "oracle/drivers/sandbox/access/identifiers.h"
+#include "oracle/drivers/sandbox/store/sandbox_store.h"
 
 namespace tvx::oracle::sandbox::test {
 namespace {

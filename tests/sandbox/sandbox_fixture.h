@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
-#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_driver.h"
 
 namespace tvx::oracle::sandbox::test {

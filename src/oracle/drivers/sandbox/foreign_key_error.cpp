@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/statement_probe.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
-#include "oracle/drivers/sandbox/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

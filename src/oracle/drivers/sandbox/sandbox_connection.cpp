@@ -1,7 +1,7 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
-#include "oracle/drivers/sandbox/character_functions.h"
-#include "oracle/drivers/sandbox/regexp_functions.h"
-#include "oracle/drivers/sandbox/returning_into.h"
+#include "oracle/drivers/sandbox/functions/character_functions.h"
+#include "oracle/drivers/sandbox/functions/regexp_functions.h"
+#include "oracle/drivers/sandbox/sql/returning_into.h"
 
 #include <sqlite3.h>
 
@@ -14,23 +14,23 @@
 #include <filesystem>
 #include <optional>
 
-#include "oracle/drivers/sandbox/access_rules.h"
-#include "oracle/drivers/sandbox/alter_table.h"
-#include "oracle/drivers/sandbox/catalog.h"
-#include "oracle/drivers/sandbox/exact_sums.h"
-#include "oracle/drivers/sandbox/identity_columns.h"
-#include "oracle/drivers/sandbox/listagg.h"
+#include "oracle/drivers/sandbox/access/access_rules.h"
+#include "oracle/drivers/sandbox/catalog/alter_table.h"
+#include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/functions/exact_sums.h"
+#include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/functions/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/length_error.h"
-#include "oracle/drivers/sandbox/identifiers.h"
-#include "oracle/drivers/sandbox/oracle_format.h"
-#include "oracle/drivers/sandbox/password_hash.h"
+#include "oracle/drivers/sandbox/access/identifiers.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
-#include "oracle/drivers/sandbox/sandbox_lob.h"
-#include "oracle/drivers/sandbox/sandbox_store.h"
-#include "oracle/drivers/sandbox/query_functions.h"
-#include "oracle/drivers/sandbox/sql_functions.h"
+#include "oracle/drivers/sandbox/store/sandbox_lob.h"
+#include "oracle/drivers/sandbox/store/sandbox_store.h"
+#include "oracle/drivers/sandbox/functions/query_functions.h"
+#include "oracle/drivers/sandbox/functions/sql_functions.h"
 
 namespace tvx::oracle::sandbox {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "oracle/driver.h"
-#include "oracle/drivers/sandbox/privileges.h"
+#include "oracle/drivers/sandbox/access/privileges.h"
 #include "oracle/drivers/sandbox/session_context.h"
-#include "oracle/drivers/sandbox/sql_lexer.h"
-#include "oracle/drivers/sandbox/sql_translator.h"
-#include "oracle/drivers/sandbox/statement_kind.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_translator.h"
+#include "oracle/drivers/sandbox/sql/statement_kind.h"
 
 struct sqlite3;
 struct sqlite3_context;

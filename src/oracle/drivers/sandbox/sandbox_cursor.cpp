@@ -8,11 +8,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "oracle/drivers/sandbox/catalog.h"
-#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
-#include "oracle/drivers/sandbox/sandbox_lob.h"
-#include "oracle/drivers/sandbox/sql_functions.h"
+#include "oracle/drivers/sandbox/store/sandbox_lob.h"
+#include "oracle/drivers/sandbox/functions/sql_functions.h"
 
 namespace tvx::oracle::sandbox {
 

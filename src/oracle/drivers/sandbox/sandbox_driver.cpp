@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "oracle/drivers/sandbox/sandbox_connection.h"
-#include "oracle/drivers/sandbox/sandbox_store.h"
-#include "oracle/drivers/sandbox/sql_lexer.h"
+#include "oracle/drivers/sandbox/store/sandbox_store.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 
 namespace tvx::oracle::sandbox {
 namespace {

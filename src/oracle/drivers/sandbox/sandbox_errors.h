@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "oracle/drivers/sandbox/sql_lexer.h"
-#include "oracle/drivers/sandbox/sql_translator.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_translator.h"
 #include "oracle/oracle_error.h"
 
 struct sqlite3;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <string>
 
-#include "oracle/drivers/sandbox/sandbox_store.h"
+#include "oracle/drivers/sandbox/store/sandbox_store.h"
 
 struct sqlite3;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "oracle/drivers/sandbox/plsql/value.h"
-#include "oracle/drivers/sandbox/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox::plsql {
 

@@ -2,7 +2,7 @@
 // interpreter does not know run as SQL.
 #include <cmath>
 
-#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
 namespace tvx::oracle::sandbox::plsql {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
-#include "oracle/drivers/sandbox/sandbox_lob.h"
+#include "oracle/drivers/sandbox/store/sandbox_lob.h"
 
 namespace tvx::oracle::sandbox::plsql {
 

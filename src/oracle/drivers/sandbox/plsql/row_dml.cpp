@@ -6,8 +6,8 @@
 // goes through the AFTER EACH ROW triggers.
 #include <sqlite3.h>
 
-#include "oracle/drivers/sandbox/catalog.h"
-#include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/row_capture.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"

@@ -8,9 +8,9 @@
 
 #include <array>
 
-#include "oracle/drivers/sandbox/catalog.h"
-#include "oracle/drivers/sandbox/column_types.h"
-#include "oracle/drivers/sandbox/constraint_catalog.h"
+#include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/catalog/column_types.h"
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/row_capture.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "oracle/drivers/sandbox/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/oracle_error.h"
 
 namespace tvx::oracle::sandbox::plsql {

@@ -1,0 +1,287 @@
+#include "oracle/drivers/sandbox/functions/character_functions.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "oracle/drivers/sandbox/functions/decimal_rounding.h"
+#include "oracle/drivers/sandbox/functions/sql_function_values.h"
+#include "oracle/drivers/sandbox/functions/sql_functions.h"
+#include "oracle/drivers/sandbox/functions/unicode_text.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+enum class Case { Upper, Lower, Initial };
+
+std::string changeCase(std::string_view s, Case how)
+{
+    const auto& ct = std::use_facet<std::ctype<wchar_t>>(characterLocale());
+    std::wstring w = decodeUtf8(s);
+    bool wordStart = true;
+    for (wchar_t& ch : w) {
+        bool letter = ct.is(std::ctype_base::alnum, ch);
+        if (how == Case::Upper || (how == Case::Initial && wordStart)) ch = ct.toupper(ch);
+        else ch = ct.tolower(ch);
+        wordStart = !letter;
+    }
+    return encodeUtf8(w);
+}
+
+template <Case how>
+void fnCase(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    resultText(c, changeCase(textOf(a[0]), how));
+}
+
+void fnAscii(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    std::wstring w = decodeUtf8(textOf(a[0]));
+    if (w.empty()) return sqlite3_result_null(c);
+    sqlite3_result_int64(c, static_cast<long long>(w[0]));
+}
+
+void fnReverse(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    std::wstring w = decodeUtf8(textOf(a[0]));
+    std::reverse(w.begin(), w.end());
+    resultText(c, encodeUtf8(w));
+}
+
+void fnLengthb(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    sqlite3_result_int64(c, static_cast<long long>(textOf(a[0]).size()));
+}
+
+void fnSame(sqlite3_context* c, int, sqlite3_value** a) { sqlite3_result_value(c, a[0]); }
+
+// UNISTR('\0041\\'): \XXXX is a UTF-16 code unit (pairs make one character), \\ a backslash.
+void fnUnistr(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    std::string_view s = textOf(a[0]);
+    std::wstring out;
+    std::wstring in = decodeUtf8(s);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != L'\\') {
+            out += in[i];
+            continue;
+        }
+        if (i + 1 < in.size() && in[i + 1] == L'\\') {
+            out += L'\\';
+            ++i;
+            continue;
+        }
+        if (i + 4 >= in.size()) return resultError(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
+        unsigned unit = 0;
+        for (size_t k = 1; k <= 4; ++k) {
+            wchar_t h = in[i + k];
+            int d = h >= L'0' && h <= L'9' ? h - L'0' : h >= L'a' && h <= L'f' ? h - L'a' + 10 : h >= L'A' && h <= L'F' ? h - L'A' + 10 : -1;
+            if (d < 0) return resultError(c, 30186, "'\\' must be followed by four hexadecimal characters or another '\\'");
+            unit = unit * 16 + static_cast<unsigned>(d);
+        }
+        i += 4;
+        if (unit >= 0xDC00 && unit <= 0xDFFF && !out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF)
+            out.back() = static_cast<wchar_t>(0x10000 + ((static_cast<unsigned>(out.back()) - 0xD800) << 10) + (unit - 0xDC00));
+        else
+            out += static_cast<wchar_t>(unit);
+    }
+    resultText(c, encodeUtf8(out));
+}
+
+// ASCIISTR: characters past ASCII as \XXXX (UTF-16 units), a backslash as \005C.
+void fnAsciistr(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    std::string out;
+    char buf[8];
+    for (wchar_t w : decodeUtf8(textOf(a[0]))) {
+        auto cp = static_cast<unsigned>(w);
+        if (cp < 0x80 && cp != '\\') {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0x10000) {
+            std::snprintf(buf, sizeof buf, "\\%04X", 0xD800 + ((cp - 0x10000) >> 10));
+            out += buf;
+            cp = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+        }
+        std::snprintf(buf, sizeof buf, "\\%04X", cp);
+        out += buf;
+    }
+    resultText(c, out);
+}
+
+void fnBitand(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    sqlite3_result_int64(c, sqlite3_value_int64(a[0]) & sqlite3_value_int64(a[1]));
+}
+
+void fnNanvl(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    double v = sqlite3_value_double(a[0]);
+    sqlite3_result_value(c, std::isnan(v) ? a[1] : a[0]);
+}
+
+// REMAINDER(m, n): m - n * N, N the integer nearest m / n (the even one at a half).
+void fnRemainder(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    double m = sqlite3_value_double(a[0]), n = sqlite3_value_double(a[1]);
+    if (n == 0) return resultError(c, 1476, "divisor is equal to zero");
+    resultNumber(c, m - n * std::nearbyint(m / n));
+}
+
+// WIDTH_BUCKET(expr, low, high, buckets): 0 below low, buckets + 1 at or above high.
+void fnWidthBucket(sqlite3_context* c, int, sqlite3_value** a)
+{
+    for (int k = 0; k < 4; ++k)
+        if (isNull(a[k])) return sqlite3_result_null(c);
+    double x = sqlite3_value_double(a[0]), low = sqlite3_value_double(a[1]), high = sqlite3_value_double(a[2]);
+    long long n = sqlite3_value_int64(a[3]);
+    if (n <= 0) return resultError(c, 30494, "The argument [4] of WIDTH_BUCKET function is NULL or invalid.");
+    if (low == high) return resultError(c, 30494, "The argument [3] of WIDTH_BUCKET function is NULL or invalid.");
+    long long b;
+    if (low < high) b = x < low ? 0 : x >= high ? n + 1 : static_cast<long long>(std::floor((x - low) * static_cast<double>(n) / (high - low))) + 1;
+    else b = x > low ? 0 : x <= high ? n + 1 : static_cast<long long>(std::floor((low - x) * static_cast<double>(n) / (low - high))) + 1;
+    sqlite3_result_int64(c, b);
+}
+
+// ORA_HASH(expr [, max_bucket [, seed]]): a stable hash of the value's text into 0..max_bucket.
+void fnOraHash(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    unsigned long long maxBucket = n > 1 ? static_cast<unsigned long long>(sqlite3_value_int64(a[1])) : 4294967295ULL;
+    unsigned long long h = 1469598103934665603ULL ^ (n > 2 ? static_cast<unsigned long long>(sqlite3_value_int64(a[2])) : 0);
+    for (unsigned char ch : textOf(a[0])) {
+        h ^= ch;
+        h *= 1099511628211ULL;
+    }
+    sqlite3_result_int64(c, static_cast<long long>((h ^ (h >> 32)) % (maxBucket + 1)));
+}
+
+// SYS_GUID(): 16 random bytes, as RAW shows them.
+void fnSysGuid(sqlite3_context* c, int, sqlite3_value**)
+{
+    unsigned char bytes[16];
+    sqlite3_randomness(sizeof bytes, bytes);
+    char hex[33];
+    for (size_t i = 0; i < sizeof bytes; ++i) std::snprintf(hex + 2 * i, 3, "%02X", bytes[i]);
+    sqlite3_result_text(c, hex, 32, SQLITE_TRANSIENT);
+}
+
+void fnDbTimeZone(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "+00:00", -1, SQLITE_STATIC); }
+
+// The machine's offset from UTC now, as Oracle writes a session time zone.
+void fnSessionTimeZone(sqlite3_context* c, int, sqlite3_value**)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    int offset = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
+    sqlite3_result_text(c, buf, -1, SQLITE_TRANSIENT);
+}
+
+// --- MEDIAN, STDDEV, VARIANCE -------------------------------------------------------------------
+
+std::vector<double>* valuesOf(sqlite3_context* c, bool create)
+{
+    auto* slot = static_cast<std::vector<double>**>(sqlite3_aggregate_context(c, create ? sizeof(std::vector<double>*) : 0));
+    if (!slot) return nullptr;
+    if (!*slot && create) *slot = new std::vector<double>();
+    return *slot;
+}
+
+void collect(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return;
+    auto* list = valuesOf(c, true);
+    if (!list) return sqlite3_result_error_nomem(c);
+    list->push_back(sqlite3_value_double(a[0]));
+}
+
+enum class Statistic { Median, VarianceSample, VarianceOracle, VariancePopulation, StddevSample, StddevOracle, StddevPopulation };
+
+template <Statistic what>
+void finish(sqlite3_context* c)
+{
+    std::vector<double>* list = valuesOf(c, false);
+    struct Free {
+        std::vector<double>* p;
+        ~Free() { delete p; }
+    } freeList{list};
+    if (!list || list->empty()) return sqlite3_result_null(c);
+    std::vector<double>& v = *list;
+    const double n = static_cast<double>(v.size());
+    if constexpr (what == Statistic::Median) {
+        std::sort(v.begin(), v.end());
+        size_t mid = v.size() / 2;
+        return resultNumber(c, v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2);
+    }
+    double mean = 0;
+    for (double x : v) mean += x;
+    mean /= n;
+    double squares = 0;
+    for (double x : v) squares += (x - mean) * (x - mean);
+    bool population = what == Statistic::VariancePopulation || what == Statistic::StddevPopulation;
+    bool sample = what == Statistic::VarianceSample || what == Statistic::StddevSample;
+    if (v.size() == 1 && sample) return sqlite3_result_null(c);  // the _SAMP forms of one row
+    double variance = population ? squares / n : v.size() == 1 ? 0 : squares / (n - 1);
+    bool stddev = what == Statistic::StddevSample || what == Statistic::StddevOracle || what == Statistic::StddevPopulation;
+    resultNumber(c, decimalDigits(stddev ? std::sqrt(variance) : variance));
+}
+
+}  // namespace
+
+void registerCharacterFunctions(sqlite3* db)
+{
+    static const SqlFunctionDef defs[] = {
+        {"UPPER", 1, fnCase<Case::Upper>, true},         {"LOWER", 1, fnCase<Case::Lower>, true},
+        {"INITCAP", 1, fnCase<Case::Initial>, true},     {"NLS_UPPER", 1, fnCase<Case::Upper>, true},
+        {"NLS_UPPER", 2, fnCase<Case::Upper>, true},     {"NLS_LOWER", 1, fnCase<Case::Lower>, true},
+        {"NLS_LOWER", 2, fnCase<Case::Lower>, true},     {"NLS_INITCAP", 1, fnCase<Case::Initial>, true},
+        {"NLS_INITCAP", 2, fnCase<Case::Initial>, true}, {"ASCII", 1, fnAscii, true},
+        {"REVERSE", 1, fnReverse, true},                 {"LENGTHB", 1, fnLengthb, true},
+        {"TO_CLOB", 1, fnSame, true},                    {"TO_NCLOB", 1, fnSame, true},
+        {"UNISTR", 1, fnUnistr, true},                   {"ASCIISTR", 1, fnAsciistr, true},
+        {"BITAND", 2, fnBitand, true},                   {"NANVL", 2, fnNanvl, true},
+        {"REMAINDER", 2, fnRemainder, true},             {"WIDTH_BUCKET", 4, fnWidthBucket, true},
+        {"ORA_HASH", 1, fnOraHash, true},                {"ORA_HASH", 2, fnOraHash, true},
+        {"ORA_HASH", 3, fnOraHash, true},                {"SYS_GUID", 0, fnSysGuid, false},
+        {"DBTIMEZONE", 0, fnDbTimeZone, true},           {"SESSIONTIMEZONE", 0, fnSessionTimeZone, false},
+    };
+    registerFunctionTable(db, nullptr, defs, std::size(defs));
+    struct Aggregate {
+        const char* name;
+        void (*final)(sqlite3_context*);
+    };
+    static const Aggregate aggregates[] = {
+        {"MEDIAN", finish<Statistic::Median>},
+        {"VARIANCE", finish<Statistic::VarianceOracle>},
+        {"VAR_SAMP", finish<Statistic::VarianceSample>},
+        {"VAR_POP", finish<Statistic::VariancePopulation>},
+        {"STDDEV", finish<Statistic::StddevOracle>},
+        {"STDDEV_SAMP", finish<Statistic::StddevSample>},
+        {"STDDEV_POP", finish<Statistic::StddevPopulation>},
+    };
+    for (const Aggregate& g : aggregates)
+        sqlite3_create_function_v2(db, g.name, 1, SQLITE_UTF8, nullptr, nullptr, collect, g.final, nullptr);
+}
+
+}  // namespace tvx::oracle::sandbox

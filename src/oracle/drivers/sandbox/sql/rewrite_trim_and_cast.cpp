@@ -1,0 +1,55 @@
+// Two function forms with keywords inside their parentheses, which SQLite does not read:
+//   TRIM([LEADING | TRAILING | BOTH] [set] FROM source): LTRIM / RTRIM / TRIM(source, set)
+//   CAST(value AS DATE | TIMESTAMP ...): TO_DATE / TO_TIMESTAMP of the value (SQLite would take
+//   DATE and TIMESTAMP as numeric types and keep only the year of '2024-01-02')
+#include "oracle/drivers/sandbox/sql/query_block.h"
+#include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+void rewriteTrimAt(Rewrite& r, size_t i)
+{
+    size_t close = r.closeParen(i + 1);
+    if (close >= r.toks.size()) return;
+    size_t from = findTopLevel(r, i + 2, close, {"FROM"});
+    if (from >= close) return;  // TRIM(x): SQLite's own
+    size_t setBegin = i + 2;
+    const char* fn = "TRIM";
+    if (r.isWord(setBegin, "LEADING")) fn = "LTRIM";
+    else if (r.isWord(setBegin, "TRAILING")) fn = "RTRIM";
+    if (r.isWord(setBegin, "LEADING") || r.isWord(setBegin, "TRAILING") || r.isWord(setBegin, "BOTH")) ++setBegin;
+    if (from + 1 >= close) failAt(r, close, 936, "missing expression");
+    TokenBuilder out(r.toks[i].origin);
+    out.sql(std::string(fn) + " (").copy(r, from + 1, close).sql(",");
+    if (setBegin < from) out.copy(r, setBegin, from);
+    else out.sql("' '");
+    out.sql(")");
+    replaceTokens(r, i, close + 1, out.toks);
+}
+
+void rewriteCastAt(Rewrite& r, size_t i)
+{
+    size_t close = r.closeParen(i + 1);
+    if (close >= r.toks.size()) return;
+    size_t as = findTopLevel(r, i + 2, close, {"AS"});
+    if (as >= close || as + 1 >= close) return;
+    const char* fn = r.isWord(as + 1, "DATE") ? "TO_DATE" : r.isWord(as + 1, "TIMESTAMP") ? "TO_TIMESTAMP" : nullptr;
+    if (!fn) return;
+    TokenBuilder out(r.toks[i].origin);
+    out.sql(std::string(fn) + " (").copy(r, i + 2, as).sql(")");
+    replaceTokens(r, i, close + 1, out.toks);
+}
+
+}  // namespace
+
+void rewriteTrimAndCast(Rewrite& r)
+{
+    for (size_t i = 0; i + 2 < r.toks.size(); ++i) {
+        if (!r.isSym(i + 1, "(") || (i > 0 && r.isSym(i - 1, "."))) continue;
+        if (r.isWord(i, "TRIM")) rewriteTrimAt(r, i);
+        else if (r.isWord(i, "CAST")) rewriteCastAt(r, i);
+    }
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,29 @@
+#include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+
+namespace tvx::oracle::sandbox {
+
+std::string Rewrite::text(size_t b, size_t e) const
+{
+    std::string s;
+    for (size_t k = b; k < e; ++k) s += (k > b ? " " : "") + toks[k].out;
+    return s;
+}
+
+size_t Rewrite::closeParen(size_t i) const
+{
+    int depth = 0;
+    for (size_t k = i; k < toks.size(); ++k) {
+        if (isSym(k, "(")) ++depth;
+        else if (isSym(k, ")") && --depth == 0) return k;
+    }
+    return toks.size();
+}
+
+void Rewrite::replaceWith(size_t b, size_t e, const std::string& out, const std::string& key)
+{
+    WTok t{TokenKind::Word, key, out, toks[b].origin, toks[e - 1].originEnd};
+    toks.erase(toks.begin() + static_cast<long>(b), toks.begin() + static_cast<long>(e));
+    toks.insert(toks.begin() + static_cast<long>(b), t);
+}
+
+}  // namespace tvx::oracle::sandbox

@@ -1,0 +1,113 @@
+// The tokens the translator rewrites, shared by the rewrites that live in files of their own:
+// each Oracle construct is one function over this list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_translator.h"
+
+namespace tvx::oracle::sandbox {
+
+struct WTok {
+    TokenKind kind;
+    std::string key;  // upper-cased word or symbol text; empty for literals
+    std::string out;  // the SQLite text
+    size_t origin;    // byte offset in the original text
+    size_t originEnd;
+};
+
+// Helpers over a token list being rewritten.
+class Rewrite {
+public:
+    explicit Rewrite(std::vector<WTok>& toks) : toks(toks) {}
+
+    bool isWord(size_t i, const char* w) const { return i < toks.size() && toks[i].kind == TokenKind::Word && toks[i].key == w; }
+    bool isSym(size_t i, const char* s) const { return i < toks.size() && toks[i].kind == TokenKind::Symbol && toks[i].key == s; }
+    bool isName(size_t i) const
+    {
+        return i < toks.size() && (toks[i].kind == TokenKind::Word || toks[i].kind == TokenKind::QuotedName);
+    }
+    // A name as Oracle keeps it: upper-cased unless it was quoted.
+    std::string nameAt(size_t i) const
+    {
+        return toks[i].kind == TokenKind::QuotedName ? toks[i].out.substr(1, toks[i].out.size() - 2) : toks[i].key;
+    }
+    // The SQLite text of tokens [b, e), blank-separated.
+    std::string text(size_t b, size_t e) const;
+    // Index of the parenthesis matching the one at i, or toks.size().
+    size_t closeParen(size_t i) const;
+    // Replaces tokens [b, e) by one token with SQLite text `out`, placed where token b stood;
+    // later rewrites see it as the word `key`.
+    void replaceWith(size_t b, size_t e, const std::string& out, const std::string& key = "");
+
+    std::vector<WTok>& toks;
+};
+
+// CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
+// (identitySequenceName), made when the table is.
+void rewriteIdentityColumns(Rewrite& r, const std::string& owner);
+
+// CREATE VIEW options (FORCE, WITH READ ONLY, WITH CHECK OPTION) and DROP TABLE ... CASCADE
+// CONSTRAINTS / PURGE: what SQLite has no words for.
+void rewriteDdlOptions(Rewrite& r);
+
+// SELECT ... FETCH FIRST n ROWS ONLY / OFFSET n ROWS: SQLite's LIMIT and OFFSET.
+void rewriteRowLimiting(Rewrite& r);
+
+// LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
+void rewriteListagg(Rewrite& r);
+
+// UPDATE t alias SET alias.col = ... and DELETE [FROM] t alias: SQLite wants AS and bare columns.
+void rewriteDmlAlias(Rewrite& r);
+
+// expr IS [NOT] JSON: SQLite's json_valid.
+void rewriteJsonConditions(Rewrite& r);
+
+// ORDER BY: Oracle sorts NULL last ascending and first descending, unless NULLS FIRST/LAST says.
+void rewriteNullOrdering(Rewrite& r);
+
+// pkg.f(x), owner.f(x), owner.pkg.f(x): one SQLite function named "PKG.F" each (a stored PL/SQL
+// function the session resolves when SQLite first asks for it).
+void rewriteStoredCalls(Rewrite& r);
+
+// START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
+void rewriteHierarchicalQueries(Rewrite& r);
+
+// WHERE a.x = b.x(+): FROM a LEFT JOIN b ON a.x = b.x.
+void rewriteOuterJoins(Rewrite& r);
+
+// expr op ANY | SOME | ALL (subquery | list).
+void rewriteQuantifiedComparisons(Rewrite& r);
+
+// GROUP BY ROLLUP / CUBE / GROUPING SETS, GROUPING(), GROUPING_ID(): a UNION ALL of groupings.
+void rewriteGroupingSets(Rewrite& r);
+
+// Names of synonyms where a table, view or sequence is named: the objects they stand for.
+void rewriteSynonyms(Rewrite& r, const SynonymMap& synonyms, const std::function<bool(const std::string&)>& ownObject);
+
+// EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
+void rewriteExtract(Rewrite& r);
+
+// TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
+void rewriteTrimAndCast(Rewrite& r);
+
+// JSON_TABLE(source, 'path' COLUMNS (...)) alias: json_each rows and json_extract columns.
+void rewriteJsonTables(Rewrite& r);
+
+// RATIO_TO_REPORT(x) OVER (...): x / SUM(x) OVER (...).
+void rewriteRatioToReport(Rewrite& r);
+
+// (SELECT ...) as a whole statement or as a branch of UNION / INTERSECT / MINUS: SQLite wants
+// the branches bare, or as SELECT * FROM (...) when they sort or limit their rows.
+void rewriteParenthesizedQueries(Rewrite& r);
+
+// MERGE INTO ... USING ... ON (...) WHEN [NOT] MATCHED ...: a script of SQLite statements separated
+// by ";" (the session runs it as one statement). False when the statement is no MERGE.
+bool rewriteMerge(Rewrite& r);
+
+// INSERT ALL | FIRST [WHEN ... THEN] INTO ... subquery: one INSERT ... SELECT per INTO, separated by ";".
+bool rewriteMultiTableInsert(Rewrite& r);
+
+}  // namespace tvx::oracle::sandbox
