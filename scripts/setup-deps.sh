@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqscintilla2-qt6-dev
   libxlsxwriter-dev
-  xvfb fonts-liberation time
+  xvfb fonts-liberation time ccache
 )
 
 missing=()
