@@ -23,6 +23,7 @@ struct Standin {
     StandinUseDriverFn use = nullptr;
     StandinCountersFn counters = nullptr;
     StandinResetCountersFn resetCounters = nullptr;
+    StandinMoreCountersFn moreCounters = nullptr;
     StandinDropOnFn dropOn = nullptr;
     StandinNationalColumnsFn nationalColumns = nullptr;
 
@@ -38,6 +39,7 @@ struct Standin {
             x.use = reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver"));
             x.counters = reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters"));
             x.resetCounters = reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"));
+            x.moreCounters = reinterpret_cast<StandinMoreCountersFn>(dlsym(h, "tvxStandinMoreCounters"));
             x.dropOn = reinterpret_cast<StandinDropOnFn>(dlsym(h, "tvxStandinDropOn"));
             x.nationalColumns = reinterpret_cast<StandinNationalColumnsFn>(dlsym(h, "tvxStandinNationalColumns"));
         }
@@ -50,6 +52,18 @@ struct Standin {
         uint64_t trips = 0, nanos = 0;
         counters(&trips, &nanos);
         return trips;
+    }
+    uint64_t parses() const
+    {
+        uint64_t parsed = 0, largest = 0;
+        moreCounters(&parsed, &largest);
+        return parsed;
+    }
+    uint64_t largestFetchBytes() const
+    {
+        uint64_t parsed = 0, largest = 0;
+        moreCounters(&parsed, &largest);
+        return largest;
     }
 };
 

@@ -14,6 +14,9 @@ void tvxStandinUseDriver(const std::shared_ptr<tvx::oracle::Driver>* driver);
 // Round trips to the "server" so far, and the CPU time the stand-in spent answering them.
 void tvxStandinCounters(uint64_t* roundTrips, uint64_t* workNanos);
 void tvxStandinResetCounters();
+// Statements parsed by the "server" (a statement found in the client's statement cache needs
+// none), and the most bytes a single fetch handed to piece-by-piece defines.
+void tvxStandinMoreCounters(uint64_t* parses, uint64_t* largestFetchBytes);
 // The next statement whose text holds `marker` loses the connection: a query at the fetch that
 // would pass `afterRows` rows, anything else at execute, failing with ORA-`code`. Null clears.
 void tvxStandinDropOn(const char* marker, uint64_t afterRows, int code);
@@ -25,5 +28,6 @@ void tvxStandinNationalColumns(const char* names);
 using StandinUseDriverFn = void (*)(const std::shared_ptr<tvx::oracle::Driver>*);
 using StandinCountersFn = void (*)(uint64_t*, uint64_t*);
 using StandinResetCountersFn = void (*)();
+using StandinMoreCountersFn = void (*)(uint64_t*, uint64_t*);
 using StandinDropOnFn = void (*)(const char*, uint64_t, int);
 using StandinNationalColumnsFn = void (*)(const char*);

@@ -152,12 +152,15 @@ struct LobH : Handle {
     std::string readCache;
     uint64_t cachedChar = 0;    // 1-based unit offset the next piece starts at
     size_t cachedByte = 0;
+    bool cachedMidPair = false; // the piece before ended inside a four-byte character
 };
 
 // Counters the benchmarks read.
 struct Counters {
     std::atomic<uint64_t> roundTrips{0};
     std::atomic<uint64_t> workNanos{0};
+    std::atomic<uint64_t> parses{0};             // statements the server had to parse
+    std::atomic<uint64_t> largestFetchBytes{0};  // the most bytes one fetch put in piecewise buffers
 };
 Counters& counters();
 

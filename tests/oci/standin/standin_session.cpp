@@ -156,6 +156,14 @@ void tvxStandinResetCounters()
 {
     counters().roundTrips = 0;
     counters().workNanos = 0;
+    counters().parses = 0;
+    counters().largestFetchBytes = 0;
+}
+
+void tvxStandinMoreCounters(uint64_t* parses, uint64_t* largestFetchBytes)
+{
+    *parses = counters().parses;
+    *largestFetchBytes = counters().largestFetchBytes;
 }
 
 sword OCIEnvNlsCreate(void** envhpp, ub4, void*, void*, void*, void*, size_t, void**, ub2, ub2)

@@ -212,7 +212,7 @@ sword run(StmtH& s, void* errhp, DriverConnection& connection)
 
 // Hands a value to a dynamically defined column piece by piece, as the client does: it asks the
 // callback for a buffer, fills it, and asks again while the value goes on.
-bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column)
+bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, uint64_t& handed)
 {
     const bool null = rows.isNull(row, column);
     std::string_view text = null ? std::string_view() : rows.text(row, column);
@@ -232,16 +232,23 @@ bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t 
         *static_cast<sb2*>(ind) = null ? kIndNull : 0;
         if (rcode) *rcode = 0;
         at += n;
+        handed += n;
         piece = kNextPiece;
     } while (at < text.size());
     return true;
 }
 
+// What one fetch call did besides the rows: a truncated value, bytes handed out in pieces.
+struct FetchNotes {
+    bool truncated = false;
+    uint64_t pieceBytes = 0;
+};
+
 // Puts one fetched cell into row `r` of a define's arrays. False when the column cannot be
 // fetched into that type.
-bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, bool& truncated)
+bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, FetchNotes& notes)
 {
-    if (d.dynamic) return writePieces(d, r, rows, row, column);
+    if (d.dynamic) return writePieces(d, r, rows, row, column, notes.pieceBytes);
     d.rcode[r] = 0;
     if (rows.isNull(row, column)) {
         d.ind[r] = kIndNull;
@@ -256,6 +263,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
         h->lob = std::move(lob);
         h->form = form;
         h->readCache.clear();
+        h->cachedChar = 0;
         h->opened = false;
         return true;
     }
@@ -267,7 +275,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
     if (d.dty == kSqltStr) p[n] = 0;
     d.rlen.set(r, static_cast<ub4>(n));
     if (n < text.size()) {
-        truncated = true;
+        notes.truncated = true;
         d.rcode[r] = kRcodeTruncated;
         d.ind[r] = text.size() > 32767 ? -2 : static_cast<sb2>(text.size());
     }
@@ -445,20 +453,23 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
         return fail(errhp, e);
     }
     s->rowsDelivered += got;
-    bool truncated = false;
+    FetchNotes notes;
     for (auto& [pos, d] : s->defines) {
         ub1 form = isNationalColumn(s->result.columns[pos - 1].name) ? kFormNchar : kFormImplicit;
         for (size_t r = 0; r < got; ++r)
-            if (!writeCell(*d, r, s->batch, r, pos - 1, form, truncated))
+            if (!writeCell(*d, r, s->batch, r, pos - 1, form, notes))
                 return d->dynamic ? fail(errhp, 24343, "user defined callback error")
                                   : fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
     }
     s->rowsFetched = static_cast<ub4>(got);
+    uint64_t largest = counters().largestFetchBytes;
+    while (notes.pieceBytes > largest && !counters().largestFetchBytes.compare_exchange_weak(largest, notes.pieceBytes)) {
+    }
     if (got < nrows) {
         s->cursorOpen = false;
         return kNoData;
     }
-    return truncated ? warn(errhp, OracleError::ora(24345, "A Truncation or null fetch error occurred")) : kSuccess;
+    return notes.truncated ? warn(errhp, OracleError::ora(24345, "A Truncation or null fetch error occurred")) : kSuccess;
 }
 
 }  // extern "C"
