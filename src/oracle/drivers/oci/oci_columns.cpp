@@ -10,7 +10,7 @@ namespace tvx::oracle::oci {
 namespace {
 
 // A LONG value's first piece; later pieces grow up to kLongPieceMax, so a big value takes few
-// callbacks. The first piece size also stands for a LONG when rows per round trip are counted.
+// callbacks.
 constexpr size_t kLongPiece = 65536;
 constexpr size_t kLongPieceMax = 1u << 20;
 
@@ -108,9 +108,14 @@ size_t ResultColumns::describeAndDefine(const std::shared_ptr<SessionCore>& core
     core_ = core;
     describe(stmt);
     size_t rowBytes = 1;
-    for (const auto& c : columns_)
+    size_t piecewiseBytes = 0;
+    for (const auto& c : columns_) {
         rowBytes += (c.dynamic ? kLongPiece : c.width) + sizeof(void*) + 8;
+        piecewiseBytes += c.dynamic ? kLongLimit : 0;
+    }
     size_t arrayRows = std::clamp<size_t>(kFetchBufferBytes / rowBytes, 1, kFetchArrayRows);
+    if (piecewiseBytes)
+        arrayRows = std::clamp<size_t>(kPiecewiseBatchBytes / piecewiseBytes, 1, arrayRows);
     define(stmt, arrayRows);
     return arrayRows;
 }

@@ -20,8 +20,11 @@ inline constexpr size_t kFetchBufferBytes = 16u << 20;
 // LONG and LONG RAW values come in pieces (a dynamic define) and whole up to this many bytes
 // (LONG RAW counts its hex digits); the rest of a longer value is dropped.
 inline constexpr size_t kLongLimit = 16u << 20;
+// Since each such value may reach kLongLimit, a round trip brings only as many rows as this
+// many bytes hold at that size.
+inline constexpr size_t kPiecewiseBatchBytes = 64u << 20;
 
-// A fetched CLOB cell shows this many characters of its content (read in one round trip); the
+// A fetched CLOB cell shows this many UTF-16 units of its content (read in one round trip); the
 // whole content stays reachable through the cell's locator.
 inline constexpr size_t kShownClobChars = 32767;
 
