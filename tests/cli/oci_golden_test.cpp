@@ -104,7 +104,8 @@ TEST_P(GoldenOnlyThroughOracleClient, TranscriptMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Oci, GoldenOnlyThroughOracleClient,
-                         ::testing::Values(ClientGolden{"clob_supplementary", "saved.txt", "emoji.txt"}),
+                         ::testing::Values(ClientGolden{"clob_supplementary", "saved.txt", "emoji.txt"},
+                                           ClientGolden{"column_types", "", ""}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Standin {
     StandinMoreCountersFn moreCounters = nullptr;
     StandinDropOnFn dropOn = nullptr;
     StandinNationalColumnsFn nationalColumns = nullptr;
+    StandinColumnTypesFn columnTypes = nullptr;
 
     // The stand-in at `path` (the 19c one or the one playing an 11.2 client).
     static Standin& of(const std::string& path)
@@ -42,6 +43,7 @@ struct Standin {
             x.moreCounters = reinterpret_cast<StandinMoreCountersFn>(dlsym(h, "tvxStandinMoreCounters"));
             x.dropOn = reinterpret_cast<StandinDropOnFn>(dlsym(h, "tvxStandinDropOn"));
             x.nationalColumns = reinterpret_cast<StandinNationalColumnsFn>(dlsym(h, "tvxStandinNationalColumns"));
+            x.columnTypes = reinterpret_cast<StandinColumnTypesFn>(dlsym(h, "tvxStandinColumnTypes"));
         }
         return it->second;
     }
@@ -89,6 +91,7 @@ protected:
         standin().use(nullptr);
         standin().dropOn(nullptr, 0, 0);
         standin().nationalColumns(nullptr);
+        standin().columnTypes(nullptr);
     }
 
     void logOn()

@@ -41,6 +41,21 @@ sword paramAttribute(ParamH& p, void* attributep, ub4* sizep, ub4 attr, void* er
     case kAttrPrecision: return put<sb2>(attributep, static_cast<sb2>(c.precision));
     case kAttrScale: return put<sb1>(attributep, static_cast<sb1>(c.scale));
     case kAttrIsNull: return put<ub1>(attributep, c.nullable ? 1 : 0);
+    case kAttrTypeName: case kAttrSchemaName: {
+        if (!p.type || p.type->code != kSqltNty) return fail(errhp, 24315, "illegal attribute type");
+        const std::string& text = attr == kAttrTypeName ? p.type->name : p.type->schema;
+        *static_cast<const char**>(attributep) = text.data();
+        if (sizep) *sizep = static_cast<ub4>(text.size());
+        return kSuccess;
+    }
+    case kAttrRefTdo:
+        if (!p.type || p.type->code != kSqltNty) return fail(errhp, 24315, "illegal attribute type");
+        if (!p.tdo) {
+            p.tdo = new TypeH;
+            p.tdo->name = p.type->schema + "." + p.type->name;
+            adopt(p.env, p.tdo);
+        }
+        return put<void*>(attributep, p.tdo);
     case kAttrCharsetForm: return put<ub1>(attributep, isNationalColumn(c.name) ? kFormNchar : kFormImplicit);
     default: return fail(errhp, 24315, "illegal attribute type");
     }

@@ -23,6 +23,10 @@ void tvxStandinDropOn(const char* marker, uint64_t afterRows, int code);
 // Select-list columns with these names (comma-separated) are of national character types:
 // character set form 2, as NCHAR, NVARCHAR2 and NCLOB columns report. Null clears.
 void tvxStandinNationalColumns(const char* names);
+// Select-list columns reported with types the sandbox lacks: "NAME=CODE" items separated by
+// commas, "NAME=108:SCHEMA.TYPE" for an object type (119 JSON, 127 VECTOR, 252 BOOLEAN, 184 ANSI
+// DATE, 116 nested cursor). Null clears. Also read from TVX_STANDIN_COLUMN_TYPES.
+void tvxStandinColumnTypes(const char* types);
 }
 
 using StandinUseDriverFn = void (*)(const std::shared_ptr<tvx::oracle::Driver>*);
@@ -31,3 +35,4 @@ using StandinResetCountersFn = void (*)();
 using StandinMoreCountersFn = void (*)(uint64_t*, uint64_t*);
 using StandinDropOnFn = void (*)(const char*, uint64_t, int);
 using StandinNationalColumnsFn = void (*)(const char*);
+using StandinColumnTypesFn = void (*)(const char*);

@@ -97,6 +97,9 @@ struct BindH {
 
 struct DefineH {
     void* valuep = nullptr;
+    void** objects = nullptr;     // OCIDefineObject: an instance pointer per row ...
+    void** objectInds = nullptr;  // ... and its null structure
+    struct TypeH* tdo = nullptr;
     sb8 size = 0;
     ub2 dty = 0;
     sb2* ind = nullptr;
@@ -136,9 +139,33 @@ struct StmtH : Handle {
     ub2 parseErrorOffset = 0;
 };
 
+// What a column of a type the sandbox lacks reports (tvxStandinColumnTypes): the type code and,
+// for an object type, its schema and name.
+struct ColumnType {
+    ub2 code = 0;
+    std::string schema;
+    std::string name;
+};
+std::optional<ColumnType> columnTypeOf(const std::string& column);
+
+// An object type's descriptor: what OCI_ATTR_REF_TDO refers to and OCIObjectPin gives.
+inline constexpr ub4 kStandinTypeDescriptor = 9001;
+inline constexpr ub4 kStandinObject = 9002;
+struct TypeH : Handle {
+    TypeH() : Handle(kStandinTypeDescriptor) {}
+    std::string name;
+};
+// A fetched object instance; its null structure starts with the atomic null indicator.
+struct ObjectH : Handle {
+    ObjectH() : Handle(kStandinObject) {}
+    sb2 atomicNull = 0;
+};
+
 struct ParamH : Handle {
     ParamH() : Handle(kDtypeParam) {}
     ColumnInfo info;
+    std::optional<ColumnType> type;
+    TypeH* tdo = nullptr;
 };
 
 struct LobH : Handle {

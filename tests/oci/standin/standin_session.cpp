@@ -190,6 +190,7 @@ sword OCIHandleAlloc(const void* parent, void** hndlpp, ub4 type, size_t, void**
     case kHtypeServer: h = new ServerH; break;
     case kHtypeSvcCtx: h = new SvcH; break;
     case kHtypeSession: h = new SessionH; break;
+    case kHtypeStmt: h = new StmtH; break;  // a nested cursor's statement, filled by a fetch
     default: return kInvalidHandle;
     }
     adopt(env, h);

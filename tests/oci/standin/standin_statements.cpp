@@ -5,6 +5,7 @@
 #include "oracle/drivers/oci/oci_connection.h"
 #include "oracle/drivers/oci/oci_date.h"
 #include "standin_handles.h"
+#include "standin_types.h"
 
 namespace standin {
 namespace {
@@ -203,6 +204,8 @@ sword run(StmtH& s, void* errhp, DriverConnection& connection)
     size_t i = 0;
     for (auto& [name, b] : s.binds)
         writeBack(*b, vars[i++]);
+    for (ColumnInfo& c : s.result.columns)
+        if (auto type = columnTypeOf(c.name)) c.oracleType = type->code;
     s.rowCount = static_cast<ub8>(s.result.rowsProcessed);
     s.cursorOpen = s.result.isQuery;
     if (s.result.warningFlags & kWarningCompilationErrors)
@@ -240,6 +243,7 @@ bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t 
 
 // What one fetch call did besides the rows: a truncated value, bytes handed out in pieces.
 struct FetchNotes {
+    EnvH* env = nullptr;  // owns the object instances a fetch makes
     bool truncated = false;
     uint64_t pieceBytes = 0;
 };
@@ -249,6 +253,10 @@ struct FetchNotes {
 bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, FetchNotes& notes)
 {
     if (d.dynamic) return writePieces(d, r, rows, row, column, notes.pieceBytes);
+    if (isSpecialDefine(d.dty)) {
+        const bool null = rows.isNull(row, column);
+        return writeSpecialCell(d, r, null ? std::string_view() : rows.text(row, column), null, notes.env);
+    }
     d.rcode[r] = 0;
     if (rows.isNull(row, column)) {
         d.ind[r] = kIndNull;
@@ -379,6 +387,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, void* errhp, void** parmdpp, ub4
     if (pos < 1 || pos > s->result.columns.size()) return fail(errhp, 24334, "no descriptor for this position");
     auto* p = new ParamH;
     p->info = s->result.columns[pos - 1];
+    p->type = columnTypeOf(p->info.name);
     adopt(s->env, p);
     *parmdpp = p;
     return kSuccess;
@@ -431,6 +440,10 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     if (!s) return kInvalidHandle;
     if (sword lost = requireConnected(s->svc, errhp); lost != kSuccess) return lost;
     if (!s->cursorOpen || !s->statement) return fail(errhp, 1002, "fetch out of sequence");
+    if (s->defines.empty()) return fail(errhp, 24374, "define not done before fetch or execute and fetch");
+    for (auto& [pos, d] : s->defines)
+        if (!defineFits(*d, s->result.columns[pos - 1]))
+            return fail(errhp, 932, "inconsistent datatypes: expected - got " + std::to_string(s->result.columns[pos - 1].oracleType));
     RoundTrip trip;
     if (s->drop && s->rowsDelivered + nrows > s->drop->afterRows) {
         s->cursorOpen = false;
@@ -454,6 +467,7 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     }
     s->rowsDelivered += got;
     FetchNotes notes;
+    notes.env = s->env;
     for (auto& [pos, d] : s->defines) {
         ub1 form = isNationalColumn(s->result.columns[pos - 1].name) ? kFormNchar : kFormImplicit;
         for (size_t r = 0; r < got; ++r)

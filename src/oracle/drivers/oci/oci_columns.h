@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "oracle/drivers/oci/oci_bind_define.h"
+#include "oracle/drivers/oci/oci_column_types.h"
 #include "oracle/drivers/oci/oci_core.h"
 #include "oracle/row_store.h"
 
@@ -40,15 +41,19 @@ struct PiecewiseValue {
 struct ColumnBuffer {
     ColumnInfo info;
     ub2 serverType = 0;
-    ub2 defineType = 0;  // 0: a type this driver does not fetch; shown as a placeholder
+    FetchAs fetch = FetchAs::Undefined;
+    ub2 defineType = 0;
     ub1 form = kFormImplicit;
-    bool dynamic = false;  // LONG, LONG RAW: fetched piece by piece
+    std::string typeName;  // an object column's SCHEMA.TYPE
+    void* tdo = nullptr;   // its type descriptor, pinned in the object cache
     size_t width = 0;    // bytes per row of a text define
     std::vector<char> data;
     std::vector<sb2> ind;
     LengthArray rlen;
     std::vector<ub2> rcode;
-    std::vector<void*> locators;
+    std::vector<void*> locators;  // LOB locators, nested cursor statements or object instances
+    std::vector<void*> objectInds;
+    std::vector<int32_t> booleans;
     std::vector<PiecewiseValue> pieces;
     std::vector<char> scratch;
 };
@@ -74,8 +79,11 @@ public:
 
 private:
     void describe(void* stmt);
+    void describeColumn(ColumnBuffer& c, void* param);
     void define(void* stmt, size_t arrayRows);
+    void defineColumn(void* stmt, ub4 position, ColumnBuffer& c, size_t arrayRows);
     void appendLob(ColumnBuffer& c, size_t i, RowStore& rows);
+    void appendCell(ColumnBuffer& c, size_t i, RowStore& rows);
 
     std::shared_ptr<SessionCore> core_;
     std::vector<ColumnBuffer> columns_;
