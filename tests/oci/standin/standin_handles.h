@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,8 @@ struct SvcH : Handle {
     SessionH* session = nullptr;
     std::shared_ptr<Driver> driver;
     std::unique_ptr<DriverConnection> connection;
+    ub4 stmtCacheSize = 0;           // OCI_ATTR_STMTCACHESIZE: 0 = no statement cache
+    std::list<struct StmtH*> cache;  // released statements, the most recent first
 };
 
 // The lengths array of a bind or define: 32-bit (the *2 functions) or 16-bit (the older ones).
@@ -137,7 +140,27 @@ struct StmtH : Handle {
     std::optional<DropRule> drop;  // the connection goes while this query is fetched
     uint64_t rowsDelivered = 0;
     ub2 parseErrorOffset = 0;
+    std::string cacheKey;          // the key it was prepared with, or its text
+    bool parsed = false;           // the server knows this cursor ...
+    uint64_t parsedAt = 0;         // ... as of this schema generation (a DDL makes a new one)
+    bool fromCache = false;
+    ub4 prefetchRows = 0;          // OCI_ATTR_PREFETCH_ROWS
+    RowStore prefetched;           // rows that came with the execute
+    size_t prefetchedNext = 0;
+    bool exhausted = false;        // the server has no rows left for this cursor
 };
+
+// The client's statement cache of a service context (standin_cache.cpp): on when the session
+// began in OCI_STMT_CACHE mode, 20 statements unless OCI_ATTR_STMTCACHESIZE says otherwise.
+inline constexpr ub4 kStmtCacheMode = 0x40;
+inline constexpr ub4 kDefaultStmtCacheSize = 20;
+StmtH* takeCachedStatement(SvcH* svc, const std::string& key);
+// Keeps a released statement in the cache; false when there is no cache.
+bool keepCachedStatement(StmtH* s);
+void dropStatementCache(SvcH* svc);
+// A DDL statement changes the schema: cursors parsed before may no longer fit it.
+uint64_t schemaGeneration();
+void noteSchemaChange();
 
 // What a column of a type the sandbox lacks reports (tvxStandinColumnTypes): the type code and,
 // for an object type, its schema and name.
@@ -203,7 +226,12 @@ inline uint64_t threadCpuNanos()
 // Counts one round trip and the time it took, for the length of a scope.
 class RoundTrip {
 public:
-    RoundTrip() : start_(threadCpuNanos()) { ++counters().roundTrips; }
+    // `toServer` false: the client answers from what it already holds (prefetched rows); the
+    // time still counts as the client library's.
+    explicit RoundTrip(bool toServer = true) : start_(threadCpuNanos())
+    {
+        if (toServer) ++counters().roundTrips;
+    }
     ~RoundTrip() { counters().workNanos += threadCpuNanos() - start_; }
     RoundTrip(const RoundTrip&) = delete;
     RoundTrip& operator=(const RoundTrip&) = delete;

@@ -241,6 +241,7 @@ sword OCISessionBegin(void* svchp, void* errhp, void* usrhp, ub4, ub4 mode)
         svc->driver = driverFor(request.database);
         LogonResult result = svc->driver->logOn(request);
         svc->connection = std::move(result.connection);
+        svc->stmtCacheSize = mode & kStmtCacheMode ? kDefaultStmtCacheSize : 0;
         return result.warning ? warn(errhp, *result.warning) : kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);
@@ -253,6 +254,7 @@ sword OCISessionEnd(void* svchp, void* errhp, void*, ub4)
     if (!svc) return kInvalidHandle;
     if (!svc->connection) return fail(errhp, 1012, "not logged on");
     RoundTrip trip;
+    dropStatementCache(svc);
     try {
         svc->connection->logOff();
     } catch (const OracleError& e) {

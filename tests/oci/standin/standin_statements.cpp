@@ -290,6 +290,47 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
     return true;
 }
 
+// Rows from the server into the statement's batch: it fills the whole array unless they run out.
+size_t fetchFromServer(StmtH& s, size_t wanted)
+{
+    size_t got = 0;
+    while (got < wanted && !s.exhausted) {
+        size_t more = s.statement->fetch(s.batch, wanted - got);
+        if (more == 0) s.exhausted = true;
+        got += more;
+    }
+    return got;
+}
+
+// The first rows of a query travel with the reply to its execute (OCI_ATTR_PREFETCH_ROWS).
+void prefetch(StmtH& s)
+{
+    s.prefetched.reset(s.result.columns.size());
+    s.prefetchedNext = 0;
+    s.exhausted = false;
+    if (!s.cursorOpen || s.prefetchRows == 0) return;
+    std::swap(s.batch, s.prefetched);
+    s.batch.reset(s.result.columns.size());
+    fetchFromServer(s, s.prefetchRows);
+    std::swap(s.batch, s.prefetched);
+}
+
+// The server parses a statement it does not know yet, or again after a DDL. A query the client
+// kept in its statement cache across a DDL has a select list that may no longer be the table's:
+// the server refuses it until the client prepares it afresh.
+std::optional<sword> parse(StmtH& s, void* errhp)
+{
+    const uint64_t now = schemaGeneration();
+    if (s.parsed && s.parsedAt == now) return std::nullopt;
+    if (s.parsed && s.fromCache && s.stmtType == 1) return fail(errhp, 1007, "variable not in select list");
+    ++counters().parses;
+    s.parsed = true;
+    s.parsedAt = now;
+    return std::nullopt;
+}
+
+bool isDdl(ub2 stmtType) { return stmtType == 5 || stmtType == 6 || stmtType == 7; }
+
 }  // namespace
 }  // namespace standin
 
@@ -297,24 +338,33 @@ using namespace standin;
 
 extern "C" {
 
-sword OCIStmtPrepare2(void* svchp, void** stmtp, void* errhp, const char* stmt, ub4 len, const char*, ub4, ub4, ub4)
+sword OCIStmtPrepare2(void* svchp, void** stmtp, void* errhp, const char* stmt, ub4 len, const char* key_, ub4 keylen,
+                      ub4, ub4)
 {
     auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
     if (!svc || !as<ErrorH>(errhp, kHtypeError)) return kInvalidHandle;
+    std::string key = keylen ? std::string(key_, keylen) : std::string(stmt, len);
+    if (svc->stmtCacheSize > 0)
+        if (StmtH* cached = takeCachedStatement(svc, key)) {
+            *stmtp = cached;
+            return kSuccess;
+        }
     auto* s = new StmtH;
     s->svc = svc;
     s->sql.assign(stmt, len);
     s->stmtType = statementType(s->sql);
+    s->cacheKey = std::move(key);
     adopt(svc->env, s);
     *stmtp = s;
     return kSuccess;
 }
 
-sword OCIStmtRelease(void* stmtp, void*, const char*, ub4, ub4)
+sword OCIStmtRelease(void* stmtp, void*, const char* key, ub4 keylen, ub4 mode)
 {
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!s) return kInvalidHandle;
-    release(s);
+    if (keylen) s->cacheKey.assign(key, keylen);
+    if ((mode & kStrlsCacheDelete) || !keepCachedStatement(s)) release(s);
     return kSuccess;
 }
 
@@ -369,9 +419,12 @@ sword OCIStmtExecute(void* svchp, void* stmtp, void* errhp, ub4 iters, ub4, cons
         if (s->stmtType != 1) return dropConnection(svc, errhp, rule.code);
         s->drop = rule;
     }
+    if (auto refused = parse(*s, errhp)) return *refused;
     try {
         sword status = run(*s, errhp, *svc->connection);
         noteConnectionState(svc);
+        if (isDdl(s->stmtType)) noteSchemaChange();
+        prefetch(*s);
         return status;
     } catch (const OracleError& e) {
         noteConnectionState(svc);
@@ -444,21 +497,18 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     for (auto& [pos, d] : s->defines)
         if (!defineFits(*d, s->result.columns[pos - 1]))
             return fail(errhp, 932, "inconsistent datatypes: expected - got " + std::to_string(s->result.columns[pos - 1].oracleType));
-    RoundTrip trip;
+    const size_t held = s->prefetched.rowCount() - s->prefetchedNext;
+    const size_t fromHeld = std::min<size_t>(held, nrows);
+    RoundTrip trip(fromHeld < nrows && !s->exhausted);
     if (s->drop && s->rowsDelivered + nrows > s->drop->afterRows) {
         s->cursorOpen = false;
         s->rowsFetched = 0;
         return dropConnection(s->svc, errhp, s->drop->code);
     }
+    size_t got = fromHeld;
     s->batch.reset(s->result.columns.size());
-    size_t got = 0;
     try {
-        // The server fills the whole array unless the rows run out.
-        while (got < nrows) {
-            size_t more = s->statement->fetch(s->batch, nrows - got);
-            if (more == 0) break;
-            got += more;
-        }
+        got += fetchFromServer(*s, nrows - fromHeld);
     } catch (const OracleError& e) {
         s->cursorOpen = false;
         s->rowsFetched = 0;
@@ -470,11 +520,15 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     notes.env = s->env;
     for (auto& [pos, d] : s->defines) {
         ub1 form = isNationalColumn(s->result.columns[pos - 1].name) ? kFormNchar : kFormImplicit;
-        for (size_t r = 0; r < got; ++r)
-            if (!writeCell(*d, r, s->batch, r, pos - 1, form, notes))
+        for (size_t r = 0; r < got; ++r) {
+            const bool held = r < fromHeld;
+            const RowStore& rows = held ? s->prefetched : s->batch;
+            if (!writeCell(*d, r, rows, held ? s->prefetchedNext + r : r - fromHeld, pos - 1, form, notes))
                 return d->dynamic ? fail(errhp, 24343, "user defined callback error")
                                   : fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
+        }
     }
+    s->prefetchedNext += fromHeld;
     s->rowsFetched = static_cast<ub4>(got);
     uint64_t largest = counters().largestFetchBytes;
     while (notes.pieceBytes > largest && !counters().largestFetchBytes.compare_exchange_weak(largest, notes.pieceBytes)) {

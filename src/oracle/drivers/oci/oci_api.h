@@ -73,6 +73,7 @@ constexpr ub4 kObject = 0x2;
 constexpr ub4 kNtvSyntax = 1;
 constexpr ub4 kCredRdbms = 1;
 constexpr ub4 kCredExt = 2;
+constexpr ub4 kStmtCache = 0x40;      // OCISessionBegin: the session keeps a statement cache
 constexpr ub4 kSysDba = 0x2;
 constexpr ub4 kSysOper = 0x4;
 constexpr ub4 kAuth = 0x8;             // OCIPasswordChange: create the session on the way
