@@ -23,8 +23,10 @@ struct Standin {
     StandinUseDriverFn use = nullptr;
     StandinCountersFn counters = nullptr;
     StandinResetCountersFn resetCounters = nullptr;
+    StandinMoreCountersFn moreCounters = nullptr;
     StandinDropOnFn dropOn = nullptr;
     StandinNationalColumnsFn nationalColumns = nullptr;
+    StandinColumnTypesFn columnTypes = nullptr;
 
     // The stand-in at `path` (the 19c one or the one playing an 11.2 client).
     static Standin& of(const std::string& path)
@@ -38,8 +40,10 @@ struct Standin {
             x.use = reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver"));
             x.counters = reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters"));
             x.resetCounters = reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"));
+            x.moreCounters = reinterpret_cast<StandinMoreCountersFn>(dlsym(h, "tvxStandinMoreCounters"));
             x.dropOn = reinterpret_cast<StandinDropOnFn>(dlsym(h, "tvxStandinDropOn"));
             x.nationalColumns = reinterpret_cast<StandinNationalColumnsFn>(dlsym(h, "tvxStandinNationalColumns"));
+            x.columnTypes = reinterpret_cast<StandinColumnTypesFn>(dlsym(h, "tvxStandinColumnTypes"));
         }
         return it->second;
     }
@@ -50,6 +54,18 @@ struct Standin {
         uint64_t trips = 0, nanos = 0;
         counters(&trips, &nanos);
         return trips;
+    }
+    uint64_t parses() const
+    {
+        uint64_t parsed = 0, largest = 0;
+        moreCounters(&parsed, &largest);
+        return parsed;
+    }
+    uint64_t largestFetchBytes() const
+    {
+        uint64_t parsed = 0, largest = 0;
+        moreCounters(&parsed, &largest);
+        return largest;
     }
 };
 
@@ -75,6 +91,7 @@ protected:
         standin().use(nullptr);
         standin().dropOn(nullptr, 0, 0);
         standin().nationalColumns(nullptr);
+        standin().columnTypes(nullptr);
     }
 
     void logOn()

@@ -27,6 +27,49 @@ TEST_F(OciTest, FetchedLobsReadWriteTrimAndMeasure)
     EXPECT_EQ(rule.cell(0, 0), "Grü!");
 }
 
+// The client counts CLOB offsets, amounts and lengths in UTF-16 units: an emoji counts two. A
+// load (write from the start, then cut where the writing ended) must keep the tail and never
+// cut a character in two.
+TEST_F(OciTest, ClobPositionsCountUtf16UnitsSoALoadKeepsEveryCharacter)
+{
+    struct Case {
+        std::string before, loaded;
+        uint64_t units;
+    };
+    const Case cases[] = {{"", "a😀b", 4}, {"0123456789", "ab😀", 4}, {"x", "😀😀", 4}, {"long old text", "ё😀", 3}};
+    logOn();
+    for (const Case& c : cases) {
+        const std::string sql = "SELECT c FROM docs WHERE id = " + std::to_string(&c - cases);
+        auto& rule = server->on(sql).returns({{"C", DataKind::Clob}}, {{c.before}});
+        auto q = run(sql);
+        auto clob = q->fieldLob(0);
+        ASSERT_TRUE(clob);
+        clob->seek(0);
+        clob->write(c.loaded);
+        clob->truncate();
+        EXPECT_EQ(rule.cell(0, 0), c.loaded) << "over " << c.before;
+        EXPECT_EQ(clob->length(), c.units) << c.loaded;
+        EXPECT_EQ(clob->read(), c.loaded);
+    }
+}
+
+// Pieces are counted in units too: a piece whose amount ends between the halves of a four-byte
+// character must not cut it (32767 units for a fetched cell, 262144 a piece for a whole read).
+TEST_F(OciTest, ClobPiecesNeverCutAFourByteCharacter)
+{
+    const std::string cell = std::string(32766, 'c') + "😀 tail";
+    std::string whole = "x";
+    for (int i = 0; i < 150000; ++i) whole += "😀";
+    whole += "end";
+    server->on("SELECT c, w FROM docs").returns({{"C", DataKind::Clob}, {"W", DataKind::Clob}}, {{cell, whole}});
+    logOn();
+    auto q = run("SELECT c, w FROM docs");
+    EXPECT_EQ(q->fieldText(0), std::string(32766, 'c'));  // the emoji did not fit: left out whole
+    EXPECT_EQ(q->fieldLob(0)->read(), cell);
+    EXPECT_TRUE(q->fieldLob(1)->read() == whole);
+    EXPECT_EQ(q->fieldLob(1)->length(), 300004u);
+}
+
 TEST_F(OciTest, LobBindVariablesAreFilledByTheStatement)
 {
     server->on("BEGIN :C := make_clob; END;").completes(34).outLob("C", "made by the server");

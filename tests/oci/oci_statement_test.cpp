@@ -32,6 +32,9 @@ TEST_F(OciTest, EveryColumnTypeShowsTheServersTextAndKind)
     }
     columns.push_back({"OBJ", DataKind::Other, 0, 108});
     row.push_back("ignored");
+    columns.push_back({"ODD", DataKind::Other, 0, 58});  // a type code this driver does not know
+    row.push_back("ignored");
+    standin().columnTypes("OBJ=108:MDSYS.SDO_GEOMETRY");
     server->on("SELECT * FROM every_type").returns(columns, {row, fake::FakeRow(columns.size())});
     logOn();
     auto q = run("SELECT * FROM every_type");
@@ -42,7 +45,8 @@ TEST_F(OciTest, EveryColumnTypeShowsTheServersTextAndKind)
         EXPECT_EQ(q->field(static_cast<int>(i)).kind, cases[i].kind);
         EXPECT_EQ(q->field(static_cast<int>(i)).oracleType, cases[i].type);
     }
-    EXPECT_EQ(q->fieldText(static_cast<int>(std::size(cases))), unsupportedTypeText(108));
+    EXPECT_EQ(q->fieldText(static_cast<int>(std::size(cases))), "(MDSYS.SDO_GEOMETRY)");
+    EXPECT_EQ(q->fieldText(static_cast<int>(std::size(cases)) + 1), unsupportedTypeText(58));
     q->next();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(q->fieldIsNull(static_cast<int>(i)));

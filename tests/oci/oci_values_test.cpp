@@ -39,6 +39,23 @@ TEST_F(OciTest, LongValuesComeWholeInPieces)
     }
 }
 
+// Each LONG value may grow to kLongLimit: a round trip gathers at most a few tens of MB, however
+// many rows of a smaller first piece would fit.
+TEST_F(OciTest, LongBatchesAreBoundedByMemoryNotRows)
+{
+    server->on("SELECT t FROM big_longs").generate({{"T", DataKind::String, 0, 8}}, 40, [](size_t r, RowStore& out) {
+        out.addText(std::string(2u << 20, static_cast<char>('a' + r % 26)));
+    });
+    logOn();
+    standin().resetCounters();
+    auto q = run("SELECT t FROM big_longs");
+    ASSERT_EQ(q->recordCount(), 40u);
+    for (size_t r = 0; r < 39; ++r) q->next();
+    EXPECT_TRUE(q->fieldText(0) == std::string(2u << 20, static_cast<char>('a' + 39 % 26)));
+    EXPECT_GT(standin().largestFetchBytes(), 0u);
+    EXPECT_LE(standin().largestFetchBytes(), 64u << 20);
+}
+
 TEST_F(OciTest, ManyRowsOfLongsCrossRoundTrips)
 {
     server->on("SELECT v, t FROM all_views").generate(

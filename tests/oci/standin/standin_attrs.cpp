@@ -41,6 +41,21 @@ sword paramAttribute(ParamH& p, void* attributep, ub4* sizep, ub4 attr, void* er
     case kAttrPrecision: return put<sb2>(attributep, static_cast<sb2>(c.precision));
     case kAttrScale: return put<sb1>(attributep, static_cast<sb1>(c.scale));
     case kAttrIsNull: return put<ub1>(attributep, c.nullable ? 1 : 0);
+    case kAttrTypeName: case kAttrSchemaName: {
+        if (!p.type || p.type->code != kSqltNty) return fail(errhp, 24315, "illegal attribute type");
+        const std::string& text = attr == kAttrTypeName ? p.type->name : p.type->schema;
+        *static_cast<const char**>(attributep) = text.data();
+        if (sizep) *sizep = static_cast<ub4>(text.size());
+        return kSuccess;
+    }
+    case kAttrRefTdo:
+        if (!p.type || p.type->code != kSqltNty) return fail(errhp, 24315, "illegal attribute type");
+        if (!p.tdo) {
+            p.tdo = new TypeH;
+            p.tdo->name = p.type->schema + "." + p.type->name;
+            adopt(p.env, p.tdo);
+        }
+        return put<void*>(attributep, p.tdo);
     case kAttrCharsetForm: return put<ub1>(attributep, isNationalColumn(c.name) ? kFormNchar : kFormImplicit);
     default: return fail(errhp, 24315, "illegal attribute type");
     }
@@ -108,7 +123,14 @@ sword OCIAttrSet(void* trgthndlp, ub4 type, void* attributep, ub4 size, ub4 attr
     if (auto* svc = as<SvcH>(trgthndlp, kHtypeSvcCtx); svc && type == kHtypeSvcCtx) {
         if (attr == kAttrServer) svc->server = as<ServerH>(attributep, kHtypeServer);
         else if (attr == kAttrSession) svc->session = as<SessionH>(attributep, kHtypeSession);
+        else if (attr == kAttrStmtCacheSize && svc->stmtCacheSize) std::memcpy(&svc->stmtCacheSize, attributep, sizeof(ub4));
+        else if (attr == kAttrStmtCacheSize) return kSuccess;  // no cache on a session begun without one
         else return fail(errhp, 24315, "illegal attribute type");
+        return kSuccess;
+    }
+    if (auto* stmt = as<StmtH>(trgthndlp, kHtypeStmt); stmt && type == kHtypeStmt) {
+        if (attr != kAttrPrefetchRows) return fail(errhp, 24315, "illegal attribute type");
+        std::memcpy(&stmt->prefetchRows, attributep, sizeof(ub4));
         return kSuccess;
     }
     if (auto* ses = as<SessionH>(trgthndlp, kHtypeSession); ses && type == kHtypeSession) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,8 @@ struct SvcH : Handle {
     SessionH* session = nullptr;
     std::shared_ptr<Driver> driver;
     std::unique_ptr<DriverConnection> connection;
+    ub4 stmtCacheSize = 0;           // OCI_ATTR_STMTCACHESIZE: 0 = no statement cache
+    std::list<struct StmtH*> cache;  // released statements, the most recent first
 };
 
 // The lengths array of a bind or define: 32-bit (the *2 functions) or 16-bit (the older ones).
@@ -97,6 +100,9 @@ struct BindH {
 
 struct DefineH {
     void* valuep = nullptr;
+    void** objects = nullptr;     // OCIDefineObject: an instance pointer per row ...
+    void** objectInds = nullptr;  // ... and its null structure
+    struct TypeH* tdo = nullptr;
     sb8 size = 0;
     ub2 dty = 0;
     sb2* ind = nullptr;
@@ -134,11 +140,55 @@ struct StmtH : Handle {
     std::optional<DropRule> drop;  // the connection goes while this query is fetched
     uint64_t rowsDelivered = 0;
     ub2 parseErrorOffset = 0;
+    std::string cacheKey;          // the key it was prepared with, or its text
+    bool parsed = false;           // the server knows this cursor ...
+    uint64_t parsedAt = 0;         // ... as of this schema generation (a DDL makes a new one)
+    bool fromCache = false;
+    ub4 prefetchRows = 0;          // OCI_ATTR_PREFETCH_ROWS
+    RowStore prefetched;           // rows that came with the execute
+    size_t prefetchedNext = 0;
+    bool exhausted = false;        // the server has no rows left for this cursor
+};
+
+// The client's statement cache of a service context (standin_cache.cpp): on when the session
+// began in OCI_STMT_CACHE mode, 20 statements unless OCI_ATTR_STMTCACHESIZE says otherwise.
+inline constexpr ub4 kStmtCacheMode = 0x40;
+inline constexpr ub4 kDefaultStmtCacheSize = 20;
+StmtH* takeCachedStatement(SvcH* svc, const std::string& key);
+// Keeps a released statement in the cache; false when there is no cache.
+bool keepCachedStatement(StmtH* s);
+void dropStatementCache(SvcH* svc);
+// A DDL statement changes the schema: cursors parsed before may no longer fit it.
+uint64_t schemaGeneration();
+void noteSchemaChange();
+
+// What a column of a type the sandbox lacks reports (tvxStandinColumnTypes): the type code and,
+// for an object type, its schema and name.
+struct ColumnType {
+    ub2 code = 0;
+    std::string schema;
+    std::string name;
+};
+std::optional<ColumnType> columnTypeOf(const std::string& column);
+
+// An object type's descriptor: what OCI_ATTR_REF_TDO refers to and OCIObjectPin gives.
+inline constexpr ub4 kStandinTypeDescriptor = 9001;
+inline constexpr ub4 kStandinObject = 9002;
+struct TypeH : Handle {
+    TypeH() : Handle(kStandinTypeDescriptor) {}
+    std::string name;
+};
+// A fetched object instance; its null structure starts with the atomic null indicator.
+struct ObjectH : Handle {
+    ObjectH() : Handle(kStandinObject) {}
+    sb2 atomicNull = 0;
 };
 
 struct ParamH : Handle {
     ParamH() : Handle(kDtypeParam) {}
     ColumnInfo info;
+    std::optional<ColumnType> type;
+    TypeH* tdo = nullptr;
 };
 
 struct LobH : Handle {
@@ -152,12 +202,15 @@ struct LobH : Handle {
     std::string readCache;
     uint64_t cachedChar = 0;    // 1-based unit offset the next piece starts at
     size_t cachedByte = 0;
+    bool cachedMidPair = false; // the piece before ended inside a four-byte character
 };
 
 // Counters the benchmarks read.
 struct Counters {
     std::atomic<uint64_t> roundTrips{0};
     std::atomic<uint64_t> workNanos{0};
+    std::atomic<uint64_t> parses{0};             // statements the server had to parse
+    std::atomic<uint64_t> largestFetchBytes{0};  // the most bytes one fetch put in piecewise buffers
 };
 Counters& counters();
 
@@ -173,7 +226,12 @@ inline uint64_t threadCpuNanos()
 // Counts one round trip and the time it took, for the length of a scope.
 class RoundTrip {
 public:
-    RoundTrip() : start_(threadCpuNanos()) { ++counters().roundTrips; }
+    // `toServer` false: the client answers from what it already holds (prefetched rows); the
+    // time still counts as the client library's.
+    explicit RoundTrip(bool toServer = true) : start_(threadCpuNanos())
+    {
+        if (toServer) ++counters().roundTrips;
+    }
     ~RoundTrip() { counters().workNanos += threadCpuNanos() - start_; }
     RoundTrip(const RoundTrip&) = delete;
     RoundTrip& operator=(const RoundTrip&) = delete;

@@ -1,18 +1,16 @@
 // The stand-in client library: LOB locators. Amounts and offsets follow the OCI LOB functions:
-// characters for a CLOB, bytes for a BLOB or BFILE, offsets from 1.
+// UTF-16 code units for a CLOB (standin_utf16.h), bytes for a BLOB or BFILE, offsets from 1.
 #include <algorithm>
 #include <cstring>
 
 #include "oracle/drivers/fake/fake_lob.h"
 #include "standin_handles.h"
+#include "standin_utf16.h"
 
 namespace standin {
 namespace {
 
-size_t sequenceBytes(unsigned char lead)
-{
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
+using LocatorPtr = std::shared_ptr<LobLocator>;
 
 struct Call {
     SvcH* svc;
@@ -43,34 +41,91 @@ sword checkReadable(LobH& lob, void* errhp)
     return kSuccess;
 }
 
-// Copies the piece at `offset` (in units) into the buffer: whole characters only for a CLOB.
-void readPiece(LobH& lob, bool clob, ub8* byteAmtp, ub8* charAmtp, ub8 offset, char* buf, ub8 bufl)
+// Where a piece of a CLOB starts: the cached end of the piece before, or counted afresh.
+UnitPosition pieceStart(LobH& lob, ub8 offset)
 {
     if (offset == 1 || offset != lob.cachedChar) {
         lob.readCache = lob.lob->read();
-        lob.cachedChar = 1;
-        lob.cachedByte = 0;
+        return unitPosition(lob.readCache, offset - 1);
     }
+    UnitPosition p;
+    p.byte = lob.cachedByte;
+    p.midPair = lob.cachedMidPair;
+    return p;
+}
+
+// Copies up to *charAmtp units of a CLOB from `offset` into the buffer, whole characters as long
+// as the amount allows: an amount that ends inside a four-byte character sends its first half.
+void readClobPiece(LobH& lob, ub8* byteAmtp, ub8* charAmtp, ub8 offset, char* buf, ub8 bufl)
+{
+    UnitPosition at = pieceStart(lob, offset);
     const std::string& data = lob.readCache;
-    size_t at = clob ? lob.cachedByte : std::min<size_t>(offset - 1, data.size());
-    size_t end = at;
+    size_t used = 0;
     ub8 units = 0;
-    if (clob) {
-        while (end < data.size() && units < *charAmtp) {
-            size_t n = std::min(sequenceBytes(static_cast<unsigned char>(data[end])), data.size() - end);
-            if (end - at + n > bufl) break;
-            end += n;
-            ++units;
-        }
-    } else {
-        end = at + std::min<size_t>({data.size() - at, *byteAmtp, bufl});
-        units = end - at;
+    auto put = [&](std::string_view s) {
+        if (used + s.size() > bufl) return false;
+        std::memcpy(buf + used, s.data(), s.size());
+        used += s.size();
+        return true;
+    };
+    size_t pos = at.byte;
+    bool mid = at.midPair;
+    if (mid && pos < data.size() && *charAmtp > 0 && put(surrogateHalf(std::string_view(data).substr(pos, 4), false))) {
+        pos += 4;
+        units = 1;
+        mid = false;
     }
-    std::memcpy(buf, data.data() + at, end - at);
-    *byteAmtp = end - at;
-    *charAmtp = clob ? units : 0;
+    while (!mid && pos < data.size() && units < *charAmtp) {
+        size_t n = std::min(utf8SequenceBytes(static_cast<unsigned char>(data[pos])), data.size() - pos);
+        std::string_view ch = std::string_view(data).substr(pos, n);
+        if (n == 4 && units + 1 == *charAmtp) {
+            if (put(surrogateHalf(ch, true))) {
+                ++units;
+                mid = true;
+            }
+            break;
+        }
+        if (!put(ch)) break;
+        pos += n;
+        units += n == 4 ? 2 : 1;
+    }
+    *byteAmtp = used;
+    *charAmtp = units;
     lob.cachedChar = offset + units;
-    lob.cachedByte = end;
+    lob.cachedByte = pos;
+    lob.cachedMidPair = mid;
+}
+
+void readBlobPiece(LobH& lob, ub8* byteAmtp, ub8 offset, char* buf, ub8 bufl)
+{
+    if (offset == 1 || offset != lob.cachedChar) lob.readCache = lob.lob->read();
+    const std::string& data = lob.readCache;
+    size_t at = std::min<size_t>(offset - 1, data.size());
+    size_t n = std::min<size_t>({data.size() - at, *byteAmtp, bufl});
+    std::memcpy(buf, data.data() + at, n);
+    *byteAmtp = n;
+    lob.cachedChar = offset + n;
+}
+
+bool isClob(const LobH& lob) { return lob.lob && lob.lob->kind() == LobKind::Clob; }
+
+// The sandbox position of a CLOB unit offset. An offset inside a four-byte character cuts it:
+// its first half stays, the second is gone.
+uint64_t clobPosition(LocatorPtr& inner, uint64_t units)
+{
+    std::string content = inner->read();
+    UnitPosition p = unitPosition(content, units);
+    if (!p.midPair) return p.points;
+    inner->seek(p.points);
+    inner->write(surrogateHalf(std::string_view(content).substr(p.byte, 4), true));
+    return p.points + 1;
+}
+
+void forgetReads(LobH& lob)
+{
+    lob.readCache.clear();
+    lob.cachedChar = 0;
+    lob.cachedMidPair = false;
 }
 
 }  // namespace
@@ -97,7 +152,8 @@ sword OCILobGetLength2(void* svchp, void* errhp, void* locp, ub8* lenp)
     RoundTrip trip;
     if (!call->lob->lob || !call->lob->lob->isInitialized()) return fail(errhp, 22275, "invalid LOB locator specified");
     try {
-        *lenp = call->lob->lob->length();
+        LobLocator& inner = *call->lob->lob;
+        *lenp = inner.kind() == LobKind::Clob ? utf16Units(inner.read()) : inner.length();
         return kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);
@@ -114,9 +170,12 @@ sword OCILobRead2(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* char
     if (sword s = checkReadable(*call->lob, errhp); s != kSuccess) return s;
     if (sword s = checkForm(*call->lob, csfrm, errhp); s != kSuccess) return s;
     try {
-        bool clob = call->lob->lob->kind() == LobKind::Clob;
-        if (clob && *charAmtp == 0) *charAmtp = *byteAmtp;
-        readPiece(*call->lob, clob, byteAmtp, charAmtp, offset, static_cast<char*>(bufp), bufl);
+        if (!isClob(*call->lob)) {
+            readBlobPiece(*call->lob, byteAmtp, offset, static_cast<char*>(bufp), bufl);
+            return kSuccess;
+        }
+        if (*charAmtp == 0) *charAmtp = *byteAmtp;
+        readClobPiece(*call->lob, byteAmtp, charAmtp, offset, static_cast<char*>(bufp), bufl);
         return kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);
@@ -134,11 +193,12 @@ sword OCILobWrite2(void* svchp, void* errhp, void* locp, ub8* byteAmtp, ub8* cha
     if (sword s = checkForm(*call->lob, csfrm, errhp); s != kSuccess) return s;
     if (call->lob->type == kDtypeFile) return fail(errhp, 22286, "insufficient privileges on file or directory to perform FILEWRITE operation");
     try {
-        call->lob->readCache.clear();
-        call->lob->cachedChar = 0;
-        call->lob->lob->seek(offset - 1);
-        call->lob->lob->write(std::string_view(static_cast<const char*>(bufp), *byteAmtp));
-        *charAmtp = 0;
+        forgetReads(*call->lob);
+        LocatorPtr& inner = call->lob->lob;
+        std::string_view data(static_cast<const char*>(bufp), *byteAmtp);
+        inner->seek(isClob(*call->lob) ? clobPosition(inner, offset - 1) : offset - 1);
+        inner->write(data);
+        *charAmtp = isClob(*call->lob) ? utf16Units(data) : 0;
         return kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);
@@ -153,10 +213,10 @@ sword OCILobTrim2(void* svchp, void* errhp, void* locp, ub8 newlen)
     RoundTrip trip;
     if (!call->lob->lob) return fail(errhp, 22275, "invalid LOB locator specified");
     try {
-        call->lob->readCache.clear();
-        call->lob->cachedChar = 0;
-        call->lob->lob->seek(newlen);
-        call->lob->lob->truncate();
+        forgetReads(*call->lob);
+        LocatorPtr& inner = call->lob->lob;
+        inner->seek(isClob(*call->lob) ? clobPosition(inner, newlen) : newlen);
+        inner->truncate();
         return kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);

@@ -156,6 +156,14 @@ void tvxStandinResetCounters()
 {
     counters().roundTrips = 0;
     counters().workNanos = 0;
+    counters().parses = 0;
+    counters().largestFetchBytes = 0;
+}
+
+void tvxStandinMoreCounters(uint64_t* parses, uint64_t* largestFetchBytes)
+{
+    *parses = counters().parses;
+    *largestFetchBytes = counters().largestFetchBytes;
 }
 
 sword OCIEnvNlsCreate(void** envhpp, ub4, void*, void*, void*, void*, size_t, void**, ub2, ub2)
@@ -182,6 +190,7 @@ sword OCIHandleAlloc(const void* parent, void** hndlpp, ub4 type, size_t, void**
     case kHtypeServer: h = new ServerH; break;
     case kHtypeSvcCtx: h = new SvcH; break;
     case kHtypeSession: h = new SessionH; break;
+    case kHtypeStmt: h = new StmtH; break;  // a nested cursor's statement, filled by a fetch
     default: return kInvalidHandle;
     }
     adopt(env, h);
@@ -232,6 +241,7 @@ sword OCISessionBegin(void* svchp, void* errhp, void* usrhp, ub4, ub4 mode)
         svc->driver = driverFor(request.database);
         LogonResult result = svc->driver->logOn(request);
         svc->connection = std::move(result.connection);
+        svc->stmtCacheSize = mode & kStmtCacheMode ? kDefaultStmtCacheSize : 0;
         return result.warning ? warn(errhp, *result.warning) : kSuccess;
     } catch (const OracleError& e) {
         return fail(errhp, e);
@@ -244,6 +254,7 @@ sword OCISessionEnd(void* svchp, void* errhp, void*, ub4)
     if (!svc) return kInvalidHandle;
     if (!svc->connection) return fail(errhp, 1012, "not logged on");
     RoundTrip trip;
+    dropStatementCache(svc);
     try {
         svc->connection->logOff();
     } catch (const OracleError& e) {

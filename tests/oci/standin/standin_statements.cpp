@@ -5,6 +5,7 @@
 #include "oracle/drivers/oci/oci_connection.h"
 #include "oracle/drivers/oci/oci_date.h"
 #include "standin_handles.h"
+#include "standin_types.h"
 
 namespace standin {
 namespace {
@@ -203,6 +204,8 @@ sword run(StmtH& s, void* errhp, DriverConnection& connection)
     size_t i = 0;
     for (auto& [name, b] : s.binds)
         writeBack(*b, vars[i++]);
+    for (ColumnInfo& c : s.result.columns)
+        if (auto type = columnTypeOf(c.name)) c.oracleType = type->code;
     s.rowCount = static_cast<ub8>(s.result.rowsProcessed);
     s.cursorOpen = s.result.isQuery;
     if (s.result.warningFlags & kWarningCompilationErrors)
@@ -212,7 +215,7 @@ sword run(StmtH& s, void* errhp, DriverConnection& connection)
 
 // Hands a value to a dynamically defined column piece by piece, as the client does: it asks the
 // callback for a buffer, fills it, and asks again while the value goes on.
-bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column)
+bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, uint64_t& handed)
 {
     const bool null = rows.isNull(row, column);
     std::string_view text = null ? std::string_view() : rows.text(row, column);
@@ -232,16 +235,28 @@ bool writePieces(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t 
         *static_cast<sb2*>(ind) = null ? kIndNull : 0;
         if (rcode) *rcode = 0;
         at += n;
+        handed += n;
         piece = kNextPiece;
     } while (at < text.size());
     return true;
 }
 
+// What one fetch call did besides the rows: a truncated value, bytes handed out in pieces.
+struct FetchNotes {
+    EnvH* env = nullptr;  // owns the object instances a fetch makes
+    bool truncated = false;
+    uint64_t pieceBytes = 0;
+};
+
 // Puts one fetched cell into row `r` of a define's arrays. False when the column cannot be
 // fetched into that type.
-bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, bool& truncated)
+bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t column, ub1 form, FetchNotes& notes)
 {
-    if (d.dynamic) return writePieces(d, r, rows, row, column);
+    if (d.dynamic) return writePieces(d, r, rows, row, column, notes.pieceBytes);
+    if (isSpecialDefine(d.dty)) {
+        const bool null = rows.isNull(row, column);
+        return writeSpecialCell(d, r, null ? std::string_view() : rows.text(row, column), null, notes.env);
+    }
     d.rcode[r] = 0;
     if (rows.isNull(row, column)) {
         d.ind[r] = kIndNull;
@@ -256,6 +271,7 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
         h->lob = std::move(lob);
         h->form = form;
         h->readCache.clear();
+        h->cachedChar = 0;
         h->opened = false;
         return true;
     }
@@ -267,12 +283,53 @@ bool writeCell(DefineH& d, size_t r, const RowStore& rows, size_t row, size_t co
     if (d.dty == kSqltStr) p[n] = 0;
     d.rlen.set(r, static_cast<ub4>(n));
     if (n < text.size()) {
-        truncated = true;
+        notes.truncated = true;
         d.rcode[r] = kRcodeTruncated;
         d.ind[r] = text.size() > 32767 ? -2 : static_cast<sb2>(text.size());
     }
     return true;
 }
+
+// Rows from the server into the statement's batch: it fills the whole array unless they run out.
+size_t fetchFromServer(StmtH& s, size_t wanted)
+{
+    size_t got = 0;
+    while (got < wanted && !s.exhausted) {
+        size_t more = s.statement->fetch(s.batch, wanted - got);
+        if (more == 0) s.exhausted = true;
+        got += more;
+    }
+    return got;
+}
+
+// The first rows of a query travel with the reply to its execute (OCI_ATTR_PREFETCH_ROWS).
+void prefetch(StmtH& s)
+{
+    s.prefetched.reset(s.result.columns.size());
+    s.prefetchedNext = 0;
+    s.exhausted = false;
+    if (!s.cursorOpen || s.prefetchRows == 0) return;
+    std::swap(s.batch, s.prefetched);
+    s.batch.reset(s.result.columns.size());
+    fetchFromServer(s, s.prefetchRows);
+    std::swap(s.batch, s.prefetched);
+}
+
+// The server parses a statement it does not know yet, or again after a DDL. A query the client
+// kept in its statement cache across a DDL has a select list that may no longer be the table's:
+// the server refuses it until the client prepares it afresh.
+std::optional<sword> parse(StmtH& s, void* errhp)
+{
+    const uint64_t now = schemaGeneration();
+    if (s.parsed && s.parsedAt == now) return std::nullopt;
+    if (s.parsed && s.fromCache && s.stmtType == 1) return fail(errhp, 1007, "variable not in select list");
+    ++counters().parses;
+    s.parsed = true;
+    s.parsedAt = now;
+    return std::nullopt;
+}
+
+bool isDdl(ub2 stmtType) { return stmtType == 5 || stmtType == 6 || stmtType == 7; }
 
 }  // namespace
 }  // namespace standin
@@ -281,24 +338,33 @@ using namespace standin;
 
 extern "C" {
 
-sword OCIStmtPrepare2(void* svchp, void** stmtp, void* errhp, const char* stmt, ub4 len, const char*, ub4, ub4, ub4)
+sword OCIStmtPrepare2(void* svchp, void** stmtp, void* errhp, const char* stmt, ub4 len, const char* key_, ub4 keylen,
+                      ub4, ub4)
 {
     auto* svc = as<SvcH>(svchp, kHtypeSvcCtx);
     if (!svc || !as<ErrorH>(errhp, kHtypeError)) return kInvalidHandle;
+    std::string key = keylen ? std::string(key_, keylen) : std::string(stmt, len);
+    if (svc->stmtCacheSize > 0)
+        if (StmtH* cached = takeCachedStatement(svc, key)) {
+            *stmtp = cached;
+            return kSuccess;
+        }
     auto* s = new StmtH;
     s->svc = svc;
     s->sql.assign(stmt, len);
     s->stmtType = statementType(s->sql);
+    s->cacheKey = std::move(key);
     adopt(svc->env, s);
     *stmtp = s;
     return kSuccess;
 }
 
-sword OCIStmtRelease(void* stmtp, void*, const char*, ub4, ub4)
+sword OCIStmtRelease(void* stmtp, void*, const char* key, ub4 keylen, ub4 mode)
 {
     auto* s = as<StmtH>(stmtp, kHtypeStmt);
     if (!s) return kInvalidHandle;
-    release(s);
+    if (keylen) s->cacheKey.assign(key, keylen);
+    if ((mode & kStrlsCacheDelete) || !keepCachedStatement(s)) release(s);
     return kSuccess;
 }
 
@@ -353,9 +419,12 @@ sword OCIStmtExecute(void* svchp, void* stmtp, void* errhp, ub4 iters, ub4, cons
         if (s->stmtType != 1) return dropConnection(svc, errhp, rule.code);
         s->drop = rule;
     }
+    if (auto refused = parse(*s, errhp)) return *refused;
     try {
         sword status = run(*s, errhp, *svc->connection);
         noteConnectionState(svc);
+        if (isDdl(s->stmtType)) noteSchemaChange();
+        prefetch(*s);
         return status;
     } catch (const OracleError& e) {
         noteConnectionState(svc);
@@ -371,6 +440,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, void* errhp, void** parmdpp, ub4
     if (pos < 1 || pos > s->result.columns.size()) return fail(errhp, 24334, "no descriptor for this position");
     auto* p = new ParamH;
     p->info = s->result.columns[pos - 1];
+    p->type = columnTypeOf(p->info.name);
     adopt(s->env, p);
     *parmdpp = p;
     return kSuccess;
@@ -423,21 +493,22 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     if (!s) return kInvalidHandle;
     if (sword lost = requireConnected(s->svc, errhp); lost != kSuccess) return lost;
     if (!s->cursorOpen || !s->statement) return fail(errhp, 1002, "fetch out of sequence");
-    RoundTrip trip;
+    if (s->defines.empty()) return fail(errhp, 24374, "define not done before fetch or execute and fetch");
+    for (auto& [pos, d] : s->defines)
+        if (!defineFits(*d, s->result.columns[pos - 1]))
+            return fail(errhp, 932, "inconsistent datatypes: expected - got " + std::to_string(s->result.columns[pos - 1].oracleType));
+    const size_t held = s->prefetched.rowCount() - s->prefetchedNext;
+    const size_t fromHeld = std::min<size_t>(held, nrows);
+    RoundTrip trip(fromHeld < nrows && !s->exhausted);
     if (s->drop && s->rowsDelivered + nrows > s->drop->afterRows) {
         s->cursorOpen = false;
         s->rowsFetched = 0;
         return dropConnection(s->svc, errhp, s->drop->code);
     }
+    size_t got = fromHeld;
     s->batch.reset(s->result.columns.size());
-    size_t got = 0;
     try {
-        // The server fills the whole array unless the rows run out.
-        while (got < nrows) {
-            size_t more = s->statement->fetch(s->batch, nrows - got);
-            if (more == 0) break;
-            got += more;
-        }
+        got += fetchFromServer(*s, nrows - fromHeld);
     } catch (const OracleError& e) {
         s->cursorOpen = false;
         s->rowsFetched = 0;
@@ -445,20 +516,28 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
         return fail(errhp, e);
     }
     s->rowsDelivered += got;
-    bool truncated = false;
+    FetchNotes notes;
+    notes.env = s->env;
     for (auto& [pos, d] : s->defines) {
         ub1 form = isNationalColumn(s->result.columns[pos - 1].name) ? kFormNchar : kFormImplicit;
-        for (size_t r = 0; r < got; ++r)
-            if (!writeCell(*d, r, s->batch, r, pos - 1, form, truncated))
+        for (size_t r = 0; r < got; ++r) {
+            const bool held = r < fromHeld;
+            const RowStore& rows = held ? s->prefetched : s->batch;
+            if (!writeCell(*d, r, rows, held ? s->prefetchedNext + r : r - fromHeld, pos - 1, form, notes))
                 return d->dynamic ? fail(errhp, 24343, "user defined callback error")
                                   : fail(errhp, 932, "inconsistent datatypes: expected LOB got CHAR");
+        }
     }
+    s->prefetchedNext += fromHeld;
     s->rowsFetched = static_cast<ub4>(got);
+    uint64_t largest = counters().largestFetchBytes;
+    while (notes.pieceBytes > largest && !counters().largestFetchBytes.compare_exchange_weak(largest, notes.pieceBytes)) {
+    }
     if (got < nrows) {
         s->cursorOpen = false;
         return kNoData;
     }
-    return truncated ? warn(errhp, OracleError::ora(24345, "A Truncation or null fetch error occurred")) : kSuccess;
+    return notes.truncated ? warn(errhp, OracleError::ora(24345, "A Truncation or null fetch error occurred")) : kSuccess;
 }
 
 }  // extern "C"

@@ -46,10 +46,14 @@ constexpr ub4 kAttrName = 4;
 constexpr ub4 kAttrPrecision = 5;
 constexpr ub4 kAttrScale = 6;
 constexpr ub4 kAttrIsNull = 7;
+constexpr ub4 kAttrTypeName = 8;       // of an object column: its type, and the type's schema
+constexpr ub4 kAttrSchemaName = 9;
+constexpr ub4 kAttrRefTdo = 110;       // a REF to the object column's type descriptor
 constexpr ub4 kAttrServer = 6;
 constexpr ub4 kAttrSession = 7;
 constexpr ub4 kAttrRowCount = 9;
 constexpr ub4 kAttrSqlFnCode = 10;
+constexpr ub4 kAttrPrefetchRows = 11;
 constexpr ub4 kAttrParamCount = 18;
 constexpr ub4 kAttrUsername = 22;
 constexpr ub4 kAttrPassword = 23;
@@ -57,6 +61,7 @@ constexpr ub4 kAttrStmtType = 24;
 constexpr ub4 kAttrCharsetForm = 32;
 constexpr ub4 kAttrParseErrorOffset = 129;
 constexpr ub4 kAttrServerStatus = 143;
+constexpr ub4 kAttrStmtCacheSize = 176;
 constexpr ub4 kAttrRowsFetched = 197;
 constexpr ub4 kAttrUb8RowCount = 457;
 constexpr ub4 kAttrCharSize = 286;
@@ -68,6 +73,7 @@ constexpr ub4 kObject = 0x2;
 constexpr ub4 kNtvSyntax = 1;
 constexpr ub4 kCredRdbms = 1;
 constexpr ub4 kCredExt = 2;
+constexpr ub4 kStmtCache = 0x40;      // OCISessionBegin: the session keeps a statement cache
 constexpr ub4 kSysDba = 0x2;
 constexpr ub4 kSysOper = 0x4;
 constexpr ub4 kAuth = 0x8;             // OCIPasswordChange: create the session on the way
@@ -98,14 +104,20 @@ constexpr ub2 kSqltAfc = 96;
 constexpr ub2 kSqltIbFloat = 100;
 constexpr ub2 kSqltIbDouble = 101;
 constexpr ub2 kSqltRdd = 104;
+constexpr ub2 kSqltNty = 108;          // a named (object) type: XMLTYPE, SDO_GEOMETRY ...
 constexpr ub2 kSqltClob = 112;
 constexpr ub2 kSqltBlob = 113;
 constexpr ub2 kSqltBfile = 114;
+constexpr ub2 kSqltRset = 116;         // a nested cursor: CURSOR(...) in a select list
+constexpr ub2 kSqltJson = 119;
+constexpr ub2 kSqltVector = 127;
+constexpr ub2 kSqltAnsiDate = 184;
 constexpr ub2 kSqltTimestamp = 187;
 constexpr ub2 kSqltTimestampTz = 188;
 constexpr ub2 kSqltIntervalYm = 189;
 constexpr ub2 kSqltIntervalDs = 190;
 constexpr ub2 kSqltTimestampLtz = 232;
+constexpr ub2 kSqltBoolean = 252;
 
 // Character sets and forms.
 constexpr ub2 kAl32Utf8 = 873;
@@ -122,6 +134,14 @@ constexpr ub1 kFirstPiece = 1;
 constexpr ub1 kNextPiece = 2;
 
 constexpr sb2 kIndNull = -1;
+
+// Objects: how a type descriptor is pinned in the object cache and an instance freed.
+constexpr int kPinAny = 3;
+constexpr int kLockNone = 1;
+constexpr ub2 kObjectFreeForce = 0x1;
+
+// OCIStmtRelease: drop the statement from the statement cache instead of keeping it.
+constexpr ub4 kStrlsCacheDelete = 0x10;
 
 // OCI_ATTR_SERVER_STATUS of a server handle.
 constexpr ub4 kServerNotConnected = 0;
@@ -184,6 +204,11 @@ using LobCreateTemporaryFn = sword (*)(void* svchp, void* errhp, void* locp, ub2
 using LobLocatorFn = sword (*)(void* svchp, void* errhp, void* locp);
 using LobOpenFn = sword (*)(void* svchp, void* errhp, void* locp, ub1 mode);
 using LobLocatorIsInitFn = sword (*)(void* envhp, void* errhp, const void* locp, int* isInitialized);
+using ObjectPinFn = sword (*)(void* envhp, void* errhp, void* ref, void* corhdl, int pinOption, ub2 duration,
+                              int lockOption, void** object);
+using DefineObjectFn = sword (*)(void* defnp, void* errhp, const void* type, void** pgvpp, ub4* pvszsp, void** indpp,
+                                 ub4* indszp);
+using ObjectFreeFn = sword (*)(void* envhp, void* errhp, void* instance, ub2 flags);
 }
 
 // The entry points, resolved by name when the library is loaded.
@@ -227,6 +252,9 @@ struct OciApi {
     LobOpenFn lobOpen = nullptr;
     LobLocatorFn lobClose = nullptr;
     LobLocatorIsInitFn lobLocatorIsInit = nullptr;
+    ObjectPinFn objectPin = nullptr;
+    DefineObjectFn defineObject = nullptr;
+    ObjectFreeFn objectFree = nullptr;
 };
 
 }  // namespace tvx::oracle::oci

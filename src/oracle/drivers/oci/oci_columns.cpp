@@ -10,47 +10,9 @@ namespace tvx::oracle::oci {
 namespace {
 
 // A LONG value's first piece; later pieces grow up to kLongPieceMax, so a big value takes few
-// callbacks. The first piece size also stands for a LONG when rows per round trip are counted.
+// callbacks.
 constexpr size_t kLongPiece = 65536;
 constexpr size_t kLongPieceMax = 1u << 20;
-
-struct TypeRule {
-    DataKind kind;
-    ub2 defineType;
-    int displayWidth;  // 0: from the column's size
-};
-
-// Everything but LOBs is fetched as text: the server converts it under the session's NLS
-// settings, exactly as Oracle's own client shows it (NUMBER, DATE, TIMESTAMP, INTERVAL, RAW in
-// hex, ROWID in its extended form).
-TypeRule ruleFor(ub2 type)
-{
-    switch (type) {
-    case kSqltChr: case kSqltAfc: case kSqltLng: return {DataKind::String, kSqltChr, 0};
-    case kSqltNum: case kSqltInt: case kSqltFlt: case kSqltIbFloat: case kSqltIbDouble:
-        return {DataKind::Number, kSqltChr, 10};
-    case kSqltDat: return {DataKind::Date, kSqltChr, 9};
-    case kSqltTimestamp: case kSqltTimestampTz: case kSqltTimestampLtz: return {DataKind::Date, kSqltChr, 28};
-    case kSqltIntervalYm: case kSqltIntervalDs: return {DataKind::String, kSqltChr, 30};
-    case kSqltBin: case kSqltLbi: return {DataKind::Raw, kSqltChr, 0};
-    case kSqltRdd: case kSqltRid: return {DataKind::String, kSqltChr, 18};
-    case kSqltClob: return {DataKind::Clob, kSqltClob, 10};
-    case kSqltBlob: return {DataKind::Blob, kSqltBlob, 10};
-    case kSqltBfile: return {DataKind::Blob, kSqltBfile, 10};
-    default: return {DataKind::Other, 0, 10};
-    }
-}
-
-size_t textWidth(const ColumnBuffer& c, ub2 dataSize, ub2 charSize)
-{
-    switch (c.serverType) {
-    case kSqltBin: return dataSize * 2u + 2;
-    case kSqltRdd: case kSqltRid: return 4000;
-    case kSqltChr: case kSqltAfc: return std::max<size_t>(std::max(dataSize, charSize), 1) * 4;
-    case kSqltDat: case kSqltTimestamp: case kSqltTimestampTz: case kSqltTimestampLtz: return 256;
-    default: return 128;
-    }
-}
 
 template <typename T>
 T attribute(SessionCore& core, void* param, ub4 attr)
@@ -60,7 +22,14 @@ T attribute(SessionCore& core, void* param, ub4 attr)
     return value;
 }
 
-bool isLong(ub2 type) { return type == kSqltLng || type == kSqltLbi; }
+// A text attribute of a parameter: pointer and length, owned by the client.
+std::string textAttribute(SessionCore& core, void* param, ub4 attr)
+{
+    char* text = nullptr;
+    ub4 length = 0;
+    core.check(core.api.attrGet(param, kDtypeParam, &text, &length, attr, core.err));
+    return text ? repairedUtf8(std::string_view(text, length)) : std::string();
+}
 
 // The client asks for room for the next piece of row `iter`'s value; the piece before it is
 // complete by then, its length in pieceLength.
@@ -96,6 +65,28 @@ sb4 nextLongPiece(void* context, void*, ub4 iter, void** bufpp, ub4** alenpp, ub
     return kContinue;
 }
 
+void* newStatementHandle(SessionCore& core)
+{
+    void* stmt = nullptr;
+    if (core.api.handleAlloc(core.env, &stmt, kHtypeStmt, 0, nullptr) != kSuccess || !stmt)
+        throw OracleError(0, "The Oracle client could not allocate a statement handle");
+    return stmt;
+}
+
+// The locators, nested cursor statements or object instances a column's buffers still hold.
+void freeFetchHandles(SessionCore& core, ColumnBuffer& c)
+{
+    for (void* h : c.locators) {
+        if (!h) continue;
+        switch (c.fetch) {
+        case FetchAs::Cursor: core.api.handleFree(h, kHtypeStmt); break;
+        case FetchAs::Object: core.api.objectFree(core.env, core.err, h, kObjectFreeForce); break;
+        default: core.api.descriptorFree(h, c.defineType == kSqltBfile ? kDtypeFile : kDtypeLob);
+        }
+    }
+    c.locators.clear();
+}
+
 }  // namespace
 
 std::string unsupportedTypeText(int oracleType)
@@ -108,9 +99,15 @@ size_t ResultColumns::describeAndDefine(const std::shared_ptr<SessionCore>& core
     core_ = core;
     describe(stmt);
     size_t rowBytes = 1;
-    for (const auto& c : columns_)
-        rowBytes += (c.dynamic ? kLongPiece : c.width) + sizeof(void*) + 8;
+    size_t piecewiseBytes = 0;
+    for (const auto& c : columns_) {
+        const bool pieces = c.fetch == FetchAs::Pieces;
+        rowBytes += (pieces ? kLongPiece : c.width) + sizeof(void*) + 8;
+        piecewiseBytes += pieces ? kLongLimit : 0;
+    }
     size_t arrayRows = std::clamp<size_t>(kFetchBufferBytes / rowBytes, 1, kFetchArrayRows);
+    if (piecewiseBytes)
+        arrayRows = std::clamp<size_t>(kPiecewiseBatchBytes / piecewiseBytes, 1, arrayRows);
     define(stmt, arrayRows);
     return arrayRows;
 }
@@ -124,74 +121,110 @@ void ResultColumns::describe(void* stmt)
     for (ub4 pos = 1; pos <= count; ++pos) {
         void* param = nullptr;
         core.check(core.api.paramGet(stmt, kHtypeStmt, core.err, &param, pos));
-        ColumnBuffer& c = columns_[pos - 1];
-        char* name = nullptr;
-        ub4 nameLength = 0;
-        core.check(core.api.attrGet(param, kDtypeParam, &name, &nameLength, kAttrName, core.err));
-        c.info.name = name ? repairedUtf8(std::string_view(name, nameLength)) : std::string();
-        c.serverType = attribute<ub2>(core, param, kAttrDataType);
-        auto dataSize = attribute<ub2>(core, param, kAttrDataSize);
-        auto charSize = attribute<ub2>(core, param, kAttrCharSize);
-        c.info.precision = attribute<sb2>(core, param, kAttrPrecision);
-        c.info.scale = attribute<sb1>(core, param, kAttrScale);
-        c.info.nullable = attribute<ub1>(core, param, kAttrIsNull) != 0;
-        c.form = attribute<ub1>(core, param, kAttrCharsetForm);
+        try {
+            describeColumn(columns_[pos - 1], param);
+        } catch (...) {
+            core.api.descriptorFree(param, kDtypeParam);
+            throw;
+        }
         core.api.descriptorFree(param, kDtypeParam);
-
-        TypeRule rule = ruleFor(c.serverType);
-        c.info.kind = rule.kind;
-        c.info.oracleType = c.serverType;
-        c.info.size = charSize ? charSize : dataSize;
-        c.defineType = rule.defineType;
-        c.dynamic = isLong(c.serverType);
-        c.width = c.defineType == kSqltChr && !c.dynamic ? textWidth(c, dataSize, charSize) : 0;
-        int sized = c.info.kind == DataKind::Raw ? dataSize * 2 : c.info.size;
-        c.info.displayWidth = rule.displayWidth ? rule.displayWidth : std::max(1, sized);
-        if (c.info.kind == DataKind::Number && c.info.precision > 0)
-            c.info.displayWidth = c.info.precision + (c.info.scale > 0 ? 2 : 1);
     }
+}
+
+void ResultColumns::describeColumn(ColumnBuffer& c, void* param)
+{
+    SessionCore& core = *core_;
+    c.info.name = textAttribute(core, param, kAttrName);
+    c.serverType = attribute<ub2>(core, param, kAttrDataType);
+    auto dataSize = attribute<ub2>(core, param, kAttrDataSize);
+    auto charSize = attribute<ub2>(core, param, kAttrCharSize);
+    c.info.precision = attribute<sb2>(core, param, kAttrPrecision);
+    c.info.scale = attribute<sb1>(core, param, kAttrScale);
+    c.info.nullable = attribute<ub1>(core, param, kAttrIsNull) != 0;
+    c.form = attribute<ub1>(core, param, kAttrCharsetForm);
+    std::string typeName;
+    if (c.serverType == kSqltNty) {
+        typeName = textAttribute(core, param, kAttrTypeName);
+        c.typeName = textAttribute(core, param, kAttrSchemaName) + "." + typeName;
+    }
+    TypeRule rule = ruleFor(c.serverType, typeName);
+    if (rule.fetch == FetchAs::Object) {
+        void* ref = nullptr;
+        core.check(core.api.attrGet(param, kDtypeParam, &ref, nullptr, kAttrRefTdo, core.err));
+        core.check(core.api.objectPin(core.env, core.err, ref, nullptr, kPinAny, kDurationSession, kLockNone, &c.tdo));
+    }
+    c.info.kind = rule.kind;
+    c.info.oracleType = c.serverType;
+    c.info.size = charSize ? charSize : dataSize;
+    c.fetch = rule.fetch;
+    c.defineType = rule.defineType;
+    c.width = c.fetch == FetchAs::Text ? textWidth(c.serverType, dataSize, charSize) : 0;
+    int sized = c.info.kind == DataKind::Raw ? dataSize * 2 : c.info.size;
+    c.info.displayWidth = rule.displayWidth ? rule.displayWidth : std::max(1, sized);
+    if (c.info.kind == DataKind::Number && c.info.precision > 0)
+        c.info.displayWidth = c.info.precision + (c.info.scale > 0 ? 2 : 1);
 }
 
 void ResultColumns::define(void* stmt, size_t arrayRows)
 {
-    SessionCore& core = *core_;
     for (size_t k = 0; k < columns_.size(); ++k) {
         ColumnBuffer& c = columns_[k];
-        if (!c.defineType)
+        if (c.fetch == FetchAs::Undefined)
             continue;  // never defined: the client leaves the column alone
         c.ind.assign(arrayRows, 0);
         c.rcode.assign(arrayRows, 0);
-        void* handle = nullptr;
-        if (c.dynamic) {
-            c.pieces.assign(arrayRows, {});
-            core.check(defineByPos(core, stmt, &handle, static_cast<ub4>(k + 1), nullptr, INT32_MAX, kSqltChr,
-                                   nullptr, nullptr, nullptr, kDynamicFetch));
-            core.check(core.api.defineDynamic(handle, core.err, &c, nextLongPiece));
-            continue;
-        }
-        c.rlen.assign(arrayRows, 0, core.library->wideLengths());
-        void* valuep;
-        sb8 size;
-        if (c.defineType == kSqltChr) {
-            c.data.assign(arrayRows * c.width, 0);
-            valuep = c.data.data();
-            size = static_cast<sb8>(c.width);
-        } else {
-            c.locators.assign(arrayRows, nullptr);
-            for (auto& l : c.locators)
-                l = OciLob::newDescriptor(core, c.defineType);
-            valuep = c.locators.data();
-            size = sizeof(void*);
-        }
-        core.check(defineByPos(core, stmt, &handle, static_cast<ub4>(k + 1), valuep, size, c.defineType,
-                               c.ind.data(), &c.rlen, c.rcode.data()));
+        defineColumn(stmt, static_cast<ub4>(k + 1), c, arrayRows);
     }
+}
+
+void ResultColumns::defineColumn(void* stmt, ub4 position, ColumnBuffer& c, size_t arrayRows)
+{
+    SessionCore& core = *core_;
+    void* handle = nullptr;
+    void* valuep = nullptr;
+    sb8 size = 0;
+    LengthArray* lengths = nullptr;
+    switch (c.fetch) {
+    case FetchAs::Pieces:
+        c.pieces.assign(arrayRows, {});
+        core.check(defineByPos(core, stmt, &handle, position, nullptr, INT32_MAX, kSqltChr, nullptr, nullptr,
+                               nullptr, kDynamicFetch));
+        core.check(core.api.defineDynamic(handle, core.err, &c, nextLongPiece));
+        return;
+    case FetchAs::Object:
+        c.locators.assign(arrayRows, nullptr);
+        c.objectInds.assign(arrayRows, nullptr);
+        core.check(defineByPos(core, stmt, &handle, position, nullptr, 0, kSqltNty, nullptr, nullptr, nullptr));
+        core.check(core.api.defineObject(handle, core.err, c.tdo, c.locators.data(), nullptr, c.objectInds.data(),
+                                         nullptr));
+        return;
+    case FetchAs::Text:
+        c.rlen.assign(arrayRows, 0, core.library->wideLengths());
+        c.data.assign(arrayRows * c.width, 0);
+        valuep = c.data.data();
+        size = static_cast<sb8>(c.width);
+        lengths = &c.rlen;
+        break;
+    case FetchAs::Boolean:
+        c.booleans.assign(arrayRows, 0);
+        valuep = c.booleans.data();
+        size = sizeof(int32_t);
+        break;
+    default:  // LOB locators or nested cursor statements, one per row
+        c.locators.assign(arrayRows, nullptr);
+        for (auto& l : c.locators)
+            l = c.fetch == FetchAs::Cursor ? newStatementHandle(core) : OciLob::newDescriptor(core, c.defineType);
+        valuep = c.locators.data();
+        size = sizeof(void*);
+    }
+    core.check(defineByPos(core, stmt, &handle, position, valuep, size, c.defineType, c.ind.data(), lengths,
+                           c.rcode.data()));
 }
 
 void ResultColumns::beforeFetch()
 {
     for (ColumnBuffer& c : columns_) {
-        if (!c.dynamic)
+        if (c.fetch != FetchAs::Pieces)
             continue;
         for (PiecewiseValue& v : c.pieces) {
             v.started = false;
@@ -205,7 +238,7 @@ void ResultColumns::beforeFetch()
 void ResultColumns::afterFetch(size_t rows)
 {
     for (ColumnBuffer& c : columns_) {
-        if (!c.dynamic)
+        if (c.fetch != FetchAs::Pieces)
             continue;
         for (size_t r = 0; r < rows && r < c.pieces.size(); ++r) {
             PiecewiseValue& v = c.pieces[r];
@@ -220,23 +253,33 @@ void ResultColumns::afterFetch(size_t rows)
 void ResultColumns::appendRow(size_t i, RowStore& rows)
 {
     rows.beginRow();
-    for (ColumnBuffer& c : columns_) {
-        if (!c.defineType) {
-            rows.addText(unsupportedTypeText(c.serverType));
-        } else if (c.ind[i] == kIndNull) {
-            rows.addNull();
-        } else if (c.defineType != kSqltChr) {
-            appendLob(c, i, rows);
-        } else {
-            std::string_view text = c.dynamic ? std::string_view(c.pieces[i].bytes)
-                                              : std::string_view(c.data.data() + i * c.width,
-                                                                 std::min<size_t>(c.rlen[i], c.width));
-            if (isValidUtf8(text))
-                rows.addText(text);
-            else
-                rows.addText(repairedUtf8(text));
-        }
+    for (ColumnBuffer& c : columns_)
+        appendCell(c, i, rows);
+}
+
+void ResultColumns::appendCell(ColumnBuffer& c, size_t i, RowStore& rows)
+{
+    if (c.fetch == FetchAs::Undefined)
+        return rows.addText(unsupportedTypeText(c.serverType));
+    if (c.fetch == FetchAs::Object) {  // the atomic null indicator leads the instance's null structure
+        const auto* atomic = static_cast<const sb2*>(c.objectInds[i]);
+        return atomic && *atomic == kIndNull ? rows.addNull() : rows.addText("(" + c.typeName + ")");
     }
+    if (c.ind[i] == kIndNull)
+        return rows.addNull();
+    switch (c.fetch) {
+    case FetchAs::Lob: return appendLob(c, i, rows);
+    case FetchAs::Boolean: return rows.addText(booleanText(c.booleans[i]));
+    case FetchAs::Cursor: return rows.addText("(CURSOR)");
+    default: break;
+    }
+    std::string_view text = c.fetch == FetchAs::Pieces
+                                ? std::string_view(c.pieces[i].bytes)
+                                : std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width));
+    if (isValidUtf8(text))
+        rows.addText(text);
+    else
+        rows.addText(repairedUtf8(text));
 }
 
 // The fetched locator moves into the row; the buffer gets a fresh one for the next round trip.
@@ -268,8 +311,7 @@ void ResultColumns::release()
         std::lock_guard lock(core_->handleMutex);
         if (core_->env)
             for (auto& c : columns_)
-                for (void* l : c.locators)
-                    if (l) core_->api.descriptorFree(l, c.defineType == kSqltBfile ? kDtypeFile : kDtypeLob);
+                freeFetchHandles(*core_, c);
     }
     columns_.clear();
 }

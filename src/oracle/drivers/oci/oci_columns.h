@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "oracle/drivers/oci/oci_bind_define.h"
+#include "oracle/drivers/oci/oci_column_types.h"
 #include "oracle/drivers/oci/oci_core.h"
 #include "oracle/row_store.h"
 
@@ -20,8 +21,11 @@ inline constexpr size_t kFetchBufferBytes = 16u << 20;
 // LONG and LONG RAW values come in pieces (a dynamic define) and whole up to this many bytes
 // (LONG RAW counts its hex digits); the rest of a longer value is dropped.
 inline constexpr size_t kLongLimit = 16u << 20;
+// Since each such value may reach kLongLimit, a round trip brings only as many rows as this
+// many bytes hold at that size.
+inline constexpr size_t kPiecewiseBatchBytes = 64u << 20;
 
-// A fetched CLOB cell shows this many characters of its content (read in one round trip); the
+// A fetched CLOB cell shows this many UTF-16 units of its content (read in one round trip); the
 // whole content stays reachable through the cell's locator.
 inline constexpr size_t kShownClobChars = 32767;
 
@@ -37,15 +41,19 @@ struct PiecewiseValue {
 struct ColumnBuffer {
     ColumnInfo info;
     ub2 serverType = 0;
-    ub2 defineType = 0;  // 0: a type this driver does not fetch; shown as a placeholder
+    FetchAs fetch = FetchAs::Undefined;
+    ub2 defineType = 0;
     ub1 form = kFormImplicit;
-    bool dynamic = false;  // LONG, LONG RAW: fetched piece by piece
+    std::string typeName;  // an object column's SCHEMA.TYPE
+    void* tdo = nullptr;   // its type descriptor, pinned in the object cache
     size_t width = 0;    // bytes per row of a text define
     std::vector<char> data;
     std::vector<sb2> ind;
     LengthArray rlen;
     std::vector<ub2> rcode;
-    std::vector<void*> locators;
+    std::vector<void*> locators;  // LOB locators, nested cursor statements or object instances
+    std::vector<void*> objectInds;
+    std::vector<int32_t> booleans;
     std::vector<PiecewiseValue> pieces;
     std::vector<char> scratch;
 };
@@ -71,8 +79,11 @@ public:
 
 private:
     void describe(void* stmt);
+    void describeColumn(ColumnBuffer& c, void* param);
     void define(void* stmt, size_t arrayRows);
+    void defineColumn(void* stmt, ub4 position, ColumnBuffer& c, size_t arrayRows);
     void appendLob(ColumnBuffer& c, size_t i, RowStore& rows);
+    void appendCell(ColumnBuffer& c, size_t i, RowStore& rows);
 
     std::shared_ptr<SessionCore> core_;
     std::vector<ColumnBuffer> columns_;

@@ -9,6 +9,9 @@
 namespace tvx::oracle::oci {
 namespace {
 
+// Statements the session keeps parsed: a script runs the same few texts over and over.
+constexpr ub4 kStatementCacheSize = 50;
+
 ub4 sessionMode(ConnectMode mode)
 {
     switch (mode) {
@@ -87,7 +90,7 @@ ub4 credentials(const LogonRequest& request)
 std::optional<OracleError> beginSession(SessionCore& core, const LogonRequest& request, const std::string* newPassword)
 {
     sword status = core.api.sessionBegin(core.svc, core.err, core.session, credentials(request),
-                                         sessionMode(request.mode));
+                                         sessionMode(request.mode) | kStmtCache);
     if (status == kError && newPassword) {
         OracleError error = core.lastError(status);
         if (error.code() != kOraPasswordExpired)
@@ -100,9 +103,12 @@ std::optional<OracleError> beginSession(SessionCore& core, const LogonRequest& r
     }
     core.check(status);
     core.sessionBegun = true;
+    std::optional<OracleError> warning;
     if (status == kSuccessWithInfo)
-        return core.lastError(status);
-    return std::nullopt;
+        warning = core.lastError(status);
+    ub4 cacheSize = kStatementCacheSize;
+    core.check(core.api.attrSet(core.svc, kHtypeSvcCtx, &cacheSize, 0, kAttrStmtCacheSize, core.err));
+    return warning;
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ std::vector<Symbol> symbolsOf(OciApi& a)
         {"OCILobGetLength2", slot(a.lobGetLength2)}, {"OCILobCreateTemporary", slot(a.lobCreateTemporary)},
         {"OCILobFreeTemporary", slot(a.lobFreeTemporary)}, {"OCILobOpen", slot(a.lobOpen)},
         {"OCILobClose", slot(a.lobClose)},           {"OCILobLocatorIsInit", slot(a.lobLocatorIsInit)},
+        {"OCIObjectPin", slot(a.objectPin)},         {"OCIDefineObject", slot(a.defineObject)},
+        {"OCIObjectFree", slot(a.objectFree)},
     };
 }
 

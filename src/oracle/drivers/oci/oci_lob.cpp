@@ -116,8 +116,10 @@ std::string OciLob::read()
     return content;
 }
 
-// Reads in pieces of a megabyte: the amount asked for a CLOB is in characters, each up to four
-// bytes in AL32UTF8; the offset advances by what the client says it returned.
+// Reads in pieces of a megabyte: the amount asked for a CLOB is in UTF-16 units, each at most
+// three bytes in AL32UTF8 (a four-byte character is two units); the offset advances by what the
+// client says it returned. A piece that ends inside a four-byte character gives its first half
+// back: the next piece starts at that character again, so no character is ever cut.
 std::string OciLob::readAll()
 {
     const bool clob = sqlt_ == kSqltClob;
@@ -132,8 +134,9 @@ std::string OciLob::readAll()
         ub8 advance = clob ? chars : bytes;
         if (bytes == 0 || advance == 0)
             break;
-        content.append(buffer.data(), bytes);
-        offset += advance;
+        size_t half = clob && advance > 1 ? danglingHighSurrogate(std::string_view(buffer.data(), bytes)) : 0;
+        content.append(buffer.data(), bytes - half);
+        offset += half ? advance - 1 : advance;
     }
     return content;
 }
@@ -150,6 +153,7 @@ std::string OciLob::readPrefix(size_t chars)
                                          buffer.size(), kOnePiece, nullptr, nullptr, kAl32Utf8, form_));
     }
     std::string_view text(buffer.data(), std::min<size_t>(bytes, buffer.size()));
+    text.remove_suffix(danglingHighSurrogate(text));  // the last character did not fit whole
     return isValidUtf8(text) ? std::string(text) : repairedUtf8(text);
 }
 
@@ -164,7 +168,7 @@ void OciLob::write(std::string_view data)
     core_->check(core_->api.lobWrite2(core_->svc, core_->err, locator_, &bytes, &chars, position_ + 1,
                                       const_cast<char*>(data.data()), data.size(), kOnePiece, nullptr, nullptr,
                                       kAl32Utf8, form_));
-    position_ += sqlt_ == kSqltClob ? charactersIn(data, data.size()) : data.size();
+    position_ += sqlt_ == kSqltClob ? utf16Units(data) : data.size();
 }
 
 void OciLob::truncate()

@@ -35,7 +35,9 @@ public:
     void seek(uint64_t position) override { position_ = position; }
     uint64_t position() const override { return position_; }
 
-    // The first `chars` characters of a CLOB in one round trip (the text a fetched cell shows).
+    // The first `chars` UTF-16 units of a CLOB in one round trip (the text a fetched cell shows),
+    // without a character that would be cut. Positions and lengths of a CLOB count UTF-16 units
+    // too, as the server does.
     std::string readPrefix(size_t chars);
 
     bool belongsTo(const SessionCore& core) const { return core_.get() == &core; }

@@ -11,7 +11,13 @@ constexpr int kOraCompilationErrors = 24344;
 constexpr size_t kPlsqlTextCapacity = 32767;
 constexpr size_t kSqlTextCapacity = 4000;
 
+// Rows that come with the reply to a query's execute: a small result needs no fetch round trip.
+constexpr ub4 kPrefetchRows = 100;
+
 bool isPlsql(ub2 type) { return type == kStmtBegin || type == kStmtDeclare || type == kStmtCall; }
+
+// Errors of a cursor kept in the statement cache across a DDL that changed its select list.
+bool isStaleCursor(int code) { return code == 1007 || code == 932; }
 
 }  // namespace
 
@@ -36,27 +42,42 @@ T OciStatement::statementAttribute(ub4 attr)
     return value;
 }
 
+// The session's statement cache finds a statement run before by its text: the server need not
+// parse it again.
 ub2 OciStatement::prepare(const std::string& sql)
 {
     core_->requireUsable();
+    key_ = sql;
     core_->check(core_->api.stmtPrepare2(core_->svc, &stmt_, core_->err, sql.data(), static_cast<ub4>(sql.size()),
-                                         nullptr, 0, kNtvSyntax, kDefault));
+                                         key_.data(), static_cast<ub4>(key_.size()), kNtvSyntax, kDefault));
     return statementAttribute<ub2>(kAttrStmtType);
+}
+
+sword OciStatement::run(const std::string& sql, std::vector<BindVariable>& binds, bool& query)
+{
+    ub2 type = prepare(sql);
+    query = type == kStmtSelect;
+    bound_.resize(binds.size());
+    for (size_t i = 0; i < binds.size(); ++i)
+        bound_[i].bind(core_, stmt_, binds[i], isPlsql(type) ? kPlsqlTextCapacity : kSqlTextCapacity);
+    if (query) {  // the first rows come back with the execute
+        ub4 rows = kPrefetchRows;
+        core_->check(core_->api.attrSet(stmt_, kHtypeStmt, &rows, 0, kAttrPrefetchRows, core_->err));
+    }
+    BusyScope busy(*core_);
+    // A query is only opened here (no rows fetched into the program); anything else runs once.
+    return core_->api.stmtExecute(core_->svc, stmt_, core_->err, query ? 0 : 1, 0, nullptr, nullptr, kDefault);
 }
 
 StatementResult OciStatement::execute(const std::string& sql, std::vector<BindVariable>& binds)
 {
     close();
-    ub2 type = prepare(sql);
-    const bool query = type == kStmtSelect;
-    bound_.resize(binds.size());
-    for (size_t i = 0; i < binds.size(); ++i)
-        bound_[i].bind(core_, stmt_, binds[i], isPlsql(type) ? kPlsqlTextCapacity : kSqlTextCapacity);
-    sword status;
-    {
-        BusyScope busy(*core_);
-        // A query is only opened here (no rows); anything else runs once.
-        status = core_->api.stmtExecute(core_->svc, stmt_, core_->err, query ? 0 : 1, 0, nullptr, nullptr, kDefault);
+    bool query = false;
+    sword status = run(sql, binds, query);
+    if (status == kError && isStaleCursor(core_->lastError(status).code())) {
+        // A cached cursor a DDL has changed under: prepared afresh, it runs once more.
+        release(true);
+        status = run(sql, binds, query);
     }
     if (status == kError || status == kInvalidHandle)
         failExecute(status, sql);
@@ -70,7 +91,7 @@ void OciStatement::failExecute(sword status, const std::string& sql)
     if (status == kError)
         core_->api.attrGet(stmt_, kHtypeStmt, &offset, nullptr, kAttrParseErrorOffset, core_->err);
     core_->noteFailure(error);
-    close();
+    release(true);
     // The client counts bytes; the access layer counts characters. Every failed execute has an
     // offset (0 when the server points nowhere in particular), shown as a console shows it.
     int characters = static_cast<int>(charactersIn(sql, offset));
@@ -127,7 +148,7 @@ void OciStatement::fetchBatch()
     if (status == kError || status == kInvalidHandle) {
         OracleError error = core_->lastError(status);
         core_->noteFailure(error);
-        close();
+        release(true);
         throw error;
     }
     // The last rows come together with OCI_NO_DATA; a truncated LONG gives SUCCESS_WITH_INFO.
@@ -138,11 +159,12 @@ void OciStatement::fetchBatch()
         done_ = true;
 }
 
-void OciStatement::close()
+void OciStatement::release(bool drop)
 {
     columns_.release();
     if (stmt_ && core_->env)
-        core_->api.stmtRelease(stmt_, core_->err, nullptr, 0, kDefault);
+        core_->api.stmtRelease(stmt_, core_->err, key_.data(), static_cast<ub4>(key_.size()),
+                               drop ? kStrlsCacheDelete : kDefault);
     stmt_ = nullptr;
     bound_.clear();
     buffered_ = next_ = 0;

@@ -21,10 +21,14 @@ public:
 
     StatementResult execute(const std::string& sql, std::vector<BindVariable>& binds) override;
     size_t fetch(RowStore& rows, size_t maxRows) override;
-    void close() override;
+    void close() override { release(false); }
 
 private:
     ub2 prepare(const std::string& sql);
+    sword run(const std::string& sql, std::vector<BindVariable>& binds, bool& query);
+    // Frees what the statement holds; the statement goes back to the session's statement cache
+    // unless `drop` (after an error: the cursor may be what is wrong).
+    void release(bool drop);
     [[noreturn]] void failExecute(sword status, const std::string& sql);
     StatementResult completed(sword status, bool query, std::vector<BindVariable>& binds);
     void fetchBatch();
@@ -33,6 +37,7 @@ private:
 
     std::shared_ptr<SessionCore> core_;
     void* stmt_ = nullptr;
+    std::string key_;  // its key in the statement cache: the text
     std::vector<BoundVariable> bound_;
     ResultColumns columns_;
     size_t arrayRows_ = 0;

@@ -71,6 +71,24 @@ size_t charactersIn(std::string_view text, size_t bytes)
     return chars;
 }
 
+uint64_t utf16Units(std::string_view text)
+{
+    uint64_t units = 0;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// A surrogate encoded on its own: ED A0..AF xx for a high one.
+size_t danglingHighSurrogate(std::string_view text)
+{
+    if (text.size() < 3) return 0;
+    auto byte = [&](size_t back) { return static_cast<unsigned char>(text[text.size() - back]); };
+    return byte(3) == 0xED && byte(2) >= 0xA0 && byte(2) <= 0xAF && (byte(1) & 0xC0) == 0x80 ? 3 : 0;
+}
+
 std::string trimmedRight(std::string_view text)
 {
     size_t end = text.find_last_not_of(" \t\r\n");

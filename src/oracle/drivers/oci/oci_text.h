@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ std::string repairedUtf8(std::string_view text);
 // The number of characters in the first `bytes` bytes of a UTF-8 text (a byte offset the server
 // gives, turned into the character offset the access layer uses).
 size_t charactersIn(std::string_view text, size_t bytes);
+// The length of a text as the client counts CLOB offsets and amounts: UTF-16 code units (a
+// character outside the Basic Multilingual Plane counts two).
+uint64_t utf16Units(std::string_view text);
+// The bytes of a lone first half of a surrogate pair at the end of `text` (a CLOB piece whose
+// amount ended inside a four-byte character), or 0.
+size_t danglingHighSurrogate(std::string_view text);
 // The text without trailing blanks and line breaks.
 std::string trimmedRight(std::string_view text);
 
