@@ -14,13 +14,15 @@ std::string PromptText(const TVxOracleCommand& command)
     const std::string source = command.SourceText();
     const std::string first = ExtractWord(1, command.Text(), " ");
     size_t begin = 0;
-    bool inComment = false;
+    ScanState state;
     while (begin < source.size()) {
         size_t end = source.find("\r\n", begin);
         if (end == std::string::npos) end = source.size();
         const std::string line = Trim(std::string_view(source).substr(begin, end - begin));
         begin = end + 2;
-        if (NormalizeLine(line, inComment).empty())
+        const bool blank = NormalizeLine(line, state).empty();
+        state.endConsoleLine();
+        if (blank)
             continue;  // blank or comment lines before the command
         size_t wordEnd = line.find_first_of(" \t");
         if (wordEnd == std::string::npos) wordEnd = line.size();

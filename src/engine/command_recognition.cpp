@@ -21,6 +21,40 @@ std::string word(const std::string& n, int i) { return ExtractWord(i, n, " "); }
 
 }  // namespace
 
+namespace {
+
+// SQL*Plus's other command words: the full word and its shortest abbreviation (every spelling
+// between the two is the command, as SQL*Plus reads them).
+struct SqlplusWord {
+    std::string_view full;
+    std::string_view shortest;
+    int kind;
+};
+constexpr std::array<SqlplusWord, 30> kSqlplusWords{{
+    {"APPEND", "A", ckSqlplus}, {"ARCHIVE", "ARCHIVE", ckSqlplus}, {"ATTRIBUTE", "ATTRIBUTE", ckSqlplus},
+    {"BREAK", "BRE", ckSqlplus}, {"BTITLE", "BTI", ckSqlplus}, {"CHANGE", "C", ckSqlplus},
+    {"CLEAR", "CL", ckClear}, {"COMPUTE", "COMP", ckSqlplus}, {"COPY", "COPY", ckSqlplus},
+    {"DEL", "DEL", ckSqlplus}, {"EDIT", "ED", ckSqlplus}, {"GET", "GET", ckSqlplus},
+    {"HELP", "HELP", ckSqlplus}, {"HOST", "HO", ckSqlplus}, {"INPUT", "I", ckSqlplus},
+    {"LIST", "L", ckSqlplus}, {"ORADEBUG", "ORADEBUG", ckSqlplus}, {"PAUSE", "PAU", ckSqlplus},
+    {"RECOVER", "RECOVER", ckSqlplus}, {"REPFOOTER", "REPF", ckSqlplus}, {"REPHEADER", "REPH", ckSqlplus},
+    {"RUN", "R", ckSqlplus}, {"SAVE", "SAV", ckSqlplus}, {"SHUTDOWN", "SHUTDOWN", ckSqlplus},
+    {"STARTUP", "STARTUP", ckSqlplus}, {"STORE", "STORE", ckSqlplus}, {"TIMING", "TIMI", ckSqlplus},
+    {"TTITLE", "TTI", ckSqlplus}, {"XQUERY", "XQUERY", ckSqlplus}, {"HISTORY", "HIST", ckSqlplus},
+}};
+
+int SqlplusCommandKind(std::string_view w1)
+{
+    // "!" and "$" are HOST, "?" is HELP, written with or without a blank after them.
+    if (!w1.empty() && (w1[0] == '!' || w1[0] == '$' || w1[0] == '?')) return ckSqlplus;
+    for (const SqlplusWord& w : kSqlplusWords)
+        if (w1.size() >= w.shortest.size() && w1.size() <= w.full.size() && w.full.substr(0, w1.size()) == w1)
+            return w.kind;
+    return 0;
+}
+
+}  // namespace
+
 int ConsoleCommandKind(std::string_view w1, std::string_view w2)
 {
     if (w1 == "SET")
@@ -56,23 +90,69 @@ int ConsoleCommandKind(std::string_view w1, std::string_view w2)
         }
         if (w1 == words[0] || w1 == words[1]) return kind;
     }
-    return 0;
+    return SqlplusCommandKind(w1);
 }
+
+bool StartsStatement(std::string_view w1)
+{
+    // A query in parentheses, a labelled block.
+    if (!w1.empty() && (w1[0] == '(' || w1.substr(0, 2) == "<<")) return true;
+    size_t end = 0;
+    while (end < w1.size() && ((w1[end] >= 'A' && w1[end] <= 'Z') || w1[end] == '_')) ++end;
+    const std::string_view w = w1.substr(0, end);
+    // The statements of Oracle's SQL Language Reference, and the words that start PL/SQL.
+    static constexpr std::array<std::string_view, 31> words{
+        "ADMINISTER", "ALTER", "ANALYZE", "ASSOCIATE", "AUDIT", "CALL", "COMMENT", "COMMIT",
+        "CREATE", "DELETE", "DISASSOCIATE", "DROP", "EXPLAIN", "FLASHBACK", "GRANT", "INSERT",
+        "LOCK", "MERGE", "NOAUDIT", "PURGE", "RENAME", "REVOKE", "ROLLBACK", "SAVEPOINT",
+        "SELECT", "SET", "TRUNCATE", "UPDATE", "WITH", "DECLARE", "BEGIN",
+    };
+    for (auto x : words)
+        if (w == x) return true;
+    return false;
+}
+
+namespace {
+
+// The word number of the unit type after CREATE [OR REPLACE] [EDITIONABLE | NONEDITIONABLE].
+int CreateTypeWord(const std::string& n)
+{
+    int p = JoinWords(n, {2, 3}) == "OR REPLACE" ? 4 : 2;
+    const std::string w = word(n, p);
+    return w == "EDITIONABLE" || w == "NONEDITIONABLE" ? p + 1 : p;
+}
+
+// CREATE [OR REPLACE] [AND {RESOLVE | COMPILE}] [NOFORCE] JAVA {SOURCE | RESOURCE | CLASS}
+// [NAMED name]: the word number of the name, or 0 when this is no Java unit.
+int JavaNameWord(const std::string& n)
+{
+    int p = JoinWords(n, {2, 3}) == "OR REPLACE" ? 4 : 2;
+    if (word(n, p) == "AND" && oneOf(word(n, p + 1), {"RESOLVE", "COMPILE"})) p += 2;
+    if (word(n, p) == "NOFORCE") ++p;
+    if (word(n, p) != "JAVA" || !oneOf(word(n, p + 1), {"SOURCE", "RESOURCE", "CLASS"})) return 0;
+    return word(n, p + 2) == "NAMED" ? p + 3 : p + 2;
+}
+
+}  // namespace
 
 BlockStart PlsqlBlockKind(const std::string& normalized, std::string_view w1)
 {
-    if (w1 == "DECLARE" || w1 == "BEGIN")
+    if (w1 == "DECLARE" || w1 == "BEGIN" || w1.substr(0, 2) == "<<")
         return {ckAnonymousBlock, 0};
+    // PL/SQL declarations in a query's WITH clause: a query that ends at "/" like a unit.
+    if (w1 == "WITH" && oneOf(StripFinalSemicolon(word(normalized, 2)), {"FUNCTION", "PROCEDURE"}))
+        return {ckSelect, 0};
     if (w1 != "CREATE")
         return {};
-    int p = JoinWords(normalized, {2, 3}) == "OR REPLACE" ? 5 : 3;
-    std::string type = word(normalized, p - 1);
+    if (int java = JavaNameWord(normalized)) return {ckCreateJava, java};
+    const int t = CreateTypeWord(normalized);
+    std::string type = word(normalized, t);
     static const std::array<std::pair<std::string_view, int>, 6> types{{
         {"FUNCTION", ckCreateFunction}, {"LIBRARY", ckCreateLibrary}, {"PACKAGE", ckCreatePackage},
         {"PROCEDURE", ckCreateProcedure}, {"TRIGGER", ckCreateTrigger}, {"TYPE", ckCreateType},
     }};
     for (const auto& [name, kind] : types)
-        if (type == name) return {kind, p};
+        if (type == name) return {kind, t + 1};
     return {};
 }
 
@@ -93,7 +173,7 @@ SqlKind SqlStatementKind(const std::string& n, std::string_view w1, std::string_
         return {};
     }
     if (w1 == "CREATE") {
-        int p = JoinWords(n, {2, 3}) == "OR REPLACE" ? 5 : 3;
+        const int p = CreateTypeWord(n) + 1;
         std::string type = word(n, p - 1);
         if (type == "VIEW") return {ckCreateView, p};
         if (type == "TABLE") return {ckCreateTable, p};
@@ -119,6 +199,7 @@ std::string CommandObjectName(const std::string& n, int kind, int p)
     case ckCreateLibrary: delimiters = {" IS", " AS"}; break;
     case ckCreatePackage:
     case ckCreateType: delimiters = {" IS", " AS", " AUTHID"}; break;
+    case ckCreateJava: delimiters = {" AS", " IS", " USING", " RESOLVER", " AUTHID"}; break;
     case ckCreateProcedure: delimiters = {"(", " IS", " AS", " AUTHID"}; break;
     case ckCreateTrigger: delimiters = {" BEFORE", " AFTER", " INSTEAD"}; break;
     case ckAlterCode: delimiters = {" COMPILE"}; break;

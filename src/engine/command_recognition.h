@@ -8,11 +8,15 @@
 
 namespace tvx {
 
-// The console kind (1 to 17) of a command starting with w1 w2, or 0.
+// The console kind of a command starting with w1 w2, or 0.
 int ConsoleCommandKind(std::string_view w1, std::string_view w2);
 
+// Whether a first word starts a SQL statement or a PL/SQL block (anything else that is no console
+// command is an unknown command).
+bool StartsStatement(std::string_view w1);
+
 struct BlockStart {
-    int kind = 0;          // 1000 to 1006, or 0 when no block starts
+    int kind = 0;          // 1000 to 1007 (a WITH FUNCTION query: 2001), or 0 when no block starts
     int namePosition = 0;  // word number of the unit's name
 };
 BlockStart PlsqlBlockKind(const std::string& normalized, std::string_view w1);

@@ -4,18 +4,18 @@
 
 namespace tvx {
 
-std::string NormalizeLineKeepingCase(std::string_view line, bool& inComment)
+std::string NormalizeLineKeepingCase(std::string_view line, ScanState& state)
 {
-    std::string n = StripLineComments(line, inComment);
+    std::string n = StripComments(line, state);
     // A tab separates words like a blank does.
     for (char& c : n)
         if (c == '\t') c = ' ';
     return CollapseSpaces(n);
 }
 
-std::string NormalizeLine(std::string_view line, bool& inComment)
+std::string NormalizeLine(std::string_view line, ScanState& state)
 {
-    std::string n = NormalizeLineKeepingCase(line, inComment);
+    std::string n = NormalizeLineKeepingCase(line, state);
     for (char& c : n)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return n;
@@ -23,11 +23,13 @@ std::string NormalizeLine(std::string_view line, bool& inComment)
 
 bool EndsWithContinuation(std::string_view normalized)
 {
-    return normalized == "-" || (normalized.size() >= 2 && normalized.substr(normalized.size() - 2) == " -");
+    return !normalized.empty() && normalized.back() == '-';
 }
 
 void AccumulateNormalized(std::string& accumulated, std::string_view normalizedLine)
 {
+    if (normalizedLine.empty())
+        return;  // a blank or comment line between words adds no second blank
     if (accumulated.empty()) {
         // " " + n with leading blanks removed
         size_t b = 0;
@@ -53,11 +55,12 @@ std::string TVxOracleCommand::SourceText() const
 std::string TVxOracleCommand::AccumulatedText(bool keepCase) const
 {
     std::string n;
-    bool inComment = startsInComment_;
+    ScanState state = startState_;
     const ScriptLines& lines = owner_->SourceLines();
     const bool console = IsConsoleKind(Kind);
     for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {
-        std::string line = keepCase ? NormalizeLineKeepingCase(lines[i], inComment) : NormalizeLine(lines[i], inComment);
+        std::string line = keepCase ? NormalizeLineKeepingCase(lines[i], state) : NormalizeLine(lines[i], state);
+        if (console) state.endConsoleLine();
         // A console command goes on to the next line after a final " -", which is not part of it.
         if (console && i < lastSourceLine_ && EndsWithContinuation(line))
             line = TrimRight(std::string_view(line).substr(0, line.size() - 1));

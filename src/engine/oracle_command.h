@@ -9,21 +9,24 @@
 #include <string>
 
 #include "engine/script_lines.h"
+#include "engine/script_scanner.h"
 
 namespace tvx {
 
 class TVxOracleScript;
 class TVxOracleCommands;
 
-// Command kinds. Console commands are below 1000, PL/SQL units 1000 to 1006, SQL from 2000.
+// Command kinds. Console commands are below 1000, PL/SQL units 1000 to 1007, SQL from 2000.
 enum CommandKind : int {
     ckSet = 1, ckShow = 2, ckDescribe = 3, ckConnect = 4, ckAtFile = 5, ckExecute = 6, ckDisconnect = 7,
     ckPassword = 8, ckSpool = 9, ckDefine = 10, ckUndefine = 11, ckPrompt = 12, ckExtract = 13, ckLob = 14,
     ckVariable = 15, ckPrint = 16, ckRemark = 17,
     // Console commands of install scripts, after the first seventeen whose numbers stay.
     ckStart = 18, ckExit = 19, ckWhenever = 20, ckAccept = 21, ckColumn = 22,
+    // Every other SQL*Plus command: skipped with a note; CLEAR; a line that starts no command.
+    ckSqlplus = 23, ckClear = 24, ckUnknown = 25,
     ckAnonymousBlock = 1000, ckCreateFunction = 1001, ckCreateLibrary = 1002, ckCreatePackage = 1003,
-    ckCreateProcedure = 1004, ckCreateTrigger = 1005, ckCreateType = 1006,
+    ckCreateProcedure = 1004, ckCreateTrigger = 1005, ckCreateType = 1006, ckCreateJava = 1007,
     ckSql = 2000, ckSelect = 2001, ckInsert = 2002, ckUpdate = 2003, ckDelete = 2004,
     ckAlterCode = 2101, ckAlterTable = 2102, ckAlterMViewLog = 2103, ckAlterMView = 2104,
     ckCreateView = 2201, ckCreateTable = 2202, ckCreateSequence = 2203, ckCreateMViewLog = 2204, ckCreateMView = 2205,
@@ -31,7 +34,7 @@ enum CommandKind : int {
 };
 
 inline bool IsConsoleKind(int kind) { return kind < 1000; }
-inline bool IsPlsqlKind(int kind) { return kind >= 1000 && kind <= 1006; }
+inline bool IsPlsqlKind(int kind) { return kind >= 1000 && kind <= ckCreateJava; }
 inline bool IsDataKind(int kind) { return kind >= ckSelect && kind <= ckDelete; }
 
 enum CommandStatus : unsigned char { csSucceeded = 0, csFailed = 1, csCompiledWithErrors = 2 };
@@ -69,6 +72,7 @@ public:
 private:
     friend class TVxOracleCommands;
     friend class TVxOracleScript;
+    friend class CommandSplitter;
     // The normalized text with its final semicolon, rebuilt from the lines.
     std::string AccumulatedText(bool keepCase = false) const;
 
@@ -76,7 +80,7 @@ private:
     const TVxOracleCommands* owner_ = nullptr;
     uint32_t firstSourceLine_ = 0;
     uint32_t lastSourceLine_ = 0;  // inclusive
-    bool startsInComment_ = false;
+    ScanState startState_;  // the scanner's state where the first source line begins
     uint8_t namePosition_ = 0;  // the word where ObjectName begins (0: none)
     std::unique_ptr<std::string> textOverride_;
 };
@@ -102,14 +106,15 @@ private:
     friend class TVxOracleScript;
 };
 
-// Normalizes one script line: comments removed (an open block comment carried in inComment),
-// tabs made blanks, runs of blanks collapsed, trimmed, a-z upper-cased.
-std::string NormalizeLine(std::string_view line, bool& inComment);
+// Normalizes one script line: comments removed (the scanner's state carried in `state`), tabs
+// made blanks, runs of blanks collapsed, trimmed, a-z upper-cased.
+std::string NormalizeLine(std::string_view line, ScanState& state);
 // The same with letter case kept.
-std::string NormalizeLineKeepingCase(std::string_view line, bool& inComment);
-// Whether a normalized console-command line ends in " -": the command goes on on the next line.
+std::string NormalizeLineKeepingCase(std::string_view line, ScanState& state);
+// Whether a normalized console-command line ends in "-" (with a blank before it or not): the
+// command goes on on the next line.
 bool EndsWithContinuation(std::string_view normalized);
-// N := (N + " " + n) with leading blanks removed.
+// N := (N + " " + n) with leading blanks removed; an empty line adds nothing.
 void AccumulateNormalized(std::string& accumulated, std::string_view normalizedLine);
 
 }  // namespace tvx

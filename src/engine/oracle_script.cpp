@@ -86,94 +86,6 @@ void TVxOracleScript::WriteSpacer(int color)
     WriteOutput("\r\n", color, false, 4, 0);
 }
 
-// --- Parsing --------------------------------------------------------------------------------
-
-void TVxOracleScript::Parse()
-{
-    Commands.Clear();
-    Commands.SetSourceLines(Lines);
-    const ScriptLines& lines = Commands.SourceLines();
-
-    std::string n;             // accumulated normalized text
-    std::string w1, w2;        // first two words, without a final semicolon
-    int kind = 0, namePosition = 0, firstLine = -1;
-    bool block = false;
-    bool haveSource = false;   // whether any line belongs to the pending command's source
-    size_t sourceFirst = 0;
-    bool sourceStartsInComment = false;
-    bool inComment = false;
-
-    auto finish = [&](size_t lastSourceLine) {
-        if (!n.empty()) {
-            TVxOracleCommand& c = Commands.Add();
-            c.Line = firstLine;
-            c.firstSourceLine_ = static_cast<uint32_t>(sourceFirst);
-            c.lastSourceLine_ = static_cast<uint32_t>(lastSourceLine);
-            c.startsInComment_ = sourceStartsInComment;
-            if (kind == 0) {
-                SqlKind sk = SqlStatementKind(n, w1, w2);
-                kind = sk.kind;
-                namePosition = sk.namePosition;
-            }
-            c.Kind = kind;
-            c.ObjectName = CommandObjectName(n, kind, namePosition);
-            c.namePosition_ = static_cast<uint8_t>(namePosition);
-        }
-        n.clear();
-        w1.clear();
-        w2.clear();
-        kind = namePosition = 0;
-        firstLine = -1;
-        block = false;
-        haveSource = false;
-    };
-
-    const size_t count = lines.size();
-    for (size_t i = 0; i < count; ++i) {
-        bool commentBefore = inComment;
-        std::string normalized = NormalizeLine(lines[i], inComment);
-        if (normalized == "/") {
-            finish(i == 0 ? 0 : i - 1);
-            continue;
-        }
-        if (!haveSource) {
-            haveSource = true;
-            sourceFirst = i;
-            sourceStartsInComment = commentBefore;
-        }
-        AccumulateNormalized(n, normalized);
-        if (n.empty())
-            continue;
-        if (firstLine == -1)
-            firstLine = static_cast<int>(i);
-        if (w1.empty())
-            w1 = StripFinalSemicolon(ExtractWord(1, n, " "));
-        if (w2.empty())
-            w2 = StripFinalSemicolon(ExtractWord(2, n, " "));
-        if (!block) {
-            if (int console = ConsoleCommandKind(w1, w2)) {
-                kind = console;
-                // A console command ending in " -" goes on on the next line.
-                if (i + 1 < count && EndsWithContinuation(normalized))
-                    continue;
-                finish(i);
-                continue;
-            }
-            BlockStart bs = PlsqlBlockKind(n, w1);
-            if (bs.kind) {
-                kind = bs.kind;
-                namePosition = bs.namePosition;
-                block = true;
-            } else if (n.back() == ';') {
-                finish(i);
-                continue;
-            }
-        }
-        if (i == count - 1 && (kind == 0 || block))
-            finish(i);
-    }
-}
-
 // --- Running --------------------------------------------------------------------------------
 
 void TVxOracleScript::Run(bool clearStop)
@@ -360,6 +272,13 @@ void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
         RunNestedScript(command);
     } else if (command.Kind == ckRemark) {
         // a comment: nothing to do
+    } else if (command.Kind == ckSqlplus) {
+        // Scripts written for SQL*Plus go on without what has no meaning here.
+        WriteLine("Команда " + command.TypedWord(1) + " не поддерживается и пропущена", clNavy);
+    } else if (command.Kind == ckUnknown) {
+        const std::string typed = command.TypedText();
+        const std::string start = Utf8Length(typed) > 20 ? Utf8Left(typed, 20) + "..." : typed;
+        throw ScriptError("SP2-0734: неизвестная команда \"" + start + "\": строка пропущена");
     } else if (IsConsoleKind(command.Kind)) {
         const CommandHandler* handler = FindCommandHandler(command.Kind);
         if (!handler)

@@ -20,8 +20,8 @@ protected:
     {
         EngineTest::SetUp();
         script.Echo = false;
-        server->on("bad").fails(942, "table or view does not exist");
-        server->on("good").completes(3, 1);
+        server->on("delete bad").fails(942, "table or view does not exist");
+        server->on("delete good").completes(3, 1);
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(RunControl, ExitTakesItsStatusFromABindVariableADefinitionOrTheLastError)
     EXPECT_EQ(script.ExitStatus, 5);
     run("define code = 9\nexit code");
     EXPECT_EQ(script.ExitStatus, 9);
-    run("bad;\nexit sql.sqlcode");
+    run("delete bad;\nexit sql.sqlcode");
     EXPECT_EQ(script.ExitStatus, 942);
     EXPECT_EQ(run("exit nonsense\nprompt goes on"), "Код завершения nonsense не является целым числом\ngoes on\n");
     EXPECT_FALSE(script.ExitRequested);
@@ -61,16 +61,16 @@ TEST_F(RunControl, ExitTakesItsStatusFromABindVariableADefinitionOrTheLastError)
 
 TEST_F(RunControl, WheneverSqlErrorExitEndsTheRunAfterTheErrorReport)
 {
-    const std::string out = run("whenever sqlerror exit sql.sqlcode rollback\ngood;\nbad;\nprompt never");
+    const std::string out = run("whenever sqlerror exit sql.sqlcode rollback\ndelete good;\ndelete bad;\nprompt never");
     EXPECT_NE(out.find("ORA-00942"), std::string::npos) << out;
     EXPECT_EQ(out.find("never"), std::string::npos) << out;
     EXPECT_EQ(script.ExitStatus, 942);
     EXPECT_EQ(server->calls("rollback").size(), 1u);
 
     // Without a status the run still ends as failed; CONTINUE turns it off again.
-    run("whenever sqlerror exit\nbad;");
+    run("whenever sqlerror exit\ndelete bad;");
     EXPECT_EQ(script.ExitStatus, 1);
-    EXPECT_NE(run("whenever sqlerror continue\nbad;\nprompt goes on").find("\ngoes on\n"), std::string::npos);
+    EXPECT_NE(run("whenever sqlerror continue\ndelete bad;\nprompt goes on").find("\ngoes on\n"), std::string::npos);
     EXPECT_FALSE(script.ExitRequested);
 }
 

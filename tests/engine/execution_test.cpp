@@ -170,8 +170,8 @@ TEST_F(Execution, ErrorReportLocatesTheLineAndColumn)
 TEST_F(Execution, ErrorReportEdgeOffsets)
 {
     script.Echo = false;
-    server->on("selec 1 from dual").fails(900, "ORA-00900: invalid SQL statement", 0);
-    EXPECT_EQ(run("selec 1 from dual;"), "\nselec 1 from dual\n*\nОшибка в строке 1:\nORA-00900: invalid SQL statement\n\n");
+    server->on("lock 1 from dual").fails(900, "ORA-00900: invalid SQL statement", 0);
+    EXPECT_EQ(run("lock 1 from dual;"), "\nlock 1 from dual\n*\nОшибка в строке 1:\nORA-00900: invalid SQL statement\n\n");
     server->on("insert into t values (1)").fails(1, "ORA-00001: unique constraint (SCOTT.PK) violated", -1);
     EXPECT_EQ(run("insert into t values (1);"), "\nORA-00001: unique constraint (SCOTT.PK) violated\n\n");
     // An offset past the end is clamped: the last line is shown.

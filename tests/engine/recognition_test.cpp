@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"show errors;", 2, "SHOW ERRORS", ""},
         ParseCase{"exec p", 6, "EXEC P", ""},
         ParseCase{"EXECUTE p;", 6, "EXECUTE P", ""},
-        ParseCase{"execu p", 2000, "execu p", ""},
-        ParseCase{"descr emp", 2000, "descr emp", ""},
+        // A first word that starts no statement and no command is an unknown command.
+        ParseCase{"execu p", 25, "EXECU P", ""},
+        ParseCase{"descr emp", 25, "DESCR EMP", ""},
         ParseCase{"desc   scott.emp  -- columns", 3, "DESC SCOTT.EMP", ""},
         ParseCase{"@script", 5, "@SCRIPT", ""},
         ParseCase{"@@part.sql", 5, "@@PART.SQL", ""},
@@ -122,9 +123,11 @@ TEST(Parse, CuttingRules)
     EXPECT_EQ(c[0]->Kind, 1004);
     EXPECT_EQ(c[0]->ObjectName, "P");
 
-    // EDITIONABLE between REPLACE and the type word makes it plain SQL, ended by its first ";".
-    c = parse(s, "CREATE OR REPLACE EDITIONABLE PROCEDURE p IS\nBEGIN\n  NULL;\nEND;");
-    EXPECT_EQ(c.size(), 2u);
+    // EDITIONABLE between REPLACE and the type word still makes a unit, ended by "/".
+    c = parse(s, "CREATE OR REPLACE EDITIONABLE PROCEDURE p IS\nBEGIN\n  NULL;\nEND;\n/");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0]->Kind, 1004);
+    EXPECT_EQ(c[0]->ObjectName, "P");
 
     // Two statements on one line form one command; a console command needs no terminator.
     c = parse(s, "select 1 from dual; select 2 from dual;\nset echo on\nprompt hi");
