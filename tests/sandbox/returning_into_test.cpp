@@ -33,7 +33,7 @@ TEST_F(ReturningIntoTest, TheChangedRowsValuesReachTheBindVariables)
     const Case cases[] = {
         {"UPDATE items SET name = name || '!' WHERE id = 1 RETURNING id, name INTO :a, :b", 1, {"1", "bolt!"}},
         {"insert into items values (3, 'washer', null) returning name, id into :A, :B;", 1, {"washer", "3"}},
-        {"DELETE FROM items WHERE id = 2 RETURN made, UPPER(name) INTO :a, :b", 1, {"01.06.21", "NUT"}},
+        {"DELETE FROM items WHERE id = 2 RETURN made, UPPER(name) INTO :a, :b", 1, {"01-JUN-21", "NUT"}},
         {"UPDATE items SET name = 'x' WHERE id = 99 RETURNING id, name INTO :a, :b", 0, {"", ""}},
     };
     for (const Case& c : cases) {

@@ -150,6 +150,23 @@ bool liftInsertLiterals(const std::string& text, const std::vector<Token>& token
     return true;
 }
 
+// A column's declared type as SQLite keeps it, for the translator's implicit conversions.
+static std::string declaredColumnType(sqlite3* db, const std::string& owner, const std::string& table, const std::string& column)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string type;
+    if (sqlite3_prepare_v2(db, "SELECT type FROM pragma_table_info(?2, ?1) WHERE name = ?3 COLLATE NOCASE", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, column.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    return type;
+}
+
 SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin)
     : store_(std::move(store)), db_(db), admin_(admin)
 {
@@ -219,6 +236,8 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) throw sqliteError(raw, rc, ErrorContext{});
     if (store->inMemory()) sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // Oracle's LIKE compares bytes, as its default NLS_COMP does; SQLite's folds ASCII case
+    sqlite3_exec(raw, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
 
     bool admin = false;
     std::string status;
@@ -521,6 +540,9 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         opt.currentUser = ctx_.user;
         opt.labelColumns = a == Action::Query;
         opt.tableFunction = [this](const std::string& dotted) { return tableFunctionModule(*this, dotted); };
+        opt.columnType = [this](const std::string& owner, const std::string& table, const std::string& column) {
+            return declaredColumnType(db_, owner, table, column);
+        };
         if (!synonyms_.empty()) {
             opt.synonyms = &synonyms_;
             opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };

@@ -15,8 +15,9 @@ namespace tvx::oracle::sandbox {
 struct SessionContext {
     std::string user;         // the current schema: the owner of what a statement names without one
     std::string sessionUser;  // who logged on (USER); differs from `user` after ALTER SESSION SET CURRENT_SCHEMA
-    std::string nlsDateFormat = "DD.MM.RR";
-    std::string nlsTimestampFormat = "DD.MM.RR HH24:MI:SSXFF";
+    std::string nlsTerritory = "AMERICA";  // a session starts in AMERICA; its date formats follow
+    std::string nlsDateFormat = "DD-MON-RR";
+    std::string nlsTimestampFormat = "DD-MON-RR HH.MI.SSXFF AM";
     std::map<std::string, std::string> sessionParameters;  // ALTER SESSION SET name = value (lower-case names)
     std::string clientInfo;
     std::map<std::string, long long> sequenceCurrent;       // CURRVAL per "OWNER.NAME"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "oracle/drivers/sandbox/functions/nls_territory.h"
 #include "oracle/drivers/sandbox/catalog/admin_words.h"
 #include "oracle/drivers/sandbox/access/identifiers.h"
 #include "oracle/drivers/sandbox/access/password_hash.h"
@@ -349,7 +350,16 @@ StatementResult SandboxConnection::alterSession(PreparedSql& p)
         std::string value = v.kind == TokenKind::String ? v.text : std::string(p.text.substr(v.begin, v.end - v.begin));
         std::string lower = name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == "nls_date_format") ctx_.nlsDateFormat = value;
+        if (lower == "nls_territory") {
+            auto t = territoryFormats(value);
+            if (!t) throw OracleError::ora(12705, "Cannot access NLS data files or invalid environment specified");
+            ctx_.nlsTerritory = t->territory;
+            ctx_.nlsDateFormat = t->dateFormat;
+            ctx_.nlsTimestampFormat = t->timestampFormat;
+            value = t->territory;
+            ctx_.sessionParameters.erase("nls_date_format");
+            ctx_.sessionParameters.erase("nls_timestamp_format");
+        } else if (lower == "nls_date_format") ctx_.nlsDateFormat = value;
         else if (lower == "nls_timestamp_format") ctx_.nlsTimestampFormat = value;
         else if (lower == "current_schema") setCurrentSchema(v.kind == TokenKind::QuotedName ? v.text : upperAscii(value));
         ctx_.sessionParameters[lower] = value;

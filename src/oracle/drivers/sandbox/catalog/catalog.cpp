@@ -320,7 +320,7 @@ void refreshDynamicTables(sqlite3* db, unsigned flags, SessionContext& ctx, cons
             {"log_checkpoint_interval", "3", std::to_string(pragmaInt(db, "PRAGMA main.wal_autocheckpoint"))},
             {"nls_date_format", "2", ctx.nlsDateFormat},
             {"nls_language", "2", "AMERICAN"},
-            {"nls_territory", "2", "AMERICA"},
+            {"nls_territory", "2", ctx.nlsTerritory},
             {"nls_timestamp_format", "2", ctx.nlsTimestampFormat},
             {"optimizer_mode", "2", "ALL_ROWS"},
             {"sort_area_size", "3", std::to_string(cacheBytes)},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "oracle/drivers/sandbox/functions/number_format_elements.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
@@ -580,6 +581,7 @@ double parseNumber(std::string_view text, std::string_view fmt)
 
 std::string formatNumberModel(double value, std::string_view fmtIn)
 {
+    if (auto special = formatNumberElements(value, fmtIn)) return *special;
     std::string fmt = upperAscii(std::string(fmtIn));
     bool fm = false, sign = false, trailingMinus = false, dollar = false;
     if (fmt.compare(0, 2, "FM") == 0) { fm = true; fmt.erase(0, 2); }
@@ -600,6 +602,8 @@ std::string formatNumberModel(double value, std::string_view fmtIn)
     std::string ip = digits.substr(0, digits.find('.'));
     std::string fp = fracDigits > 0 ? digits.substr(digits.find('.') + 1) : "";
     if (ip == "0") ip.clear();
+    // FM drops the trailing zeros that stand in 9 positions of the fraction
+    while (fm && !fp.empty() && fp.back() == '0' && fracPart[fp.size() - 1] == '9') fp.pop_back();
     int slots = 0;
     for (char c : intPart)
         if (c == '9' || c == '0') ++slots;

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/single_row.h"
+#include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
+#include "oracle/drivers/sandbox/functions/byte_functions.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
@@ -180,8 +183,9 @@ int weekday(std::string_view name)
 void fnNextDay(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (anyNull(n, a)) return sqlite3_result_null(c);
-    auto d = sqlite3_value_type(a[0]) == SQLITE_TEXT ? parseIsoDate(textOf(a[0])) : std::nullopt;
-    if (!d) return resultError(c, 1858, "a non-numeric character was found where a numeric was expected");
+    DateTime day;
+    if (!sessionDateArg(c, a[0], day)) return;
+    const DateTime* d = &day;
     int want = weekday(textOf(a[1]));
     if (want < 0) return resultError(c, 1846, "not a valid day of the week");
     int64_t days = daysFromCivil(d->year, d->month, d->day);
@@ -230,6 +234,9 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_EXTRACT", 2, fnExtract, true},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
+    registerSingleRow(db);
+    registerOrderedAggregates(db);
+    registerByteFunctions(db, ctx);
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/session_context.h"
+
 namespace tvx::oracle::sandbox {
 
 std::string_view textOf(sqlite3_value* v)
@@ -34,6 +37,26 @@ void resultError(sqlite3_context* c, int code, std::string_view text)
     std::snprintf(head, sizeof head, "ORA-%05d: ", code);
     std::string m = head + std::string(text);
     sqlite3_result_error(c, m.c_str(), static_cast<int>(m.size()));
+}
+
+bool sessionDateArg(sqlite3_context* c, sqlite3_value* v, DateTime& out)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        resultError(c, 932, "inconsistent datatypes: expected DATE got NUMBER");
+        return false;
+    }
+    std::string_view text = textOf(v);
+    if (auto d = parseIsoDate(text)) {
+        out = *d;
+        return true;
+    }
+    try {
+        out = parseDate(text, static_cast<SessionContext*>(sqlite3_user_data(c))->nlsDateFormat);
+        return true;
+    } catch (const FormatError& e) {
+        resultError(c, e.code, e.message);
+        return false;
+    }
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -426,20 +426,40 @@ void fnConcat(sqlite3_context* c, int n, sqlite3_value** a)
     resultText(c, out);
 }
 
+// GREATEST / LEAST compare and answer in the first argument's type: the others are converted to
+// it (a number, a date by the session's format, else text).
 void fnGreatestLeast(sqlite3_context* c, int n, sqlite3_value** a, bool greatest)
 {
-    int best = 0;
     for (int i = 0; i < n; ++i)
         if (isNull(a[i])) return sqlite3_result_null(c);
-    for (int i = 1; i < n; ++i) {
-        int tb = sqlite3_value_type(a[best]), ti = sqlite3_value_type(a[i]);
-        bool numeric = (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT) && (ti == SQLITE_INTEGER || ti == SQLITE_FLOAT);
-        int cmp = numeric ? (sqlite3_value_double(a[i]) < sqlite3_value_double(a[best]) ? -1
-                             : sqlite3_value_double(a[i]) > sqlite3_value_double(a[best]) ? 1 : 0)
-                          : textOf(a[i]).compare(textOf(a[best]));
-        if (greatest ? cmp > 0 : cmp < 0) best = i;
+    int t0 = sqlite3_value_type(a[0]);
+    if (t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT) {
+        double best;
+        if (!numberArg(c, a[0], best)) return;
+        for (int i = 1; i < n; ++i) {
+            double v;
+            if (!numberArg(c, a[i], v)) return;
+            if (greatest ? v > best : v < best) best = v;
+        }
+        return resultNumber(c, best);
     }
-    sqlite3_result_value(c, a[best]);
+    DateTime first;
+    if (dateArg(a[0], first) && looksLikeIsoDate(textOf(a[0]))) {
+        std::string best = isoDate(first);
+        for (int i = 1; i < n; ++i) {
+            DateTime d;
+            if (!sessionDateArg(c, a[i], d)) return;
+            std::string v = isoDate(d);
+            if (greatest ? v > best : v < best) best = v;
+        }
+        return resultText(c, best);
+    }
+    std::string best = valueAsText(ctxOf(c), a[0]);
+    for (int i = 1; i < n; ++i) {
+        std::string v = valueAsText(ctxOf(c), a[i]);
+        if (greatest ? v > best : v < best) best = v;
+    }
+    resultText(c, best);
 }
 void fnGreatest(sqlite3_context* c, int n, sqlite3_value** a) { fnGreatestLeast(c, n, a, true); }
 void fnLeast(sqlite3_context* c, int n, sqlite3_value** a) { fnGreatestLeast(c, n, a, false); }
@@ -456,16 +476,22 @@ void fnChr(sqlite3_context* c, int, sqlite3_value** a)
     resultText(c, s);
 }
 
-void fnReplace2(sqlite3_context* c, int, sqlite3_value** a)
+// REPLACE(s, search [, replacement]): a NULL search leaves s, a NULL replacement removes.
+void fnReplace(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
-    std::string s(textOf(a[0]));
-    if (isNull(a[1])) return resultText(c, s);
-    std::string f(textOf(a[1]));
+    std::string s = valueAsText(ctxOf(c), a[0]);
+    std::string f = isNull(a[1]) ? std::string() : valueAsText(ctxOf(c), a[1]);
+    if (f.empty()) return resultText(c, s);
+    std::string r = n > 2 && !isNull(a[2]) ? valueAsText(ctxOf(c), a[2]) : std::string();
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        if (!f.empty() && s.compare(i, f.size(), f) == 0) i += f.size();
-        else out += s[i++];
+        if (s.compare(i, f.size(), f) == 0) {
+            out += r;
+            i += f.size();
+        } else {
+            out += s[i++];
+        }
     }
     resultText(c, out);
 }
@@ -474,7 +500,7 @@ void fnAddMonths(sqlite3_context* c, int, sqlite3_value** a)
 {
     DateTime d;
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
-    if (!dateArg(a[0], d)) return resultError(c, 1858, "a non-numeric character was found where a numeric was expected");
+    if (!sessionDateArg(c, a[0], d)) return;
     double m;
     if (!numberArg(c, a[1], m)) return;
     int total = d.year * 12 + (d.month - 1) + static_cast<int>(m);
@@ -491,7 +517,7 @@ void fnLastDay(sqlite3_context* c, int, sqlite3_value** a)
 {
     DateTime d;
     if (isNull(a[0])) return sqlite3_result_null(c);
-    if (!dateArg(a[0], d)) return resultError(c, 1858, "a non-numeric character was found where a numeric was expected");
+    if (!sessionDateArg(c, a[0], d)) return;
     DateTime l = civilFromDays(daysFromCivil(d.month == 12 ? d.year + 1 : d.year, d.month == 12 ? 1 : d.month + 1, 1) - 1);
     l.hour = d.hour;
     l.minute = d.minute;
@@ -572,13 +598,21 @@ void fnDateDiff(sqlite3_context* c, int, sqlite3_value** a)
     resultNumber(c, toDayNumber(x) - toDayNumber(y));
 }
 
+bool lastOfMonth(const DateTime& d)
+{
+    return civilFromDays(daysFromCivil(d.year, d.month, d.day) + 1).day == 1;
+}
+
+// Whole months when the days of month are equal or both the last; otherwise the rest in
+// 31-day months, the time of day included.
 void fnMonthsBetween(sqlite3_context* c, int, sqlite3_value** a)
 {
     DateTime x, y;
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
-    if (!dateArg(a[0], x) || !dateArg(a[1], y)) return resultError(c, 932, "inconsistent datatypes: expected DATE");
+    if (!sessionDateArg(c, a[0], x) || !sessionDateArg(c, a[1], y)) return;
     double months = (x.year - y.year) * 12 + (x.month - y.month);
-    if (x.day != y.day) months += (x.day - y.day) / 31.0 + ((x.hour - y.hour) * 3600 + (x.minute - y.minute) * 60 + (x.second - y.second)) / (31.0 * 86400);
+    if (x.day != y.day && !(lastOfMonth(x) && lastOfMonth(y)))
+        months += (x.day - y.day) / 31.0 + ((x.hour - y.hour) * 3600 + (x.minute - y.minute) * 60 + (x.second - y.second)) / (31.0 * 86400);
     resultNumber(c, months);
 }
 
@@ -794,7 +828,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"USERENV", 1, fnUserenv, false},  {"SYS_CONTEXT", 2, fnSysContext, false},
         {"SBX_CONCAT", -1, fnConcat, true}, {"CONCAT", 2, fnConcat, true},
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},
-        {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace2, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
+        {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace, true},  {"REPLACE", 3, fnReplace, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
         {"LAST_DAY", 1, fnLastDay, true},  {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
         {"SBX_DATE_ADD", 2, fnDateAdd, true}, {"SBX_PLUS", 2, fnPlus, true}, {"SBX_MINUS", 2, fnMinus, true}, {"SBX_DIV", 2, fnDivide, true}, {"SBX_MUL", 2, fnMultiply, true}, {"SBX_DATE_DIFF", 2, fnDateDiff, true},
         {"SBX_TYPE_NAME", 1, fnTypeName, true}, {"SBX_TYPE_LENGTH", 1, fnTypeLength, true},

@@ -376,6 +376,13 @@ bool isHierarchyWord(const Rewrite& r, size_t i)
            r.isWord(i, "CONNECT_BY_ISCYCLE") || (r.isWord(i, "SYS_CONNECT_BY_PATH") && r.isSym(i + 1, "("));
 }
 
+size_t hierarchyClauses(const Rewrite& r)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < r.toks.size(); ++i) n += r.isWord(i, "CONNECT") && r.isWord(i + 1, "BY");
+    return n;
+}
+
 }  // namespace
 
 void rewriteHierarchicalQueries(Rewrite& r)
@@ -388,7 +395,11 @@ void rewriteHierarchicalQueries(Rewrite& r)
         if (at == kNone) break;
         QueryBlock q = findQueryBlock(r, at);
         if (q.select == kNone || q.from == kNone || q.connectBy != at) failAt(r, at, 933, "SQL command not properly ended");
+        if (q.from > at) failAt(r, at, 923, "FROM keyword not found where expected");
+        size_t before = hierarchyClauses(r);
         Hierarchy(r, q).run();
+        // each pass takes one CONNECT BY away, so the loop ends on any input
+        if (hierarchyClauses(r) >= before) failAt(r, std::min(at, r.toks.size() - 1), 933, "SQL command not properly ended");
     }
     for (size_t i = 0; i < r.toks.size(); ++i) {
         if (isHierarchyWord(r, i)) failAt(r, i, 1788, "CONNECT BY clause required in this query block");

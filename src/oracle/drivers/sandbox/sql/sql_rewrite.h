@@ -87,6 +87,20 @@ void rewriteGroupingSets(Rewrite& r);
 // Names of synonyms where a table, view or sequence is named: the objects they stand for.
 void rewriteSynonyms(Rewrite& r, const SynonymMap& synonyms, const std::function<bool(const std::string&)>& ownObject);
 
+// A text literal compared with a DATE, TIMESTAMP, NUMBER or CHAR(n) column: converted to the
+// column's type as Oracle does; TO_DATE(date column, format) reads the date's text.
+void rewriteImplicitConversions(Rewrite& r, const ColumnTypeLookup& lookup, const std::string& currentUser);
+
+// A scalar subquery that may give several rows: ORA-01427 on a second row, as Oracle fails.
+void rewriteScalarSubqueries(Rewrite& r);
+
+// LNNVL(condition), and DUMP of a text literal (Oracle's CHAR type).
+void rewriteLnnvl(Rewrite& r);
+
+// PERCENTILE_CONT / _DISC and the hypothetical RANK, DENSE_RANK, CUME_DIST, PERCENT_RANK ...
+// WITHIN GROUP (ORDER BY key); MIN / MAX / SUM / AVG / COUNT ... KEEP (DENSE_RANK FIRST | LAST ...).
+void rewriteWithinGroup(Rewrite& r);
+
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 

@@ -119,6 +119,9 @@ public:
         rewriteTrimAndCast(script);
         rewriteJsonTables(script);
         if (options_.synonyms) rewriteSynonyms(script, *options_.synonyms, options_.ownObject);
+        rewriteImplicitConversions(script, options_.columnType, options_.currentUser);
+        rewriteScalarSubqueries(script);
+        rewriteLnnvl(script);
         rewriteNames();
         rewriteTableClauses();
         Rewrite rw(toks_);
@@ -131,6 +134,7 @@ public:
         rewriteRowLimiting(rw);
         rewriteJsonConditions(rw);
         rewriteListagg(rw);
+        rewriteWithinGroup(rw);
         rewriteRatioToReport(rw);
         rewriteNullOrdering(rw);
         rewriteStoredCalls(rw);
@@ -217,11 +221,45 @@ private:
         return 0;
     }
 
+    // Constructs the sandbox does not run: a clear ORA-03001 naming each, never a parse error of
+    // SQLite's that points elsewhere.
     void checkUnsupported()
     {
+        struct Unsupported {
+            const char* first;
+            const char* second;  // a word, "(" or "'" (a text literal) that must follow; null for none
+            const char* construct;
+        };
+        static const Unsupported rules[] = {
+            {"PIVOT", "(", "PIVOT"},
+            {"UNPIVOT", "(", "UNPIVOT"},
+            {"UNPIVOT", "INCLUDE", "UNPIVOT"},
+            {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
+            {"MODEL", "(", "MODEL"},
+            {"IGNORE", "NULLS", "IGNORE NULLS"},
+            {"INTERVAL", "'", "INTERVAL literals"},
+            {"INTERVAL", "YEAR", "INTERVAL YEAR TO MONTH"},
+            {"INTERVAL", "DAY", "INTERVAL DAY TO SECOND"},
+            {"NUMTOYMINTERVAL", "(", "NUMTOYMINTERVAL"},
+            {"NUMTODSINTERVAL", "(", "NUMTODSINTERVAL"},
+            {"TO_YMINTERVAL", "(", "TO_YMINTERVAL"},
+            {"TO_DSINTERVAL", "(", "TO_DSINTERVAL"},
+            {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
+            {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
+            {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
+        };
         for (size_t i = 0; i < toks_.size(); ++i) {
-            if ((isWord(i, "PIVOT") || isWord(i, "UNPIVOT") || isWord(i, "MODEL")) && isSym(i + 1, "("))
-                fail(3001, "unimplemented feature: " + toks_[i].key + " is not supported by the sandbox database", i);
+            if (toks_[i].kind != TokenKind::Word || (i > 0 && isSym(i - 1, "."))) continue;
+            for (const Unsupported& u : rules) {
+                if (toks_[i].key != u.first) continue;
+                bool follows = std::string(u.second) == "'" ? i + 1 < toks_.size() && toks_[i + 1].kind == TokenKind::String
+                                                            : isSym(i + 1, u.second) || isWord(i + 1, u.second);
+                if (follows) fail(3001, std::string("unimplemented feature: ") + u.construct + " is not supported by the sandbox database", i);
+            }
+            // recursive WITH ... CYCLE c SET flag TO 'Y' DEFAULT 'N'
+            if (isWord(i, "CYCLE") && i + 2 < toks_.size() && toks_[i + 1].kind == TokenKind::Word &&
+                (isWord(i + 2, "SET") || isSym(i + 2, ",")))
+                fail(3001, "unimplemented feature: CYCLE of a recursive WITH is not supported by the sandbox database", i);
         }
     }
 
@@ -671,7 +709,7 @@ private:
             }
             std::string unsupported =
                 "unimplemented feature: the sandbox database supports ROWNUM only in a select list and as "
-                "ROWNUM < n, ROWNUM <= n or ROWNUM = n in a WHERE clause";
+                "ROWNUM < n, ROWNUM <= n, ROWNUM = n or ROWNUM > n in a WHERE clause";
             if (clause != "WHERE") fail(3001, unsupported, i);
             // ROWNUM op N  or  N op ROWNUM
             size_t b = i, e = i + 3;
@@ -689,10 +727,14 @@ private:
                 op = toks_[i - 1].key;
                 if (op == ">") op = "<";
                 else if (op == ">=") op = "<=";
+                else if (op == "<") op = ">";
+                else if (op == "<=") op = ">=";
                 else if (op != "=") op = "?";
                 limit = &toks_[i - 2];
             }
-            if (!limit || (op != "<" && op != "<=" && op != "=")) fail(3001, unsupported, i);
+            bool above = op == ">" || op == ">=";  // ROWNUM > n: no row ever gets past number 1
+            if (!limit || (op != "<" && op != "<=" && op != "=" && !above) || (above && limit->kind != TokenKind::Number))
+                fail(3001, unsupported, i);
             std::string limitText;
             if (limit->kind == TokenKind::Number) {
                 double n = std::strtod(limit->out.c_str(), nullptr);
@@ -700,6 +742,8 @@ private:
                 n = std::clamp(n, -1.0, 9.0e18);  // more rows than any table holds
                 long long k = op == "<" ? static_cast<long long>(std::ceil(n)) - 1
                             : op == "<=" ? static_cast<long long>(std::floor(n))
+                            : op == ">" ? (n < 1 ? 9000000000000000000LL : 0)
+                            : op == ">=" ? (n <= 1 ? 9000000000000000000LL : 0)
                                          : (n == 1 ? 1 : 0);
                 if (k < 0) k = 0;
                 limitText = std::to_string(k);

@@ -60,6 +60,10 @@ struct SynonymTarget {
 // By name: "NAME" for the user's own and the public synonyms, "OWNER.NAME" for any private one.
 using SynonymMap = std::map<std::string, SynonymTarget>;
 
+// The declared type of owner.table's column ("DATE", "NUMBER(6)", "CHAR(2)"), empty when there is
+// no such table or column.
+using ColumnTypeLookup = std::function<std::string(const std::string& owner, const std::string& table, const std::string& column)>;
+
 struct TranslateOptions {
     std::string currentUser;  // owner of unqualified sequences
     bool labelColumns = true; // add Oracle-style labels to expressions of the outer select list
@@ -71,6 +75,7 @@ struct TranslateOptions {
     std::function<std::string(const std::string&)> tableFunction;
     const SynonymMap* synonyms = nullptr;                        // none when null or empty
     std::function<bool(const std::string& name)> ownObject;     // the user has a table or view of this name
+    ColumnTypeLookup columnType;  // none: text literals are compared as they stand
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,

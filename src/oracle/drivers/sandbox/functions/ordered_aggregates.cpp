@@ -1,0 +1,215 @@
+#include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/sql_function_values.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+// A value as Oracle orders it: numbers by value, dates and text by their bytes.
+// NULL sorts after every value (NULLS LAST ascending, FIRST descending).
+struct Key {
+    bool null = false;
+    bool number = false;
+    double n = 0;
+    std::string s;
+    bool operator==(const Key& o) const { return null == o.null && number == o.number && n == o.n && s == o.s; }
+    bool operator<(const Key& o) const
+    {
+        if (null || o.null) return !null && o.null;
+        if (number != o.number) return number;
+        return number ? n < o.n : s < o.s;
+    }
+};
+
+Key keyOf(sqlite3_value* v)
+{
+    int t = sqlite3_value_type(v);
+    if (t == SQLITE_NULL) return Key{true, false, 0, {}};
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return Key{false, true, sqlite3_value_double(v), {}};
+    return Key{false, false, 0, std::string(textOf(v))};
+}
+
+struct Entry {
+    Key key;
+    Key value;
+};
+
+struct State {
+    std::vector<Entry> entries;
+    std::optional<Key> x;  // the hypothetical row, or the percentile
+    bool desc = false, last = false;
+};
+
+State* stateOf(sqlite3_context* c, bool create)
+{
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(c, create ? static_cast<int>(sizeof(State*)) : 0));
+    if (!slot) return nullptr;
+    if (!*slot && create) *slot = new (std::nothrow) State;
+    return *slot;
+}
+
+void resultKey(sqlite3_context* c, const Key& k)
+{
+    if (k.number) resultNumber(c, k.n);
+    else resultText(c, k.s);
+}
+
+// arguments: within group (x, key, desc); keep (value, key, desc, last)
+void step(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    State* s = stateOf(c, true);
+    if (!s) return sqlite3_result_error_nomem(c);
+    s->desc = sqlite3_value_int(a[2]) != 0;
+    if (n == 4) s->last = sqlite3_value_int(a[3]) != 0;
+    if (!s->x && n == 3) s->x = keyOf(a[0]);
+    s->entries.push_back({keyOf(a[1]), n == 4 ? keyOf(a[0]) : Key{true, false, 0, {}}});
+}
+
+void inverse(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    State* s = stateOf(c, false);
+    if (!s) return;
+    Key key = keyOf(a[1]), value = n == 4 ? keyOf(a[0]) : Key{true, false, 0, {}};
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
+        if (it->key == key && it->value == value) {
+            s->entries.erase(it);
+            return;
+        }
+}
+
+std::vector<Key> sortedKeys(const State& s, bool desc)
+{
+    std::vector<Key> keys;
+    for (const Entry& e : s.entries)
+        if (!e.key.null) keys.push_back(e.key);  // a percentile ignores NULLs
+    std::sort(keys.begin(), keys.end());
+    if (desc) std::reverse(keys.begin(), keys.end());
+    return keys;
+}
+
+void percentile(sqlite3_context* c, const State& s, bool continuous, bool desc)
+{
+    if (!s.x || s.x->null) return sqlite3_result_null(c);
+    if (!s.x->number || s.x->n < 0 || s.x->n > 1)
+        return resultError(c, 30493, "The percentile value should be a number between 0 and 1.");
+    std::vector<Key> keys = sortedKeys(s, desc);
+    if (keys.empty()) return sqlite3_result_null(c);
+    double p = s.x->n;
+    if (!continuous) {
+        size_t at = p == 0 ? 0 : static_cast<size_t>(std::ceil(p * static_cast<double>(keys.size()))) - 1;
+        return resultKey(c, keys[std::min(at, keys.size() - 1)]);
+    }
+    double rn = p * static_cast<double>(keys.size() - 1);
+    size_t lo = static_cast<size_t>(std::floor(rn)), hi = static_cast<size_t>(std::ceil(rn));
+    auto number = [&](const Key& k) -> std::optional<double> {
+        if (k.number) return k.n;
+        if (auto d = parseIsoDate(k.s)) return toDayNumber(*d);
+        return std::nullopt;
+    };
+    auto a = number(keys[lo]), b = number(keys[hi]);
+    if (!a || !b) return resultError(c, 932, "inconsistent datatypes: expected NUMBER got CHAR");
+    double v = lo == hi ? *a : (static_cast<double>(hi) - rn) * *a + (rn - static_cast<double>(lo)) * *b;
+    if (keys[lo].number) return resultNumber(c, v);
+    resultText(c, isoDate(fromDayNumber(v)));
+}
+
+void hypothetical(sqlite3_context* c, const State& s, int kind, bool desc)
+{
+    if (!s.x || s.x->null) return sqlite3_result_null(c);
+    const Key& x = *s.x;
+    double before = 0, notAfter = 0;
+    std::vector<Key> distinctBefore;
+    for (const Entry& e : s.entries) {
+        bool precedes = desc ? x < e.key : e.key < x;
+        if (precedes) {
+            ++before;
+            distinctBefore.push_back(e.key);
+        }
+        if (precedes || e.key == x) ++notAfter;
+    }
+    std::sort(distinctBefore.begin(), distinctBefore.end());
+    double distinct = static_cast<double>(std::unique(distinctBefore.begin(), distinctBefore.end()) - distinctBefore.begin());
+    double rows = static_cast<double>(s.entries.size());
+    switch (kind) {
+    case 2: return resultNumber(c, before + 1);
+    case 3: return resultNumber(c, distinct + 1);
+    case 4: return resultNumber(c, (notAfter + 1) / (rows + 1));
+    default: return resultNumber(c, rows == 0 ? 0 : before / rows);
+    }
+}
+
+int kindOf(sqlite3_context* c) { return *static_cast<const int*>(sqlite3_user_data(c)); }
+
+void keepValue(sqlite3_context* c, const State& s)
+{
+    int kind = kindOf(c);
+    if (s.entries.empty()) return kind == 14 ? sqlite3_result_int(c, 0) : sqlite3_result_null(c);
+    // the first (or last) key in the order, NULL keys aside
+    Key best = s.entries.front().key;
+    for (const Entry& e : s.entries) {
+        bool before = s.desc != s.last ? best < e.key : e.key < best;
+        if (before) best = e.key;
+    }
+    std::vector<Key> values;
+    for (const Entry& e : s.entries)
+        if (e.key == best && !e.value.null) values.push_back(e.value);
+    if (kind == 14) return sqlite3_result_int64(c, static_cast<sqlite3_int64>(values.size()));
+    if (values.empty()) return sqlite3_result_null(c);
+    if (kind == 10) return resultKey(c, *std::min_element(values.begin(), values.end()));
+    if (kind == 11) return resultKey(c, *std::max_element(values.begin(), values.end()));
+    double sum = 0;
+    for (const Key& v : values) {
+        if (!v.number) return resultError(c, 1722, "invalid number");
+        sum += v.n;
+    }
+    resultNumber(c, kind == 12 ? sum : sum / static_cast<double>(values.size()));
+}
+
+void value(sqlite3_context* c)
+{
+    State* s = stateOf(c, false);
+    State empty;
+    const State& st = s ? *s : empty;
+    int kind = kindOf(c);
+    if (kind >= 10) return keepValue(c, st);
+    if (kind <= 1) return percentile(c, st, kind == 0, st.desc);
+    hypothetical(c, st, kind, st.desc);
+}
+
+void final(sqlite3_context* c)
+{
+    value(c);
+    if (State* s = stateOf(c, false)) {
+        delete s;
+        *static_cast<State**>(sqlite3_aggregate_context(c, 0)) = nullptr;
+    }
+}
+
+}  // namespace
+
+void registerOrderedAggregates(sqlite3* db)
+{
+    static const struct {
+        const char* name;
+        int args;
+        int kind;
+    } functions[] = {{"SBX_WG_PERCENTILE_CONT", 3, 0}, {"SBX_WG_PERCENTILE_DISC", 3, 1}, {"SBX_WG_RANK", 3, 2},
+                     {"SBX_WG_DENSE_RANK", 3, 3},      {"SBX_WG_CUME_DIST", 3, 4},       {"SBX_WG_PERCENT_RANK", 3, 5},
+                     {"SBX_KEEP_MIN", 4, 10},          {"SBX_KEEP_MAX", 4, 11},          {"SBX_KEEP_SUM", 4, 12},
+                     {"SBX_KEEP_AVG", 4, 13},          {"SBX_KEEP_COUNT", 4, 14}};
+    for (const auto& f : functions)
+        sqlite3_create_window_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<int*>(&f.kind), step, final,
+                                       value, inverse, nullptr);
+}
+
+}  // namespace tvx::oracle::sandbox

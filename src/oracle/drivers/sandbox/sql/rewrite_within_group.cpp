@@ -1,0 +1,87 @@
+// Ordered-set aggregates: PERCENTILE_CONT / PERCENTILE_DISC (p) WITHIN GROUP (ORDER BY key), the
+// hypothetical RANK / DENSE_RANK / CUME_DIST / PERCENT_RANK (x) WITHIN GROUP (ORDER BY key), and
+// AGG(expr) KEEP (DENSE_RANK FIRST | LAST ORDER BY key): calls of SBX_WG_name and SBX_KEEP_name,
+// which also run as window functions when OVER (...) follows.
+#include <set>
+
+#include "oracle/drivers/sandbox/sql/query_block.h"
+#include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+
+namespace tvx::oracle::sandbox {
+namespace {
+
+struct OrderKey {
+    size_t b, e;  // the key expression
+    bool desc = false;
+};
+
+// ORDER BY key [ASC | DESC] [NULLS FIRST | LAST] between `b` and `e`; one key only.
+OrderKey orderKey(const Rewrite& r, size_t b, size_t e, const std::string& construct)
+{
+    if (!(r.isWord(b, "ORDER") && r.isWord(b + 1, "BY"))) failAt(r, b, 924, "missing BY keyword");
+    OrderKey k{b + 2, e};
+    if (r.isWord(k.e - 2, "NULLS"))
+        failAt(r, k.e - 2, 3001, "unimplemented feature: NULLS FIRST | LAST in " + construct + " is not supported by the sandbox database");
+    if (r.isWord(k.e - 1, "DESC")) { k.desc = true; --k.e; }
+    else if (r.isWord(k.e - 1, "ASC")) --k.e;
+    if (splitTopLevel(r, k.b, k.e, ",").size() != 1)
+        failAt(r, k.b, 3001, "unimplemented feature: " + construct + " ordered by more than one key is not supported by the sandbox database");
+    return k;
+}
+
+const std::set<std::string> kWithinGroup = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "CUME_DIST", "PERCENT_RANK"};
+const std::set<std::string> kKeep = {"MIN", "MAX", "SUM", "AVG", "COUNT"};
+
+// FN ( x ) WITHIN GROUP ( ORDER BY key ) at `i`.
+void withinGroup(Rewrite& r, size_t i)
+{
+    size_t close = r.closeParen(i + 1);
+    size_t open = close + 3, groupClose = r.closeParen(open);
+    if (groupClose >= r.toks.size()) failAt(r, open, 907, "missing right parenthesis");
+    std::string name = r.toks[i].key;
+    if (splitTopLevel(r, i + 2, close, ",").size() != 1)
+        failAt(r, i + 2, 3001, "unimplemented feature: " + name + " of several values is not supported by the sandbox database");
+    OrderKey k = orderKey(r, open + 1, groupClose, name + " ... WITHIN GROUP");
+    TokenBuilder t(r.toks[i].origin);
+    t.sql("SBX_WG_" + name + " ( (").copy(r, i + 2, close).sql(") , (").copy(r, k.b, k.e);
+    t.sql(std::string(") , ") + (k.desc ? "1" : "0") + " )");
+    replaceTokens(r, i, groupClose + 1, t.toks);
+}
+
+// AGG ( expr ) KEEP ( DENSE_RANK FIRST | LAST ORDER BY key ) at `i`.
+void keep(Rewrite& r, size_t i)
+{
+    size_t close = r.closeParen(i + 1);
+    size_t open = close + 2, keepClose = r.closeParen(open);
+    if (keepClose >= r.toks.size()) failAt(r, open, 907, "missing right parenthesis");
+    if (!r.isWord(open + 1, "DENSE_RANK") || !(r.isWord(open + 2, "FIRST") || r.isWord(open + 2, "LAST")))
+        failAt(r, open + 1, 3001, "unimplemented feature: KEEP without DENSE_RANK FIRST | LAST is not supported by the sandbox database");
+    bool last = r.isWord(open + 2, "LAST");
+    OrderKey k = orderKey(r, open + 3, keepClose, "KEEP (DENSE_RANK ...)");
+    size_t arg = i + 2;
+    if (r.isWord(arg, "DISTINCT") || r.isWord(arg, "ALL"))
+        failAt(r, arg, 3001, "unimplemented feature: DISTINCT in an aggregate with KEEP is not supported by the sandbox database");
+    TokenBuilder t(r.toks[i].origin);
+    t.sql("SBX_KEEP_" + r.toks[i].key + " ( (");
+    if (r.isSym(arg, "*") && arg + 1 == close) t.sql("1");
+    else t.copy(r, arg, close);
+    t.sql(") , (").copy(r, k.b, k.e).sql(std::string(") , ") + (k.desc ? "1" : "0") + " , " + (last ? "1" : "0") + " )");
+    replaceTokens(r, i, keepClose + 1, t.toks);
+}
+
+}  // namespace
+
+void rewriteWithinGroup(Rewrite& r)
+{
+    for (size_t i = r.toks.size(); i-- > 0;) {
+        if (r.toks[i].kind != TokenKind::Word || !r.isSym(i + 1, "(") || (i > 0 && r.isSym(i - 1, "."))) continue;
+        size_t close = r.closeParen(i + 1);
+        if (close >= r.toks.size()) continue;
+        const std::string& name = r.toks[i].key;
+        if (kWithinGroup.count(name) && r.isWord(close + 1, "WITHIN") && r.isWord(close + 2, "GROUP") && r.isSym(close + 3, "("))
+            withinGroup(r, i);
+        else if (kKeep.count(name) && r.isWord(close + 1, "KEEP") && r.isSym(close + 2, "(")) keep(r, i);
+    }
+}
+
+}  // namespace tvx::oracle::sandbox
