@@ -43,6 +43,8 @@ std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner,
 bool registerLobFunction(SandboxConnection& connection, const std::string& name);
 
 void registerTriggerFunctions(SandboxConnection& connection);
+// Keeps the rows each transaction writes, which an autonomous PL/SQL unit sets aside.
+void trackTransactionRows(SandboxConnection& connection);
 void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);
 void forgetTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name);
 void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);

@@ -422,6 +422,8 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
         return num(text, start, t - start);
     };
     while (i < fmt.size()) {
+        // input shorter than its format: the elements left keep their defaults
+        if (text.find_first_not_of(' ', t) == std::string_view::npos) break;
         const FormatPiece piece = nextFormatPiece(fmt, i);
         if (piece.kind == FormatPiece::Literal) {
             if (!startsWithI(text, t, piece.text)) throw FormatError{1861, "literal does not match format string"};

@@ -27,6 +27,7 @@ struct TypeSpec {
     std::string name;            // Named: a user type; %TYPE / %ROWTYPE: the referenced name
     std::string attribute;       // "TYPE" or "ROWTYPE" for anchored types
     std::vector<std::pair<std::string, std::shared_ptr<TypeSpec>>> fields;  // Record
+    std::vector<std::shared_ptr<const Expr>> fieldDefaults;  // Record: per field, null when none
     std::shared_ptr<TypeSpec> element;  // Table
     bool indexByText = false, dense = false;
     size_t at = 0;
@@ -133,6 +134,7 @@ struct Block {
     StmtList body;
     std::vector<Handler> handlers;
     bool hasHandlers = false;
+    bool autonomous = false;  // PRAGMA AUTONOMOUS_TRANSACTION
     size_t at = 0;
 };
 

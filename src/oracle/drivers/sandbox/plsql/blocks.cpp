@@ -137,6 +137,12 @@ bool handles(Engine& e, const Handler& h, const PlError& err)
 
 Flow Engine::runBlockNode(const Block& b, Scope* parentScope)
 {
+    if (b.autonomous) return runAutonomous(*this, [&] { return runBlockBody(b, parentScope); });
+    return runBlockBody(b, parentScope);
+}
+
+Flow Engine::runBlockBody(const Block& b, Scope* parentScope)
+{
     Scope scope;
     scope.parent = parentScope;
     scope.label = b.label;

@@ -26,8 +26,22 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
          {"SET_CLIENT_INFO", "SET_MODULE", "SET_ACTION", "READ_CLIENT_INFO", "READ_MODULE", "SET_SESSION_LONGOPS"}},
         {"DBMS_LOCK", {"SLEEP"}},
         {"DBMS_SESSION", {"SLEEP"}},
-        {"UTL_RAW", {"CAST_TO_RAW", "CAST_TO_VARCHAR2", "LENGTH", "CONCAT", "SUBSTR", "CAST_FROM_NUMBER"}},
-        {"DBMS_UTILITY", {"GET_TIME", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE"}},
+        {"UTL_RAW",
+         {"CAST_TO_RAW", "CAST_TO_VARCHAR2", "CAST_TO_NVARCHAR2", "LENGTH", "CONCAT", "SUBSTR", "CAST_FROM_BINARY_INTEGER",
+          "CAST_TO_BINARY_INTEGER", "BIT_AND", "BIT_OR", "BIT_XOR", "BIT_COMPLEMENT", "COMPARE", "REVERSE", "COPIES", "XRANGE",
+          "BIG_ENDIAN", "LITTLE_ENDIAN", "MACHINE_ENDIAN"}},
+        {"UTL_ENCODE", {"BASE64_ENCODE", "BASE64_DECODE", "TEXT_ENCODE", "TEXT_DECODE", "BASE64", "QUOTED_PRINTABLE"}},
+        {"UTL_I18N", {"STRING_TO_RAW", "RAW_TO_CHAR", "RAW_TO_NCHAR"}},
+        {"DBMS_UTILITY",
+         {"GET_TIME", "GET_CPU_TIME", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
+          "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY"}},
+        {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
+        {"DBMS_ASSERT",
+         {"NOOP", "SIMPLE_SQL_NAME", "QUALIFIED_SQL_NAME", "SQL_OBJECT_NAME", "SCHEMA_NAME", "ENQUOTE_NAME", "ENQUOTE_LITERAL"}},
+        {"DBMS_CRYPTO", {"HASH", "HASH_MD4", "HASH_MD5", "HASH_SH1", "HASH_SH256", "HASH_SH384", "HASH_SH512"}},
+        // reaching the operating system: they compile, and a call says the sandbox does not offer them
+        {"UTL_FILE", {}}, {"UTL_HTTP", {}}, {"UTL_TCP", {}}, {"UTL_SMTP", {}}, {"UTL_MAIL", {}},
+        {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},
     };
     return m;
 }
@@ -65,9 +79,9 @@ std::vector<CompileError> Checker::run()
         declareAll(u_.decls);
         checkDeclarations(u_.decls);
     }
-    if (u_.type == "TRIGGER")
-        for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
-            scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
+    // FALSE outside a trigger, but known everywhere
+    for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
+        scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
     if (u_.block && !terminated_) block(*u_.block);
     for (const auto& [label, at] : strayGotos_)
         error(at, allLabels_.count(label) ? "PLS-00375: illegal GOTO statement; this GOTO cannot transfer control to label '" + label + "'"
@@ -357,7 +371,7 @@ void Checker::name(const Expr& e, bool target)
     if (first.name == "RAISE_APPLICATION_ERROR") return;
     auto supplied = suppliedMembers().find(first.name);
     if (supplied != suppliedMembers().end()) {
-        if (parts.size() > 1 && !supplied->second.count(parts[1].name))
+        if (parts.size() > 1 && !supplied->second.empty() && !supplied->second.count(parts[1].name))
             error(parts[1].at, "PLS-00302: component '" + parts[1].name + "' must be declared");
         return;
     }

@@ -248,6 +248,14 @@ PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t a
                 frame().statementAt = at;
                 raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + sub.name + "'");
             }
+            // a default names what the declaring unit sees, not the caller
+            Frame declaring;
+            declaring.unit = ref.unit;
+            declaring.package = ref.package;
+            declaring.scope = ref.scope;
+            declaring.label = ref.unit->type != "BLOCK" ? ref.unit->owner + "." + ref.unit->name : std::string();
+            if (ref.unit->type == "BLOCK") declaring.binds = frame().binds;
+            FrameGuard g(*this, declaring);
             values[k] = eval(*sub.params[k].defaultValue);
         }
     std::vector<PlValue> outs;

@@ -510,7 +510,8 @@ static Flow execInner(Engine& e, const Stmt& s)
     case K::Block: return e.runBlockNode(*s.block, e.frame().scope);
     case K::Commit:
     case K::Rollback:
-        if (e.frame().unit->type == "TRIGGER") e.raise(4092, std::string("cannot ") + (s.kind == K::Commit ? "COMMIT" : "ROLLBACK") + " in a trigger");
+        if (s.kind == K::Commit) checkAutonomousCommit(e);
+        if (e.frame().unit->type == "TRIGGER" && !e.autonomousDepth_) e.raise(4092, std::string("cannot ") + (s.kind == K::Commit ? "COMMIT" : "ROLLBACK") + " in a trigger");
         s.kind == K::Commit ? e.connection().commitWork() : e.connection().rollbackWork();
         return Flow::Normal;
     default: e.raise(6550, "PLS-00999: implementation restriction (may be temporary): statement not supported");

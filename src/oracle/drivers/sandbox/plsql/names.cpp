@@ -295,9 +295,11 @@ PlValue Engine::initialValue(const TypePtr& declared)
     if (!t) return {};
     if (t->base == TypeSpec::Base::Record) {
         auto r = std::make_shared<Record>();
-        for (auto& [n, ft] : t->fields) {
+        for (size_t k = 0; k < t->fields.size(); ++k) {
+            const auto& [n, ft] = t->fields[k];
             r->names.push_back(n);
-            r->values.push_back(initialValue(ft));
+            const Expr* init = k < t->fieldDefaults.size() ? t->fieldDefaults[k].get() : nullptr;
+            r->values.push_back(init ? coerce(eval(*init), resolveType(ft).get(), init->at) : initialValue(ft));
         }
         return PlValue::record(r);
     }
@@ -366,7 +368,8 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             return cursorAttribute(*this, en->var.value.cur(), e.attribute);
         raise(6550, "PLS-00201: identifier '" + first.name + "' must be declared");
     }
-    if (first.call && parts.size() == 1 && first.name == "UPDATING")
+    if (parts.size() == 1 && (first.name == "UPDATING" || first.name == "INSERTING" || first.name == "DELETING") &&
+        (first.call || !lookup(first.name)))
         if (auto r = triggerPredicate(first)) return *r;
     Entry* en = lookup(first.name);
     size_t from = 1;

@@ -287,8 +287,10 @@ TypePtr Parser::typeBody(bool stored)
             std::string f = name();
             TypePtr ft = type();
             if (accept("NOT")) { expect("NULL"); ft->notNull = true; }
-            if (acceptSym(":=") || accept("DEFAULT")) expression();  // field defaults start as NULL here
+            std::shared_ptr<const Expr> init;
+            if (acceptSym(":=") || accept("DEFAULT")) init = expression();
             t->fields.emplace_back(f, ft);
+            t->fieldDefaults.push_back(std::move(init));
         } while (acceptSym(","));
         expectSym(")");
     } else if (accept("TABLE")) {
@@ -419,6 +421,8 @@ std::unique_ptr<Block> Parser::block(bool declareSection)
     auto b = std::make_unique<Block>();
     b->at = peek().begin;
     if (accept("DECLARE") || declareSection) declarations(b->decls, false);
+    for (const Declaration& d : b->decls)
+        b->autonomous |= d.kind == Declaration::Kind::Pragma && d.pragma == "AUTONOMOUS_TRANSACTION";
     expect("BEGIN");
     b->body = statements({"EXCEPTION", "END"});
     handlers(*b);
@@ -958,6 +962,7 @@ ExprPtr Parser::sqlFragment(size_t begin)
     e->tokBegin = begin;
     e->at = u_.tokens[begin].begin;
     int depth = 0;
+    next();  // the function's name; its arguments follow
     do {
         if (peek().sym("(")) ++depth;
         if (peek().sym(")")) --depth;

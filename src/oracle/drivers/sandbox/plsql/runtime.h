@@ -160,6 +160,7 @@ public:
 
     // ---- used by the parts of the interpreter ----
     Frame& frame() { return *frames_.back(); }
+    const std::vector<Frame*>& frames() const { return frames_; }
     std::string dateFormat() const;
     [[noreturn]] void raise(int code, const std::string& text);
     [[noreturn]] void raiseValueError(const std::string& detail);
@@ -169,6 +170,9 @@ public:
     Flow execList(const StmtList& list);
     Flow exec(const Stmt& s);
     Flow runBlockNode(const Block& b, Scope* parentScope);
+    Flow runBlockBody(const Block& b, Scope* parentScope);
+    int autonomousDepth_ = 0;  // running inside a PRAGMA AUTONOMOUS_TRANSACTION unit
+    std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
 
     // expressions
@@ -267,6 +271,12 @@ struct FrameGuard {
     FrameGuard(Engine& engine, Frame& f) : e(engine) { e.enterFrame(f); }
     ~FrameGuard() { e.leaveFrame(); }
 };
+
+// Runs an autonomous unit's block: the caller's uncommitted rows are set aside while it runs,
+// so it neither sees them nor commits them; leaving it with work uncommitted is ORA-06519.
+Flow runAutonomous(Engine& e, const std::function<Flow()>& body);
+// Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.
+void checkAutonomousCommit(Engine& e);
 
 // Line and column (1-based, in characters) of a byte offset.
 std::pair<int, int> lineAndColumn(const std::string& text, size_t offset);

@@ -1,76 +1,13 @@
 // The supplied packages scripts commonly call: DBMS_OUTPUT, DBMS_LOB, DBMS_STATS,
-// DBMS_APPLICATION_INFO, DBMS_LOCK, UTL_RAW, DBMS_UTILITY and RAISE_APPLICATION_ERROR.
+// DBMS_APPLICATION_INFO, DBMS_LOCK, DBMS_UTILITY and RAISE_APPLICATION_ERROR.
 #include <chrono>
 #include <thread>
 
-#include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/supplied_args.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
 namespace {
-
-// The arguments of one call by parameter name (named notation) or position.
-class Args {
-public:
-    Args(Engine& e, const NamePart& p, std::initializer_list<const char*> names) : e_(e), p_(p), names_(names) {}
-
-    const Expr* expr(size_t k) const
-    {
-        for (const Arg& a : p_.args)
-            if (!a.name.empty() && k < names_.size() && a.name == names_[k]) return a.value.get();
-        if (k < p_.args.size() && p_.args[k].name.empty()) return p_.args[k].value.get();
-        return nullptr;
-    }
-    bool has(size_t k) const { return expr(k) != nullptr; }
-    PlValue value(size_t k) const
-    {
-        const Expr* x = expr(k);
-        return x ? e_.eval(*x) : PlValue();
-    }
-    std::string text(size_t k) const { return value(k).asText(e_.dateFormat()); }
-    int64_t integer(size_t k, int64_t dflt) const
-    {
-        PlValue v = value(k);
-        return v.isNull() ? dflt : v.asInteger();
-    }
-    void out(size_t k, PlValue v) const
-    {
-        const Expr* x = expr(k);
-        if (!x) e_.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + p_.name + "'");
-        e_.assign(*x, std::move(v));
-    }
-
-private:
-    Engine& e_;
-    const NamePart& p_;
-    std::vector<const char*> names_;
-};
-
-std::string hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(Engine& e, const std::string& h)
-{
-    auto val = [&](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        e.raise(6502, "PL/SQL: numeric or value error: hex to raw conversion error");
-    };
-    std::string out;
-    size_t k = h.size() % 2;
-    if (k) out += static_cast<char>(val(h[0]));
-    for (; k + 1 < h.size(); k += 2) out += static_cast<char>(val(h[k]) * 16 + val(h[k + 1]));
-    return out;
-}
 
 bool dbmsOutput(Engine& e, const std::string& proc, const NamePart& p)
 {
@@ -268,26 +205,6 @@ void sleepSeconds(Engine& e, double seconds)
     e.connection().checkCancel();
 }
 
-bool utlRaw(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
-{
-    Args a(e, p, {"R", "N", "M"});
-    if (proc == "CAST_TO_RAW") r = PlValue::text(hex(a.text(0)));
-    else if (proc == "CAST_TO_VARCHAR2") r = PlValue::text(unhex(e, a.text(0)));
-    else if (proc == "LENGTH") r = a.value(0).isNull() ? PlValue() : PlValue::integer(static_cast<int64_t>(unhex(e, a.text(0)).size()));
-    else if (proc == "CONCAT") {
-        std::string out;
-        for (size_t k = 0; k < p.args.size(); ++k) out += a.text(k);
-        r = PlValue::text(out);
-    } else if (proc == "SUBSTR") {
-        std::string bytes = unhex(e, a.text(0));
-        int64_t pos = a.integer(1, 1);
-        size_t from = pos < 0 ? bytes.size() - static_cast<size_t>(-pos) : static_cast<size_t>(pos - 1);
-        r = PlValue::text(hex(bytes.substr(std::min(from, bytes.size()), a.has(2) ? static_cast<size_t>(a.integer(2, 0)) : std::string::npos)));
-    } else if (proc == "CAST_FROM_NUMBER") r = PlValue::text(hex(a.text(0)));
-    else return false;
-    return true;
-}
-
 }  // namespace
 
 bool Engine::supplied(const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r)
@@ -295,17 +212,26 @@ bool Engine::supplied(const std::string& pkg, const std::string& proc, const Nam
     r = PlValue();
     if (pkg.empty()) {
         if (proc != "RAISE_APPLICATION_ERROR") return false;
-        Args a(*this, p, {"NUM", "MSG"});
+        Args a(*this, p, {"NUM", "MSG", "KEEPERRORSTACK"});
         int64_t code = a.integer(0, -20000);
         if (code > -20000 || code < -20999)
             raise(21000, "error number argument to raise_application_error of " + std::to_string(code) + " is out of range");
-        raise(static_cast<int>(-code), a.text(1).empty() ? " " : a.text(1));
+        std::string text = a.text(1).empty() ? " " : a.text(1);
+        if (a.has(2) && a.value(2).asBool() && currentError_) {
+            // the error being handled stays on the stack, below the new one
+            PlError err;
+            err.code = static_cast<int>(-code);
+            err.message = oracleMessage(err.code, text);
+            err.stack = "\n" + currentError_->message + currentError_->stack;
+            throw err;
+        }
+        raise(static_cast<int>(-code), text);
     }
     if (pkg == "DBMS_OUTPUT") return dbmsOutput(*this, proc, p);
+    if (suppliedMore(*this, pkg, proc, p, r)) return true;
     if (pkg == "DBMS_LOB") return dbmsLob(*this, proc, p, r);
     if (pkg == "DBMS_STATS") return dbmsStats(*this, proc, p);
     if (pkg == "DBMS_APPLICATION_INFO") return applicationInfo(*this, proc, p);
-    if (pkg == "UTL_RAW") return utlRaw(*this, proc, p, r);
     if ((pkg == "DBMS_LOCK" || pkg == "DBMS_SESSION") && proc == "SLEEP") {
         sleepSeconds(*this, Args(*this, p, {"SECONDS"}).value(0).asDouble());
         return true;

@@ -448,20 +448,22 @@ void Engine::runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& s
     }
 }
 
-// UPDATING('COL') in a trigger: whether the UPDATE sets that column.
+// INSERTING, UPDATING, DELETING and UPDATING('COL'): what the innermost trigger firing runs
+// for; FALSE outside any trigger.
 std::optional<PlValue> Engine::triggerPredicate(const NamePart& call)
 {
-    if (call.name != "UPDATING" || call.args.size() != 1) return std::nullopt;
+    if (call.call && (call.name != "UPDATING" || call.args.size() != 1)) return std::nullopt;
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
         TriggerRow* tr = (*it)->trigger;
         if (!tr) continue;
+        if (!call.call) return PlValue::boolean(call.name == (tr->event == "INSERT" ? "INSERTING" : tr->event == "UPDATE" ? "UPDATING" : "DELETING"));
         if (tr->event != "UPDATE" || !tr->updated) return PlValue::boolean(false);
         std::string col = upperAscii(eval(*call.args[0].value).asText());
         for (const std::string& c : *tr->updated)
             if (upperAscii(c) == col) return PlValue::boolean(true);
         return PlValue::boolean(false);
     }
-    return std::nullopt;
+    return PlValue::boolean(false);
 }
 
 // The enabled triggers of owner.table for `event` at `timing`, row or statement level, in the

@@ -1,0 +1,33 @@
+// The supplied packages after the first few, and those that would reach the operating system,
+// which the sandbox does not offer.
+#include <set>
+
+#include "oracle/drivers/sandbox/plsql/supplied_args.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+bool suppliedRaw(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsRandom(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsAssert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+
+const std::set<std::string>& unavailablePackages()
+{
+    static const std::set<std::string> s = {"UTL_FILE", "UTL_HTTP", "UTL_TCP", "UTL_SMTP", "UTL_MAIL", "DBMS_SCHEDULER", "DBMS_JOB", "DBMS_PIPE"};
+    return s;
+}
+
+bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r)
+{
+    if (unavailablePackages().count(pkg))
+        e.raise(6550, "PLS-00999: implementation restriction (may be temporary): " + pkg +
+                          " is not available in the sandbox database: it would reach the operating system");
+    if (pkg == "DBMS_RANDOM") return dbmsRandom(e, proc, p, r);
+    if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
+    if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
+    if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
+    return suppliedRaw(e, pkg, proc, p, r);
+}
+
+}  // namespace tvx::oracle::sandbox::plsql
