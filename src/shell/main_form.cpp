@@ -18,7 +18,7 @@
 #include "data/main_dm.h"
 #include "text/vx_str_utils.h"
 #include "shell/output_pane.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/script_editor.h"
 
 namespace tvx {

@@ -14,7 +14,7 @@
 #include "shell/main_form.h"
 #include "shell/script_editor.h"
 #include "shell/skin_manager.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx {
 

@@ -10,10 +10,10 @@
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "shell/output_pane.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/script_editor.h"
 #include "oracle/driver_registry.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx::testing {
 
