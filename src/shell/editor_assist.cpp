@@ -198,7 +198,8 @@ bool TEditorAssist::HandleKey(QKeyEvent* key)
 bool TEditorAssist::HandleDrop(QEvent* event)
 {
     auto* drop = static_cast<QDropEvent*>(event);
-    if (!fromGrid(drop->source()) || !drop->mimeData()->hasText())
+    const bool column = fromGrid(drop->source()) || drop->mimeData()->hasFormat(kColumnMime);
+    if (!column || !drop->mimeData()->hasText())
         return false;
     drop->acceptProposedAction();
     if (event->type() == QEvent::Drop)

@@ -13,6 +13,10 @@ namespace tvx {
 class TScriptEditor;
 class TCompletionPopup;
 
+// Marks a drag of a grid column title (its text is the column's name), for drags whose source
+// widget is not known (from another window of the program).
+inline constexpr const char* kColumnMime = "application/x-tarvex-grid-column";
+
 class TEditorAssist : public QObject {
     Q_OBJECT
 public:
