@@ -1,10 +1,14 @@
 // The services around the editor: script files, completion lists, skins, help and window sizes.
 // Each lives in its own object; the window only creates them and hands them its actions.
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include "shell/editor_assist.h"
 #include "shell/main_form.h"
 #include "shell/script_files.h"
+#include "shell/skins.h"
+#include "shell/window_services.h"
 
 namespace tvx {
 
@@ -12,7 +16,10 @@ void TMainForm::CreateEditorServices()
 {
     files_ = new TScriptFiles(*this);
     assist_ = new TEditorAssist(seSQL, this);
-    for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actFileSaveAs"})
+    services_ = new TWindowServices(*this, QDir(QCoreApplication::applicationDirPath()).filePath("Skins"));
+    for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actFileSaveAs", "actWindow800x600",
+                             "actWindow640x480", "actWindowCold", "actContents", "actHelpBeginWork", "actHelpManual",
+                             "actSite", "actAbout"})
         laterActions_.remove(name);
 }
 

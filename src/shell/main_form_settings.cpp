@@ -17,6 +17,8 @@
 #include "shell/script_editor.h"
 #include "shell/script_files.h"
 #include "shell/skin_manager.h"
+#include "shell/skins.h"
+#include "shell/window_services.h"
 #include "data/vx_reg_utils.h"
 
 namespace tvx {
@@ -69,6 +71,7 @@ void TMainForm::LoadSettings()
     auto store = OpenSettingsStore();
     store->beginGroup("Application");
     skinName_ = ReadRegString(*store, "SkinName", "WEB2");
+    services_->Skins().Select(skinName_, false);
     store->endGroup();
     store->beginGroup("Logon");
     dm_.Session.LogonUsername =
@@ -139,6 +142,8 @@ void TMainForm::SaveSettings()
 {
     auto store = OpenSettingsStore();
     store->beginGroup("Application");
+    if (!services_->Skins().Current().isEmpty())
+        skinName_ = services_->Skins().Current();
     store->setValue("SkinName", skinName_);
     store->endGroup();
     store->beginGroup("Logon");
