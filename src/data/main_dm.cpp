@@ -14,7 +14,7 @@
 #include "engine/session_banner.h"
 #include "oracle/connect_string.h"
 #include "oracle/query.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {

@@ -43,6 +43,14 @@ public:
     TVxOracleScript& Script() { return host_->Engine(); }
     // Output written on any thread, waiting for the window.
     OutputQueue& Output() { return output_; }
+    // Lines of the window's own into the output, through the host as a command writes them.
+    void WriteOutput(std::string text, int color, bool newParagraph, int size = 10, unsigned styles = 0)
+    {
+        host_->Write(OutputPiece{std::move(text), color, newParagraph, size, styles});
+    }
+    void WriteLine(std::string text, int color) { WriteOutput(std::move(text), color, true); }
+    void WriteSpacer(int color) { WriteOutput("\r\n", color, false, 4); }
+    void ClearOutput() { host_->ClearOutput(); }
 
     // --- Runs -------------------------------------------------------------------------------
     // From Run until the window has handled the end of the run.

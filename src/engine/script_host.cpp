@@ -228,6 +228,16 @@ void ScriptHost::SetOptions(const ScriptOptions& options)
     state_->wake.notify_all();
 }
 
+void ScriptHost::Write(const OutputPiece& piece)
+{
+    state_->script.WriteOutput(piece.text, piece.color, piece.newParagraph, piece.size, piece.styles);
+}
+
+void ScriptHost::ClearOutput()
+{
+    state_->script.ClearOutput();
+}
+
 TVxOracleScript& ScriptHost::Engine()
 {
     return state_->script;

@@ -166,6 +166,12 @@ public:
     // the autotrace session happens on the run thread).
     void SetOptions(const ScriptOptions& options);
 
+    // A line of the host's own (a commit it made, a logoff) into the output as a command would
+    // write it: the document, the spool file and OnOutput. Only while no run is going on.
+    void Write(const OutputPiece& piece);
+    // Empties the output document (not the spool file). Only while no run is going on.
+    void ClearOutput();
+
     // The engine itself, for hosts and tests that need more than the above (DEFINE values,
     // bind variables, writing a line of their own). Only while no run is going on, or from
     // inside an event (on the run thread).

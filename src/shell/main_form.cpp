@@ -18,8 +18,9 @@
 #include "data/main_dm.h"
 #include "text/vx_str_utils.h"
 #include "shell/output_pane.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/script_editor.h"
+#include "shell/script_files.h"
 
 namespace tvx {
 
@@ -75,6 +76,7 @@ TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
     connect(&dm_, &TMainDM::loggedOn, this, &TMainForm::LoggedOn);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TMainForm::UpdateActions);
+    CreateEditorServices();
 }
 
 TMainForm::~TMainForm()
@@ -87,8 +89,10 @@ bool TMainForm::Running() const
     return dm_.Running();
 }
 
-bool TMainForm::Start(const QStringList& arguments)
+bool TMainForm::Start(const QStringList& commandLine)
 {
+    QStringList arguments = commandLine;
+    const QString script = TakeScriptArgument(arguments);
     Profile.Load();
     LoadSettings();
     try {
@@ -109,12 +113,19 @@ bool TMainForm::Start(const QStringList& arguments)
     if (!dm_.Session.connected())
         return false;
     ApplyEditorShare(Splitter->height());
+    if (!script.isEmpty())
+        files_->Open(script);
+    files_->OfferRecovery();
     seSQL->setFocus();
     return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!files_->MaybeSave()) {
+        event->ignore();
+        return;
+    }
     if (Running()) {
         // A run in progress ends first: its server call is broken and the engine stops.
         dm_.Stop();
@@ -123,6 +134,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     closing_ = true;
     Profile.Save();
     SaveSettings();
+    files_->DiscardRecovery();
     event->accept();
 }
 
@@ -193,6 +205,7 @@ void TMainForm::UpdateActions()
 
     runEnabled_ = runEnabled_ || seSQL->Modified();
     Action("actRun")->setEnabled(runEnabled_);
+    Action("actFileSave")->setEnabled(seSQL->Modified());
     const bool connected = dm_.Session.connected();
     Action("actCommit")->setEnabled(connected);
     Action("actRollback")->setEnabled(connected);

@@ -27,6 +27,9 @@ class TMainDM;
 class TOutputPane;
 class TScriptEditor;
 class THistoryItem;
+class TScriptFiles;
+class TEditorAssist;
+class TWindowServices;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -53,6 +56,10 @@ public:
     QTreeWidget* CommandList() const { return lvCommands; }
     QLabel* StatusPanel(int index) const { return panels_[index]; }
     bool Running() const;
+    // The script file, the editor's completion lists, the skins, help and window sizes.
+    TScriptFiles* Files() const { return files_; }
+    TEditorAssist* Assist() const { return assist_; }
+    TWindowServices* Services() const { return services_; }
 
     // Shows the output written so far (the engine's fragments queued for the window).
     void RefreshOutput();
@@ -113,6 +120,11 @@ private:
     void ApplyEditorShare(int sharedHeight);
 
     void ShowProgress();
+    // The file, completion, skin, help and window-size services (main_form_services.cpp).
+    void CreateEditorServices();
+    // A script named on the command line (`tarvex FILE.sql`, `tarvex LOGON FILE.sql`), taken out
+    // of the arguments.
+    static QString TakeScriptArgument(QStringList& arguments);
 
     TMainDM& dm_;
     QHash<QString, QAction*> actions_;
@@ -140,6 +152,9 @@ private:
     QStringList recentFiles_;  // kept as read until the recent-files list is built
     bool runEnabled_ = false;
     bool closing_ = false;
+    TScriptFiles* files_ = nullptr;
+    TEditorAssist* assist_ = nullptr;
+    TWindowServices* services_ = nullptr;
 };
 
 }  // namespace tvx

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "data/main_dm.h"
+#include "engine/parse_script.h"
 #include "text/vx_str_utils.h"
 #include "oracle/connect_string.h"
 #include "shell/main_form.h"
@@ -167,7 +168,7 @@ void TMainForm::SyncOptionChecks()
 
 void TMainForm::actClearOutputExecute()
 {
-    dm_.Script().ClearOutput();
+    dm_.ClearOutput();
     while (!dm_.Output().empty())
         dm_.Output().take();
     reOutput->clear();
@@ -181,8 +182,8 @@ void TMainForm::actCommitExecute(bool commit)
         showError(this, e);
         return;
     }
-    dm_.Script().WriteOutput(commit ? "Фиксация транзакции" : "Откат транзакции", clNavy, true, 10, 0);
-    dm_.Script().WriteSpacer(clBlack);
+    dm_.WriteOutput(commit ? "Фиксация транзакции" : "Откат транзакции", clNavy, true, 10, 0);
+    dm_.WriteSpacer(clBlack);
     RefreshOutput();
 }
 
@@ -200,9 +201,9 @@ void TMainForm::actLogoffExecute()
         showError(this, e);
         return;
     }
-    dm_.Script().WriteOutput("Отключение: ", clNavy, false, 10, 0);
-    dm_.Script().WriteOutput(cmbLogonHistory->currentText().toStdString(), clNavy, true, 10, fsBold);
-    dm_.Script().WriteOutput("\r\n", clNavy, true, 4, 0);
+    dm_.WriteOutput("Отключение: ", clNavy, false, 10, 0);
+    dm_.WriteOutput(cmbLogonHistory->currentText().toStdString(), clNavy, true, 10, fsBold);
+    dm_.WriteOutput("\r\n", clNavy, true, 4, 0);
     RefreshOutput();
 }
 
@@ -245,18 +246,15 @@ void TMainForm::LoggedOn(THistoryItem* item)
 
 void TMainForm::actRefreshCommandsExecute()
 {
-    if (Running())
-        return;
     lvCommands->clear();
-    TVxOracleScript& script = dm_.Script();
-    script.Lines.setText(seSQL->text().toStdString());
-    script.Parse();
+    const std::vector<ParsedCommand> commands = ParseScript(seSQL->text().toStdString());
     QList<QTreeWidgetItem*> rows;
-    for (int i = 0; i < script.Commands.Count(); ++i) {
-        const TVxOracleCommand& command = script.Commands[i];
-        rows.append(new QTreeWidgetItem(QStringList{QString::number(i + 1), QString::number(command.Line + 1),
-                                                    QString::fromStdString(command.Caption()),
-                                                    QString::fromStdString(command.ObjectName)}));
+    rows.reserve(static_cast<qsizetype>(commands.size()));
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ParsedCommand& command = commands[i];
+        rows.append(new QTreeWidgetItem(QStringList{QString::number(i + 1), QString::number(command.line + 1),
+                                                    QString::fromStdString(command.caption),
+                                                    QString::fromStdString(command.objectName)}));
     }
     lvCommands->addTopLevelItems(rows);
 }

@@ -8,13 +8,18 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "data/main_dm.h"
 #include "shell/main_form.h"
+#include "shell/recent_files.h"
 #include "shell/script_editor.h"
+#include "shell/script_files.h"
 #include "shell/skin_manager.h"
-#include "shell/vx_reg_utils.h"
+#include "shell/skins.h"
+#include "shell/window_services.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx {
 
@@ -66,6 +71,7 @@ void TMainForm::LoadSettings()
     auto store = OpenSettingsStore();
     store->beginGroup("Application");
     skinName_ = ReadRegString(*store, "SkinName", "WEB2");
+    services_->Skins().Select(skinName_, false);
     store->endGroup();
     store->beginGroup("Logon");
     dm_.Session.LogonUsername =
@@ -102,13 +108,16 @@ void TMainForm::LoadSettings()
 
     store->beginGroup("Recent Files");
     recentFiles_.clear();
-    for (const QString& key : store->childKeys())
+    // Item0, Item1 ... in the order they were written (Item10 after Item9, not after Item1).
+    QStringList keys = store->childKeys();
+    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+        return a.mid(4).toInt() < b.mid(4).toInt();
+    });
+    for (const QString& key : keys)
         if (QString file = ReadRegString(*store, key, QString()); !file.isEmpty())
             recentFiles_ << file;
     store->endGroup();
-    miFileReOpen->clear();
-    for (int i = 0; i < recentFiles_.size(); ++i)
-        miFileReOpen->addAction(QString("%1. %2").arg(i + 1).arg(recentFiles_[i]))->setEnabled(false);
+    files_->LoadRecent(recentFiles_);
 }
 
 void TMainForm::SaveWindowPlacement(QSettings& store)
@@ -133,6 +142,8 @@ void TMainForm::SaveSettings()
 {
     auto store = OpenSettingsStore();
     store->beginGroup("Application");
+    if (!services_->Skins().Current().isEmpty())
+        skinName_ = services_->Skins().Current();
     store->setValue("SkinName", skinName_);
     store->endGroup();
     store->beginGroup("Logon");
@@ -150,6 +161,7 @@ void TMainForm::SaveSettings()
     for (const auto& [key, name] : kScriptOptions)
         WriteRegBool(*store, key, Action(name)->isChecked());
     store->endGroup();
+    recentFiles_ = files_->Recent().Paths();
     store->remove("Recent Files");
     store->beginGroup("Recent Files");
     for (int i = 0; i < recentFiles_.size(); ++i)

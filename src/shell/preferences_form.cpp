@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "data/dialog_buttons.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/skin_manager.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx {
 

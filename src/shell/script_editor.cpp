@@ -93,4 +93,20 @@ void TScriptEditor::ReleaseKeys(const QList<QKeySequence>& keys)
     }
 }
 
+QByteArray TScriptEditor::Bytes() const
+{
+    auto* self = const_cast<TScriptEditor*>(this);
+    const auto length = static_cast<qsizetype>(self->SendScintilla(SCI_GETLENGTH));
+    const auto* text = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArray(text, length);
+}
+
+void TScriptEditor::SetBytes(const QByteArray& utf8)
+{
+    SendScintilla(SCI_SETTEXT, 0ul, utf8.constData());
+    // The line numbers keep room for the script's last line.
+    setMarginWidth(0, QString(QString::number(lines()).size() + 1, '0'));
+    SendScintilla(SCI_GOTOPOS, 0ul);
+}
+
 }  // namespace tvx

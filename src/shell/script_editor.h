@@ -16,6 +16,10 @@ public:
     void ReleaseKeys(const QList<QKeySequence>& keys);
     // Whether the text changed since SetUnmodified.
     bool Modified() const { return isModified(); }
+    // The text as UTF-8 bytes, line ends as they stand, without a copy through QString.
+    QByteArray Bytes() const;
+    // Replaces the text by UTF-8 bytes (a 50 MB script loads without a detour through QString).
+    void SetBytes(const QByteArray& utf8);
 };
 
 }  // namespace tvx

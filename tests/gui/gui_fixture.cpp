@@ -10,10 +10,11 @@
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "shell/output_pane.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/script_editor.h"
+#include "shell/script_files.h"
 #include "oracle/driver_registry.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx::testing {
 
@@ -102,6 +103,10 @@ bool GuiTest::start(const QStringList& arguments)
 {
     dm = std::make_unique<TMainDM>();
     form = std::make_unique<TMainForm>(*dm);
+    // Unsaved text is dropped without a question and no crash copy is offered, unless a test
+    // says otherwise.
+    form->Files()->AskSave = [](const QString&) { return TScriptFiles::Discard; };
+    form->Files()->AskRestore = [] { return false; };
     bool ok = form->Start(arguments);
     if (ok)
         form->show();

@@ -11,8 +11,8 @@
 #include "test_files.h"
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
-#include "shell/profile.h"
-#include "shell/vx_reg_utils.h"
+#include "data/profile.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "gui_fixture.h"
 #include "shell/script_editor.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx::testing {
 namespace {

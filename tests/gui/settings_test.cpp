@@ -12,8 +12,8 @@
 
 #include "gui_fixture.h"
 #include "shell/preferences_form.h"
-#include "shell/profile.h"
-#include "shell/vx_reg_utils.h"
+#include "data/profile.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx::testing {
 namespace {

@@ -1,7 +1,7 @@
-#include "shell/profile.h"
+#include "data/profile.h"
 
 #include "data/main_dm.h"
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "shell/vx_reg_utils.h"
+#include "data/vx_reg_utils.h"
 
 #include <QVariant>
 

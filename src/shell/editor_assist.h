@@ -1,0 +1,58 @@
+// The editor's assistance: the command list (Ctrl+Space) and the constructs list (Ctrl+J), their
+// insertion handler and placeholder jump, and column names dropped from the result grid.
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+
+#include "shell/completion_entries.h"
+
+namespace tvx {
+
+class TScriptEditor;
+class TCompletionPopup;
+
+// Marks a drag of a grid column title (its text is the column's name), for drags whose source
+// widget is not known (from another window of the program).
+inline constexpr const char* kColumnMime = "application/x-tarvex-grid-column";
+
+class TEditorAssist : public QObject {
+    Q_OBJECT
+public:
+    enum List { Commands, Constructs };
+    TEditorAssist(TScriptEditor* editor, QWidget* popupParent);
+
+    // Opens a list narrowed by the word before the caret (nothing opens when no entry matches).
+    void Open(List list);
+    // Inserts the current entry in place of the word being completed.
+    void Complete();
+    void Close();
+    bool IsOpen() const;
+    TCompletionPopup* Popup() const { return popup_; }
+    const QList<CompletionEntry>& Entries(List list) const { return list == Commands ? commands_ : constructs_; }
+
+    // Inserts `entry` for the word before the caret, as choosing it in `list` does.
+    void Insert(const CompletionEntry& entry, List list);
+    // A column name from the grid, at the editor position of `point`, as one undoable step.
+    void DropColumnName(const QString& name, const QPoint& point);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The word before the caret and where it begins (a byte position of the editor).
+    QString WordBeforeCaret(long* start) const;
+    void Renarrow();
+    bool Refill();
+    void Place();
+    bool HandleKey(QKeyEvent* key);
+    bool HandleDrop(QEvent* event);
+
+    TScriptEditor* editor_;
+    TCompletionPopup* popup_;
+    QList<CompletionEntry> commands_, constructs_;
+    List open_ = Commands;
+};
+
+}  // namespace tvx
