@@ -118,6 +118,10 @@ void SandboxConnection::addRowid(PreparedSql& p, std::vector<BindVariable>& bind
     cursor.rowidColumn = static_cast<int>(cursor.columns.size());
 }
 
+// An expression's text has no declared size; the first row's value says nothing of the next
+// rows', so its size is the most a VARCHAR2 holds, as a server reports for such a column.
+constexpr int kUntypedTextSize = 4000;
+
 void SandboxConnection::describeColumns(Cursor& c)
 {
     int n = sqlite3_column_count(c.stmt);
@@ -142,6 +146,7 @@ void SandboxConnection::describeColumns(Cursor& c)
             ci.kind = DataKind::String;
             ci.oracleType = 1;
             ci.displayWidth = 30;
+            ci.size = kUntypedTextSize;
         } else if (base.empty()) {
             int type = c.pendingRow ? sqlite3_column_type(c.stmt, i) : SQLITE_NULL;
             if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -162,7 +167,7 @@ void SandboxConnection::describeColumns(Cursor& c)
                     ci.oracleType = 1;
                     int len = charOffset(tv, tv.size());
                     ci.displayWidth = std::max(1, std::min(len, 4000));
-                    ci.size = ci.displayWidth;
+                    ci.size = kUntypedTextSize;
                 }
             }
         } else if (base == "CLOB" || base == "NCLOB" || base == "BLOB") {
