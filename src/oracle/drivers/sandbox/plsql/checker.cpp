@@ -394,6 +394,8 @@ void Checker::name(const Expr& e, bool target)
             return;
         }
     }
+    // PL/SQL's own functions of collections
+    if (parts.size() == 1 && first.call && first.args.size() == 1 && (first.name == "CARDINALITY" || first.name == "SET")) return;
     // what is left must be SQL's: SYSDATE, USER, seq.NEXTVAL, TO_CHAR(d, fmt) ...
     std::string text, shown;
     for (size_t k = 0; k < parts.size(); ++k) {

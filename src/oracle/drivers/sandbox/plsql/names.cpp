@@ -442,14 +442,32 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             if (!me) raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
             if (me->kind == Entry::Kind::Var) {
                 PlValue scratch;
-                return *walk(*this, &me->var.value, parts, member + 1, false, scratch);
+                // pkg.coll(i): the member's own part carries the index
+                bool indexed = m.call && me->var.value.kind() == PlValue::Kind::Collection;
+                return *walk(*this, &me->var.value, parts, indexed ? member : member + 1, false, scratch);
             }
             if (me->kind == Entry::Kind::Subs) {
                 SubRef ref = chooseOverload(*me, m, wantValue);
                 return invoke(ref, m.args, m.at, wantValue);
             }
+            if (me->kind == Entry::Kind::Type && m.call && parts.size() == member + 1) {
+                // the package's collection or record type: its constructor, seen from the package
+                Frame declaring;
+                declaring.unit = pkg->spec;
+                declaring.package = pkg;
+                declaring.scope = &pkg->scope;
+                declaring.label = pkg->owner + "." + pkg->name;
+                TypePtr t;
+                {
+                    FrameGuard g(*this, declaring);
+                    t = resolveType(me->type);
+                }
+                return construct(t, m);
+            }
             raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
         }
+        if (TypePtr st = parts.size() == 2 && parts[1].call ? suppliedType(first.name + "." + parts[1].name) : nullptr)
+            return construct(st, parts[1]);
         if (auto stored = findStored(first.name, parts[1].name)) {
             if (!mayExecute(first.name, parts[1].name))
                 raise(6550, "PLS-00201: identifier '" + first.name + "." + parts[1].name + "' must be declared");
@@ -517,6 +535,7 @@ bool Engine::callBuiltin(const std::string& fullName, const NamePart& p, PlValue
         r = v.isNull() ? PlValue() : PlValue::boolean(v.asInteger() != 0);
         return true;
     }
+    if ((name == "CARDINALITY" || name == "SET") && n == 1) return collectionFunction(*this, fullName, arg(0), r);
     if (name == "NVL" && n == 2) {
         PlValue a = arg(0);
         r = a.isNull() ? arg(1) : a;

@@ -275,6 +275,16 @@ struct FrameGuard {
 // Runs an autonomous unit's block: the caller's uncommitted rows are set aside while it runs,
 // so it neither sees them nor commits them; leaving it with work uncommitted is ORA-06519.
 Flow runAutonomous(Engine& e, const std::function<Flow()>& body);
+// Nested tables compared and combined: a MULTISET UNION / INTERSECT / EXCEPT [DISTINCT] b,
+// x [NOT] MEMBER OF c, a [NOT] SUBMULTISET OF b; c IS [NOT] A SET, c IS [NOT] EMPTY;
+// CARDINALITY(c) and SET(c) (false when `name` is neither).
+PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, const PlValue& b);
+PlValue collectionCondition(Engine& e, const std::string& op, const PlValue& c);
+bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, PlValue& result);
+
+// SYS.ODCIVARCHAR2LIST, DBMS_UTILITY.UNCL_ARRAY ...: null when `dotted` names no supplied type.
+TypePtr suppliedType(const std::string& dotted);
+
 // Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.
 void checkAutonomousCommit(Engine& e);
 
