@@ -131,6 +131,16 @@ static bool collectionMethod(Engine& en, Collection& c, const NamePart& p, PlVal
 }
 
 // Follows parts [from, end) of a name from a value: fields, elements, methods.
+// Reading an element that is not there: a nested table or VARRAY read outside 1 .. COUNT is
+// ORA-06533, a deleted element or an absent key ORA-01403.
+[[noreturn]] static void missingElement(Engine& en, const Collection& c, const CollectionKey& key)
+{
+    const auto* at = std::get_if<int64_t>(&key);
+    if (c.dense && at && (*at < 1 || c.items.empty() || *at > std::get<int64_t>(c.items.rbegin()->first)))
+        en.raise(6533, "Subscript beyond count");
+    en.raise(1403, "no data found");
+}
+
 static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch)
 {
     for (size_t k = from; k < parts.size(); ++k) {
@@ -149,7 +159,7 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
                 CollectionKey key = keyOf(en, c, en.eval(*p.args[0].value));
                 auto it = c.items.find(key);
                 if (it == c.items.end()) {
-                    if (!create) en.raise(1403, "no data found");
+                    if (!create) missingElement(en, c, key);
                     if (c.dense) en.raise(6533, "Subscript beyond count");
                     PlValue init = c.element ? en.initialValue(std::const_pointer_cast<TypeSpec>(c.element)) : PlValue();
                     it = c.items.emplace(key, init).first;
@@ -387,8 +397,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
                 if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + head.name + "' exists in this scope");
                 Collection& c = *v->coll();
                 if (!c.initialized) raise(6531, "Reference to uninitialized collection");
-                auto it = c.items.find(keyOf(*this, c, eval(*head.args.at(0).value)));
-                if (it == c.items.end()) raise(1403, "no data found");
+                CollectionKey key = keyOf(*this, c, eval(*head.args.at(0).value));
+                auto it = c.items.find(key);
+                if (it == c.items.end()) missingElement(*this, c, key);
                 v = &it->second;
             }
             return *walk(*this, v, parts, from, false, scratch);
