@@ -26,6 +26,17 @@ begin
   dbms_output.put_line('updated ' || sql%rowcount);
 end;
 /
+create table items_copy (id number, state varchar2(10));
+declare
+  type rows_t is table of items%rowtype;
+  r rows_t;
+begin
+  select * bulk collect into r from items order by id;
+  forall i in 1 .. r.count insert into items_copy values (r(i).id, r(i).state || '!');
+  dbms_output.put_line('copied ' || sql%rowcount);
+end;
+/
+select * from items_copy order by id;
 
 select to_char(to_date('24.12.2020', 'DD.MM.YYYY HH24:MI:SS'), 'YYYY-MM-DD HH24:MI:SS') midnight from dual;
 select to_char(to_date('24.12.2020 13', 'DD.MM.YYYY HH24:MI:SS'), 'YYYY-MM-DD HH24:MI:SS') one_pm from dual;

@@ -294,8 +294,9 @@ void Checker::statementParts(const Stmt& s)
         if (s.value) expr(*s.value);
         break;
     case K::ForRange:
-        expr(*s.low);
-        expr(*s.high);
+        if (s.collection) expr(*s.collection);  // FORALL INDICES OF / VALUES OF
+        if (s.low) expr(*s.low);
+        if (s.high) expr(*s.high);
         break;
     case K::ForCursor:
         if (!s.hasSql && s.low) {

@@ -201,6 +201,7 @@ static Flow cursorLoop(Engine& e, const Stmt& s)
 
 static Flow rangeLoop(Engine& e, const Stmt& s)
 {
+    if (s.forall) return runForall(e, s);
     PlValue lo = e.eval(*s.low), hi = e.eval(*s.high);
     if (lo.isNull() || hi.isNull()) e.raiseValueError(": NULL value in the FOR loop range");
     int64_t a = lo.asInteger(), b = hi.asInteger();

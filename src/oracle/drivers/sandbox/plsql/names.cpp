@@ -371,6 +371,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         }
     }
     if (!e.attribute.empty()) {
+        if (parts.size() == 1 && first.name == "SQL" && e.attribute.rfind("BULK_", 0) == 0) return bulkAttribute(*this, e);
         if (parts.size() == 1 && first.name == "SQL") return sqlAttribute(*this, e.attribute);
         Entry* en = lookup(first.name);
         if (en && en->kind == Entry::Kind::Cursor) return cursorAttribute(*this, en->cursor.get(), e.attribute);

@@ -653,6 +653,21 @@ void Parser::forStatement(Stmt& s)
         loopBody(s);
         return;
     }
+    if (forall && (peek().is("INDICES") || peek().is("VALUES")) && peek(1).is("OF")) {
+        s.kind = Stmt::Kind::ForRange;
+        s.forall = true;
+        s.bounds = next().is("INDICES") ? Stmt::Bounds::IndicesOf : Stmt::Bounds::ValuesOf;
+        next();
+        s.collection = nameExpr();
+        if (s.bounds == Stmt::Bounds::IndicesOf && accept("BETWEEN")) {
+            s.low = additive();
+            expect("AND");
+            s.high = additive();
+        }
+        s.saveExceptions = accept("SAVE") && accept("EXCEPTIONS");
+        s.body.push_back(statement());
+        return;
+    }
     s.reverse = accept("REVERSE");
     ExprPtr first = additive();
     if (acceptSym("..")) {
@@ -661,8 +676,7 @@ void Parser::forStatement(Stmt& s)
         s.high = additive();
         if (forall) {
             s.forall = true;
-            accept("SAVE");
-            accept("EXCEPTIONS");
+            s.saveExceptions = accept("SAVE") && accept("EXCEPTIONS");
             s.body.push_back(statement());
             return;
         }
@@ -1018,7 +1032,15 @@ ExprPtr Parser::nameExpr()
         }
         e->parts.push_back(std::move(p));
     } while (acceptSym("."));
-    if (acceptSym("%")) e->attribute = name();
+    if (acceptSym("%")) {
+        e->attribute = name();
+        // SQL%BULK_ROWCOUNT(i), SQL%BULK_EXCEPTIONS(i).ERROR_CODE, SQL%BULK_EXCEPTIONS.COUNT
+        if ((e->attribute == "BULK_ROWCOUNT" || e->attribute == "BULK_EXCEPTIONS") && acceptSym("(")) {
+            e->kids.push_back(expression());
+            expectSym(")");
+        }
+        if (e->attribute == "BULK_EXCEPTIONS" && acceptSym(".")) e->op = name();
+    }
     e->end = u_.tokens[i_ - 1].end;
     return e;
 }
