@@ -1,5 +1,5 @@
 -- FORALL: INDICES OF (with BETWEEN), VALUES OF, SAVE EXCEPTIONS with SQL%BULK_EXCEPTIONS and
--- ORA-24381, SQL%BULK_ROWCOUNT and SQL%ROWCOUNT over all rounds.
+-- ORA-24381, SQL%BULK_ROWCOUNT and SQL%ROWCOUNT over all rounds; dynamic SQL into collections.
 set timing off
 set serveroutput on
 
@@ -36,3 +36,23 @@ begin
 end;
 /
 select * from nums order by n;
+
+-- dynamic SQL: EXECUTE IMMEDIATE ... BULK COLLECT INTO ... USING, OPEN ... FOR text USING
+create table emp (id number, name varchar2(10), sal number);
+insert into emp values (1, 'ann', 100);
+insert into emp values (2, 'bob', 200);
+insert into emp values (3, 'cy', 300);
+declare
+  type names_t is table of varchar2(10);
+  n names_t;
+  c sys_refcursor;
+  v varchar2(10);
+begin
+  execute immediate 'select name from emp where sal > :s order by id' bulk collect into n using 150;
+  dbms_output.put_line(n.count || ' ' || n(1) || ' ' || n(2) || ' ' || sql%rowcount);
+  open c for 'select name from emp where id = :i' using 3;
+  fetch c into v;
+  close c;
+  dbms_output.put_line(v);
+end;
+/
