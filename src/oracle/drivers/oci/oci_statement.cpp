@@ -74,8 +74,9 @@ StatementResult OciStatement::execute(const std::string& sql, std::vector<BindVa
     close();
     bool query = false;
     sword status = run(sql, binds, query);
-    if (status == kError && isStaleCursor(core_->lastError(status).code())) {
-        // A cached cursor a DDL has changed under: prepared afresh, it runs once more.
+    if (status == kError && query && isStaleCursor(core_->lastError(status).code())) {
+        // A cached query whose select list a DDL has changed: prepared afresh, it runs once more.
+        // Anything else is not run twice (a block may have had effects before it failed).
         release(true);
         status = run(sql, binds, query);
     }
