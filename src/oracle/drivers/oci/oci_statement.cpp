@@ -60,9 +60,9 @@ sword OciStatement::run(const std::string& sql, std::vector<BindVariable>& binds
     bound_.resize(binds.size());
     for (size_t i = 0; i < binds.size(); ++i)
         bound_[i].bind(core_, stmt_, binds[i], isPlsql(type) ? kPlsqlTextCapacity : kSqlTextCapacity);
-    if (query) {  // the first rows come back with the execute
+    if (query) {  // the first rows come back with the execute (a speed-up only: a refusal is no error)
         ub4 rows = kPrefetchRows;
-        core_->check(core_->api.attrSet(stmt_, kHtypeStmt, &rows, 0, kAttrPrefetchRows, core_->err));
+        core_->api.attrSet(stmt_, kHtypeStmt, &rows, 0, kAttrPrefetchRows, core_->err);
     }
     BusyScope busy(*core_);
     // A query is only opened here (no rows fetched into the program); anything else runs once.
