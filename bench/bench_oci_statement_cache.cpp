@@ -4,50 +4,21 @@
 // the round trips per statement (a small query's rows come with its execute), and the driver's
 // and engine's own time per statement (the stand-in's time subtracted; the thread's CPU time).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
-#include <time.h>
-
-#include <stdexcept>
 #include <string>
 
 #include "engine/oracle_script.h"
 #include "oracle/drivers/fake/fake_server.h"
 #include "oracle/drivers/oci/oci_driver.h"
-#include "standin_control.h"
+#include "oci_bench_standin.h"
 
 namespace {
 
 using namespace tvx::oracle;
+using tvx::bench::standin;
+using tvx::bench::threadCpuNanos;
 
 constexpr int kRounds = 2500;  // of four statements each
-
-double threadCpuNanos()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-}
-
-struct Standin {
-    StandinUseDriverFn use;
-    StandinCountersFn counters;
-    StandinMoreCountersFn more;
-    StandinResetCountersFn reset;
-};
-
-Standin& standin()
-{
-    static Standin s = [] {
-        void* h = dlopen(TVX_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
-        if (!h) throw std::runtime_error(dlerror());
-        return Standin{reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver")),
-                       reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters")),
-                       reinterpret_cast<StandinMoreCountersFn>(dlsym(h, "tvxStandinMoreCounters")),
-                       reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"))};
-    }();
-    return s;
-}
 
 std::string scriptText()
 {
