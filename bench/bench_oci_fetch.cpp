@@ -2,47 +2,18 @@
 // stand-in client library, with the time the stand-in spends answering subtracted, and the
 // round trips the stand-in counts. Times are the thread's CPU time.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-
-#include <time.h>
-
-#include <stdexcept>
 
 #include "oracle/drivers/fake/fake_server.h"
 #include "oracle/drivers/oci/oci_driver.h"
-#include "standin_control.h"
+#include "oci_bench_standin.h"
 
 namespace {
 
 using namespace tvx::oracle;
+using tvx::bench::standin;
+using tvx::bench::threadCpuNanos;
 
 constexpr size_t kRows = 1'000'000;
-
-// CPU time of this thread, which also runs the stand-in's code: a busy machine does not count.
-double threadCpuNanos()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-}
-
-struct Standin {
-    StandinUseDriverFn use;
-    StandinCountersFn counters;
-    StandinResetCountersFn reset;
-};
-
-Standin& standin()
-{
-    static Standin s = [] {
-        void* h = dlopen(TVX_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
-        if (!h) throw std::runtime_error(dlerror());
-        return Standin{reinterpret_cast<StandinUseDriverFn>(dlsym(h, "tvxStandinUseDriver")),
-                       reinterpret_cast<StandinCountersFn>(dlsym(h, "tvxStandinCounters")),
-                       reinterpret_cast<StandinResetCountersFn>(dlsym(h, "tvxStandinResetCounters"))};
-    }();
-    return s;
-}
 
 void BM_OciFetchSixColumns(benchmark::State& state)
 {

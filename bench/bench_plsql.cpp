@@ -1,6 +1,7 @@
 // PL/SQL in the sandbox: a million-iteration loop next to SQLite computing the same sum with a
-// recursive CTE, and a row trigger on a 100,000-row INSERT ... SELECT against the same statement
-// without it. (DBMS_OUTPUT through the engine: bench/plsql_output.sh.)
+// recursive CTE, a row trigger on a 100,000-row INSERT ... SELECT against the same statement
+// without it, FORALL INSERT of 100,000 rows from a collection against that INSERT ... SELECT, and
+// BULK COLLECT of a million rows. (DBMS_OUTPUT through the engine: bench/plsql_output.sh.)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -89,6 +90,56 @@ void BM_InsertSelectRowTrigger(benchmark::State& state)
     state.SetLabel(state.range(0) ? "with row trigger" : "without trigger");
 }
 BENCHMARK(BM_InsertSelectRowTrigger)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 100,000 rows from a collection by FORALL (range(0) = 1) next to INSERT ... SELECT of the
+// same rows (range(0) = 0); filling the collection is not timed.
+void BM_ForallInsert(benchmark::State& state)
+{
+    auto c = sandboxConnection();
+    static int run_ = 0;
+    std::string n = std::to_string(state.range(0)) + "_" + std::to_string(++run_);
+    run(*c, "CREATE TABLE fsrc" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
+    run(*c, "INSERT INTO fsrc" + n + " WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "SELECT i, 'name ' || i, i * 2 FROM n");
+    run(*c, "CREATE TABLE fdst" + n + " (id NUMBER, name VARCHAR2(30), amount NUMBER)");
+    run(*c, "COMMIT");
+    run(*c, "CREATE OR REPLACE PACKAGE fbench" + n + " IS TYPE rows_t IS TABLE OF fsrc" + n + "%ROWTYPE; r rows_t; END;");
+    run(*c, "BEGIN SELECT * BULK COLLECT INTO fbench" + n + ".r FROM fsrc" + n + "; END;");
+    for (auto _ : state) {
+        if (state.range(0))
+            run(*c, "DECLARE r fbench" + n + ".rows_t := fbench" + n + ".r; BEGIN FORALL i IN 1 .. r.COUNT INSERT INTO fdst" + n +
+                    " VALUES (r(i).id, r(i).name, r(i).amount); END;");
+        else
+            run(*c, "INSERT INTO fdst" + n + " SELECT * FROM fsrc" + n);
+        state.PauseTiming();
+        run(*c, "ROLLBACK");
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(0) ? "FORALL INSERT" : "INSERT ... SELECT");
+}
+BENCHMARK(BM_ForallInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A million rows of two columns into a collection of records.
+void BM_BulkCollectMillion(benchmark::State& state)
+{
+    auto c = sandboxConnection();
+    run(*c, "CREATE TABLE bsrc (id NUMBER, name VARCHAR2(30))");
+    run(*c, "INSERT INTO bsrc WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+            "SELECT i, 'name ' || i FROM n");
+    run(*c, "COMMIT");
+    std::string count;
+    for (auto _ : state) {
+        std::vector<BindVariable> binds(1);
+        binds[0].name = "N";
+        binds[0].type = otFloat;
+        auto st = c->newStatement();
+        st->execute("DECLARE TYPE t IS TABLE OF bsrc%ROWTYPE; r t; BEGIN SELECT * BULK COLLECT INTO r FROM bsrc; :n := r.COUNT; END;",
+                    binds);
+        count = binds[0].value.asText();
+    }
+    state.SetLabel("rows " + count);
+}
+BENCHMARK(BM_BulkCollectMillion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

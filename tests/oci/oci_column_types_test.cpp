@@ -16,7 +16,8 @@ TEST_F(OciTest, ColumnsOfEveryNewerTypeAreShown)
                                              {"C", DataKind::String}, {"J", DataKind::String},
                                              {"V", DataKind::String}, {"B", DataKind::String},
                                              {"D", DataKind::String}};
-    const fake::FakeRow values = {"<a>привет 😀</a>", "geometry", "cursor", "{\"a\":[1,2]}", "[1.5,-2]", "1", "17-DEC-80"};
+    const fake::FakeRow values = {"<a>привет 😀</a>", "geometry", "cursor", "{\"a\":[1,2]}",
+                                  "[1.5,-2]",         "1",        "17-DEC-80"};
     const char* shown[] = {"<a>привет 😀</a>", "(MDSYS.SDO_GEOMETRY)", "(CURSOR)", "{\"a\":[1,2]}", "[1.5,-2]",
                            "TRUE", "17-DEC-80"};
     const fake::FakeRow falseRow = {"<b/>", "g", "c", "[]", "[0]", "0", "01-JAN-00"};

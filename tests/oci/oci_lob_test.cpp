@@ -36,7 +36,8 @@ TEST_F(OciTest, ClobPositionsCountUtf16UnitsSoALoadKeepsEveryCharacter)
         std::string before, loaded;
         uint64_t units;
     };
-    const Case cases[] = {{"", "a😀b", 4}, {"0123456789", "ab😀", 4}, {"x", "😀😀", 4}, {"long old text", "ё😀", 3}};
+    const Case cases[] = {
+        {"", "a😀b", 4}, {"0123456789", "ab😀", 4}, {"x", "😀😀", 4}, {"long old text", "ё😀", 3}};
     logOn();
     for (const Case& c : cases) {
         const std::string sql = "SELECT c FROM docs WHERE id = " + std::to_string(&c - cases);

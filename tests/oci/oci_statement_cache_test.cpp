@@ -53,6 +53,16 @@ TEST_F(OciTest, ACachedQueryMadeStaleByDdlIsPreparedAgain)
     EXPECT_EQ(standin().parses(), 3u);
 }
 
+// Only a query is run again after such an error: a block may have done something before failing.
+TEST_F(OciTest, ABlockFailingLikeAStaleCursorRunsOnce)
+{
+    server->on("BEGIN p; END;").fails(932, "inconsistent datatypes: expected NUMBER got DATE");
+    logOn();
+    size_t before = server->calls("execute").size();
+    EXPECT_EQ(errorOf([&] { run("BEGIN p; END;"); }).code(), 932);
+    EXPECT_EQ(server->calls("execute").size(), before + 1);
+}
+
 // A statement that failed is not kept: the next run of its text is parsed again.
 TEST_F(OciTest, AFailedStatementLeavesTheCache)
 {

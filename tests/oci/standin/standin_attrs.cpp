@@ -123,7 +123,8 @@ sword OCIAttrSet(void* trgthndlp, ub4 type, void* attributep, ub4 size, ub4 attr
     if (auto* svc = as<SvcH>(trgthndlp, kHtypeSvcCtx); svc && type == kHtypeSvcCtx) {
         if (attr == kAttrServer) svc->server = as<ServerH>(attributep, kHtypeServer);
         else if (attr == kAttrSession) svc->session = as<SessionH>(attributep, kHtypeSession);
-        else if (attr == kAttrStmtCacheSize && svc->stmtCacheSize) std::memcpy(&svc->stmtCacheSize, attributep, sizeof(ub4));
+        else if (attr == kAttrStmtCacheSize && svc->stmtCacheSize)
+            std::memcpy(&svc->stmtCacheSize, attributep, sizeof(ub4));
         else if (attr == kAttrStmtCacheSize) return kSuccess;  // no cache on a session begun without one
         else return fail(errhp, 24315, "illegal attribute type");
         return kSuccess;

@@ -496,7 +496,8 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     if (s->defines.empty()) return fail(errhp, 24374, "define not done before fetch or execute and fetch");
     for (auto& [pos, d] : s->defines)
         if (!defineFits(*d, s->result.columns[pos - 1]))
-            return fail(errhp, 932, "inconsistent datatypes: expected - got " + std::to_string(s->result.columns[pos - 1].oracleType));
+            return fail(errhp, 932, "inconsistent datatypes: expected - got " +
+                                        std::to_string(s->result.columns[pos - 1].oracleType));
     const size_t held = s->prefetched.rowCount() - s->prefetchedNext;
     const size_t fromHeld = std::min<size_t>(held, nrows);
     RoundTrip trip(fromHeld < nrows && !s->exhausted);
@@ -530,8 +531,8 @@ sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 nrows, ub2, sb4, ub4)
     }
     s->prefetchedNext += fromHeld;
     s->rowsFetched = static_cast<ub4>(got);
-    uint64_t largest = counters().largestFetchBytes;
-    while (notes.pieceBytes > largest && !counters().largestFetchBytes.compare_exchange_weak(largest, notes.pieceBytes)) {
+    auto& largest = counters().largestFetchBytes;
+    for (uint64_t seen = largest; notes.pieceBytes > seen && !largest.compare_exchange_weak(seen, notes.pieceBytes);) {
     }
     if (got < nrows) {
         s->cursorOpen = false;

@@ -145,7 +145,8 @@ void ResultColumns::describeColumn(ColumnBuffer& c, void* param)
     std::string typeName;
     if (c.serverType == kSqltNty) {
         typeName = textAttribute(core, param, kAttrTypeName);
-        c.typeName = textAttribute(core, param, kAttrSchemaName) + "." + typeName;
+        c.typeName.append("(").append(textAttribute(core, param, kAttrSchemaName));
+        c.typeName.append(".").append(typeName).append(")");
     }
     TypeRule rule = ruleFor(c.serverType, typeName);
     if (rule.fetch == FetchAs::Object) {
@@ -257,29 +258,35 @@ void ResultColumns::appendRow(size_t i, RowStore& rows)
         appendCell(c, i, rows);
 }
 
+// Text cells, by far the most, take the shortest way.
 void ResultColumns::appendCell(ColumnBuffer& c, size_t i, RowStore& rows)
+{
+    if (c.fetch != FetchAs::Text && c.fetch != FetchAs::Pieces)
+        return appendOtherCell(c, i, rows);
+    if (c.ind[i] == kIndNull)
+        return rows.addNull();
+    std::string_view text = c.fetch == FetchAs::Text
+                                ? std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width))
+                                : std::string_view(c.pieces[i].bytes);
+    if (isValidUtf8(text))
+        rows.addText(text);
+    else
+        rows.addText(repairedUtf8(text));
+}
+
+void ResultColumns::appendOtherCell(ColumnBuffer& c, size_t i, RowStore& rows)
 {
     if (c.fetch == FetchAs::Undefined)
         return rows.addText(unsupportedTypeText(c.serverType));
     if (c.fetch == FetchAs::Object) {  // the atomic null indicator leads the instance's null structure
         const auto* atomic = static_cast<const sb2*>(c.objectInds[i]);
-        return atomic && *atomic == kIndNull ? rows.addNull() : rows.addText("(" + c.typeName + ")");
+        return atomic && *atomic == kIndNull ? rows.addNull() : rows.addText(c.typeName);
     }
     if (c.ind[i] == kIndNull)
         return rows.addNull();
-    switch (c.fetch) {
-    case FetchAs::Lob: return appendLob(c, i, rows);
-    case FetchAs::Boolean: return rows.addText(booleanText(c.booleans[i]));
-    case FetchAs::Cursor: return rows.addText("(CURSOR)");
-    default: break;
-    }
-    std::string_view text = c.fetch == FetchAs::Pieces
-                                ? std::string_view(c.pieces[i].bytes)
-                                : std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width));
-    if (isValidUtf8(text))
-        rows.addText(text);
-    else
-        rows.addText(repairedUtf8(text));
+    if (c.fetch == FetchAs::Lob)
+        return appendLob(c, i, rows);
+    rows.addText(c.fetch == FetchAs::Boolean ? booleanText(c.booleans[i]) : "(CURSOR)");
 }
 
 // The fetched locator moves into the row; the buffer gets a fresh one for the next round trip.

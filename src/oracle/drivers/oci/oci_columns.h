@@ -44,7 +44,7 @@ struct ColumnBuffer {
     FetchAs fetch = FetchAs::Undefined;
     ub2 defineType = 0;
     ub1 form = kFormImplicit;
-    std::string typeName;  // an object column's SCHEMA.TYPE
+    std::string typeName;  // what an object column shows: "(SCHEMA.TYPE)"
     void* tdo = nullptr;   // its type descriptor, pinned in the object cache
     size_t width = 0;    // bytes per row of a text define
     std::vector<char> data;
@@ -84,6 +84,7 @@ private:
     void defineColumn(void* stmt, ub4 position, ColumnBuffer& c, size_t arrayRows);
     void appendLob(ColumnBuffer& c, size_t i, RowStore& rows);
     void appendCell(ColumnBuffer& c, size_t i, RowStore& rows);
+    void appendOtherCell(ColumnBuffer& c, size_t i, RowStore& rows);
 
     std::shared_ptr<SessionCore> core_;
     std::vector<ColumnBuffer> columns_;

@@ -106,8 +106,8 @@ std::optional<OracleError> beginSession(SessionCore& core, const LogonRequest& r
     std::optional<OracleError> warning;
     if (status == kSuccessWithInfo)
         warning = core.lastError(status);
-    ub4 cacheSize = kStatementCacheSize;
-    core.check(core.api.attrSet(core.svc, kHtypeSvcCtx, &cacheSize, 0, kAttrStmtCacheSize, core.err));
+    ub4 cacheSize = kStatementCacheSize;  // a client that refuses keeps its default size: no reason to fail
+    core.api.attrSet(core.svc, kHtypeSvcCtx, &cacheSize, 0, kAttrStmtCacheSize, core.err);
     return warning;
 }
 

@@ -60,9 +60,9 @@ sword OciStatement::run(const std::string& sql, std::vector<BindVariable>& binds
     bound_.resize(binds.size());
     for (size_t i = 0; i < binds.size(); ++i)
         bound_[i].bind(core_, stmt_, binds[i], isPlsql(type) ? kPlsqlTextCapacity : kSqlTextCapacity);
-    if (query) {  // the first rows come back with the execute
+    if (query) {  // the first rows come back with the execute (a speed-up only: a refusal is no error)
         ub4 rows = kPrefetchRows;
-        core_->check(core_->api.attrSet(stmt_, kHtypeStmt, &rows, 0, kAttrPrefetchRows, core_->err));
+        core_->api.attrSet(stmt_, kHtypeStmt, &rows, 0, kAttrPrefetchRows, core_->err);
     }
     BusyScope busy(*core_);
     // A query is only opened here (no rows fetched into the program); anything else runs once.
@@ -74,8 +74,9 @@ StatementResult OciStatement::execute(const std::string& sql, std::vector<BindVa
     close();
     bool query = false;
     sword status = run(sql, binds, query);
-    if (status == kError && isStaleCursor(core_->lastError(status).code())) {
-        // A cached cursor a DDL has changed under: prepared afresh, it runs once more.
+    if (status == kError && query && isStaleCursor(core_->lastError(status).code())) {
+        // A cached query whose select list a DDL has changed: prepared afresh, it runs once more.
+        // Anything else is not run twice (a block may have had effects before it failed).
         release(true);
         status = run(sql, binds, query);
     }

@@ -43,6 +43,9 @@ std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner,
 bool registerLobFunction(SandboxConnection& connection, const std::string& name);
 
 void registerTriggerFunctions(SandboxConnection& connection);
+// For SQLite's "no such function: DBMS_RANDOM.VALUE" and the like: the supplied packages'
+// functions for SQL. False when `dotted` names none.
+bool registerSuppliedFunction(SandboxConnection& connection, const std::string& dotted);
 // Keeps the rows each transaction writes, which an autonomous PL/SQL unit sets aside.
 void trackTransactionRows(SandboxConnection& connection);
 void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);

@@ -96,7 +96,10 @@ struct Stmt {
     size_t varAt = 0;                     // where `var` is written
     bool reverse = false;
     bool forall = false;                  // FORALL: SQL%ROWCOUNT counts every round
-    ExprPtr low, high;                    // ForRange; ForCursor: low is the cursor name
+    enum class Bounds { Range, IndicesOf, ValuesOf } bounds = Bounds::Range;  // FORALL: where the indexes come from
+    bool saveExceptions = false;          // FORALL ... SAVE EXCEPTIONS
+    ExprPtr low, high;                    // ForRange; ForCursor: low is the cursor name; FORALL INDICES OF c BETWEEN low AND high
+    ExprPtr collection;                   // FORALL INDICES OF / VALUES OF: the collection
     SqlText sql;                          // Sql, Open FOR select, ForCursor select, Fetch INTO
     bool hasSql = false;
     std::vector<ExprPtr> usingArgs;       // EXECUTE IMMEDIATE / OPEN FOR USING

@@ -294,8 +294,9 @@ void Checker::statementParts(const Stmt& s)
         if (s.value) expr(*s.value);
         break;
     case K::ForRange:
-        expr(*s.low);
-        expr(*s.high);
+        if (s.collection) expr(*s.collection);  // FORALL INDICES OF / VALUES OF
+        if (s.low) expr(*s.low);
+        if (s.high) expr(*s.high);
         break;
     case K::ForCursor:
         if (!s.hasSql && s.low) {
@@ -394,6 +395,8 @@ void Checker::name(const Expr& e, bool target)
             return;
         }
     }
+    // PL/SQL's own functions of collections
+    if (parts.size() == 1 && first.call && first.args.size() == 1 && (first.name == "CARDINALITY" || first.name == "SET")) return;
     // what is left must be SQL's: SYSDATE, USER, seq.NEXTVAL, TO_CHAR(d, fmt) ...
     std::string text, shown;
     for (size_t k = 0; k < parts.size(); ++k) {

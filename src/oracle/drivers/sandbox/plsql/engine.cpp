@@ -469,13 +469,24 @@ TypePtr Engine::resolveType(const TypePtr& t)
     }
     size_t dot = t->name.find('.');
     Entry* en = nullptr;
+    PackageState* owner = nullptr;
     if (dot == std::string::npos) en = lookup(t->name);
     else if (PackageState* p = package(c_.user(), t->name.substr(0, dot), false)) {
         auto it = p->scope.names.find(t->name.substr(dot + 1));
         if (it != p->scope.names.end()) en = &it->second;
+        owner = p;
     }
     TypePtr r;
-    if (en && en->kind == Entry::Kind::Type) r = resolveType(en->type);
+    if (en && en->kind == Entry::Kind::Type && owner && owner != frame().package) {
+        // another package's type names what that package sees (its own %TYPE anchors, subtypes)
+        Frame declaring;
+        declaring.unit = owner->spec;
+        declaring.package = owner;
+        declaring.scope = &owner->scope;
+        declaring.label = owner->owner + "." + owner->name;
+        FrameGuard g(*this, declaring);
+        r = resolveType(en->type);
+    } else if (en && en->kind == Entry::Kind::Type) r = resolveType(en->type);
     else if (TypePtr st = en ? nullptr : storedType(t->name)) r = resolveType(st);
     else raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");
     if (t->notNull && r && !r->notNull) {

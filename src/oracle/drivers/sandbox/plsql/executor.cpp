@@ -201,6 +201,7 @@ static Flow cursorLoop(Engine& e, const Stmt& s)
 
 static Flow rangeLoop(Engine& e, const Stmt& s)
 {
+    if (s.forall) return runForall(e, s);
     PlValue lo = e.eval(*s.low), hi = e.eval(*s.high);
     if (lo.isNull() || hi.isNull()) e.raiseValueError(": NULL value in the FOR loop range");
     int64_t a = lo.asInteger(), b = hi.asInteger();
@@ -229,6 +230,9 @@ static Flow rangeLoop(Engine& e, const Stmt& s)
     return result;
 }
 
+static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, const std::vector<std::vector<PlValue>>& rows,
+                     const std::vector<std::string>& names);
+
 static void executeImmediate(Engine& e, const Stmt& s)
 {
     std::string sql = e.eval(*s.value).asText();
@@ -245,6 +249,23 @@ static void executeImmediate(Engine& e, const Stmt& s)
         if (t.kind == TokenKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end()) names.push_back(t.text);
     if (names.size() > binds.size()) e.raise(1008, "not all variables bound");
     for (size_t k = 0; k < names.size(); ++k) binds[k].name = names[k];
+    if (!s.fetchInto.empty() && s.sql.bulk) {
+        // EXECUTE IMMEDIATE ... BULK COLLECT INTO: every row
+        CursorState cs;
+        e.openCursor(cs, sql, binds);
+        std::vector<std::vector<PlValue>> rows;
+        try {
+            for (std::vector<PlValue> row; e.fetchRow(cs, row);) rows.push_back(row);
+        } catch (...) {
+            e.closeCursor(cs);
+            throw;
+        }
+        std::vector<std::string> cols = cs.columns;
+        e.closeCursor(cs);
+        fillBulk(e, s.fetchInto, rows, cols);
+        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        return;
+    }
     if (!s.fetchInto.empty()) {
         CursorState cs;
         e.openCursor(cs, sql, binds);

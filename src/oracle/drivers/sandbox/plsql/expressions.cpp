@@ -158,6 +158,7 @@ PlValue Engine::eval(const Expr& e)
     }
     case K::Unary: {
         PlValue v = eval(*e.kids[0]);
+        if (operatorOf(e) == Operator::Other) return collectionCondition(*this, e.op, v);
         if (operatorOf(e) == Operator::Not) return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
         if (v.isNull() || operatorOf(e) == Operator::Plus) return v;
         if (v.kind() == PlValue::Kind::Integer) return PlValue::integer(-v.asInteger());
@@ -188,6 +189,7 @@ PlValue Engine::eval(const Expr& e)
                    : op == Operator::Gt ? c > 0 : op == Operator::Le ? c <= 0 : c >= 0;
             return PlValue::boolean(r);
         }
+        case Operator::Other: return collectionOperator(*this, e.op, a, b);
         default: return arithmetic(e, op, a, b, *this);
         }
     }

@@ -131,6 +131,16 @@ static bool collectionMethod(Engine& en, Collection& c, const NamePart& p, PlVal
 }
 
 // Follows parts [from, end) of a name from a value: fields, elements, methods.
+// Reading an element that is not there: a nested table or VARRAY read outside 1 .. COUNT is
+// ORA-06533, a deleted element or an absent key ORA-01403.
+[[noreturn]] static void missingElement(Engine& en, const Collection& c, const CollectionKey& key)
+{
+    const auto* at = std::get_if<int64_t>(&key);
+    if (c.dense && at && (*at < 1 || c.items.empty() || *at > std::get<int64_t>(c.items.rbegin()->first)))
+        en.raise(6533, "Subscript beyond count");
+    en.raise(1403, "no data found");
+}
+
 static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch)
 {
     for (size_t k = from; k < parts.size(); ++k) {
@@ -149,7 +159,7 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
                 CollectionKey key = keyOf(en, c, en.eval(*p.args[0].value));
                 auto it = c.items.find(key);
                 if (it == c.items.end()) {
-                    if (!create) en.raise(1403, "no data found");
+                    if (!create) missingElement(en, c, key);
                     if (c.dense) en.raise(6533, "Subscript beyond count");
                     PlValue init = c.element ? en.initialValue(std::const_pointer_cast<TypeSpec>(c.element)) : PlValue();
                     it = c.items.emplace(key, init).first;
@@ -361,6 +371,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         }
     }
     if (!e.attribute.empty()) {
+        if (parts.size() == 1 && first.name == "SQL" && e.attribute.rfind("BULK_", 0) == 0) return bulkAttribute(*this, e);
         if (parts.size() == 1 && first.name == "SQL") return sqlAttribute(*this, e.attribute);
         Entry* en = lookup(first.name);
         if (en && en->kind == Entry::Kind::Cursor) return cursorAttribute(*this, en->cursor.get(), e.attribute);
@@ -387,8 +398,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
                 if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + head.name + "' exists in this scope");
                 Collection& c = *v->coll();
                 if (!c.initialized) raise(6531, "Reference to uninitialized collection");
-                auto it = c.items.find(keyOf(*this, c, eval(*head.args.at(0).value)));
-                if (it == c.items.end()) raise(1403, "no data found");
+                CollectionKey key = keyOf(*this, c, eval(*head.args.at(0).value));
+                auto it = c.items.find(key);
+                if (it == c.items.end()) missingElement(*this, c, key);
                 v = &it->second;
             }
             return *walk(*this, v, parts, from, false, scratch);
@@ -442,14 +454,32 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             if (!me) raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
             if (me->kind == Entry::Kind::Var) {
                 PlValue scratch;
-                return *walk(*this, &me->var.value, parts, member + 1, false, scratch);
+                // pkg.coll(i): the member's own part carries the index
+                bool indexed = m.call && me->var.value.kind() == PlValue::Kind::Collection;
+                return *walk(*this, &me->var.value, parts, indexed ? member : member + 1, false, scratch);
             }
             if (me->kind == Entry::Kind::Subs) {
                 SubRef ref = chooseOverload(*me, m, wantValue);
                 return invoke(ref, m.args, m.at, wantValue);
             }
+            if (me->kind == Entry::Kind::Type && m.call && parts.size() == member + 1) {
+                // the package's collection or record type: its constructor, seen from the package
+                Frame declaring;
+                declaring.unit = pkg->spec;
+                declaring.package = pkg;
+                declaring.scope = &pkg->scope;
+                declaring.label = pkg->owner + "." + pkg->name;
+                TypePtr t;
+                {
+                    FrameGuard g(*this, declaring);
+                    t = resolveType(me->type);
+                }
+                return construct(t, m);
+            }
             raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
         }
+        if (TypePtr st = parts.size() == 2 && parts[1].call ? suppliedType(first.name + "." + parts[1].name) : nullptr)
+            return construct(st, parts[1]);
         if (auto stored = findStored(first.name, parts[1].name)) {
             if (!mayExecute(first.name, parts[1].name))
                 raise(6550, "PLS-00201: identifier '" + first.name + "." + parts[1].name + "' must be declared");
@@ -517,6 +547,7 @@ bool Engine::callBuiltin(const std::string& fullName, const NamePart& p, PlValue
         r = v.isNull() ? PlValue() : PlValue::boolean(v.asInteger() != 0);
         return true;
     }
+    if ((name == "CARDINALITY" || name == "SET") && n == 1) return collectionFunction(*this, fullName, arg(0), r);
     if (name == "NVL" && n == 2) {
         PlValue a = arg(0);
         r = a.isNull() ? arg(1) : a;

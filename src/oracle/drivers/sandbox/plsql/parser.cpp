@@ -653,6 +653,21 @@ void Parser::forStatement(Stmt& s)
         loopBody(s);
         return;
     }
+    if (forall && (peek().is("INDICES") || peek().is("VALUES")) && peek(1).is("OF")) {
+        s.kind = Stmt::Kind::ForRange;
+        s.forall = true;
+        s.bounds = next().is("INDICES") ? Stmt::Bounds::IndicesOf : Stmt::Bounds::ValuesOf;
+        next();
+        s.collection = nameExpr();
+        if (s.bounds == Stmt::Bounds::IndicesOf && accept("BETWEEN")) {
+            s.low = additive();
+            expect("AND");
+            s.high = additive();
+        }
+        s.saveExceptions = accept("SAVE") && accept("EXCEPTIONS");
+        s.body.push_back(statement());
+        return;
+    }
     s.reverse = accept("REVERSE");
     ExprPtr first = additive();
     if (acceptSym("..")) {
@@ -661,8 +676,7 @@ void Parser::forStatement(Stmt& s)
         s.high = additive();
         if (forall) {
             s.forall = true;
-            accept("SAVE");
-            accept("EXCEPTIONS");
+            s.saveExceptions = accept("SAVE") && accept("EXCEPTIONS");
             s.body.push_back(statement());
             return;
         }
@@ -850,6 +864,27 @@ ExprPtr Parser::comparison()
             e = binary(op, std::move(e), additive(), at);
             continue;
         }
+        if (t.is("IS") && (peek(1).is("EMPTY") || peek(1).is("A") || (peek(1).is("NOT") && (peek(2).is("EMPTY") || peek(2).is("A"))))) {
+            // c IS [NOT] EMPTY, c IS [NOT] A SET
+            next();
+            auto n = std::make_unique<Expr>();
+            n->kind = Expr::Kind::Unary;
+            n->at = at;
+            bool negated = accept("NOT");
+            if (accept("A")) expect("SET"), n->op = negated ? "IS NOT A SET" : "IS A SET";
+            else expect("EMPTY"), n->op = negated ? "IS NOT EMPTY" : "IS EMPTY";
+            n->kids.push_back(std::move(e));
+            e = std::move(n);
+            continue;
+        }
+        if (t.is("MEMBER") || t.is("SUBMULTISET") || (t.is("NOT") && (peek(1).is("MEMBER") || peek(1).is("SUBMULTISET")))) {
+            // x [NOT] MEMBER [OF] c, a [NOT] SUBMULTISET [OF] b
+            std::string op = accept("NOT") ? "NOT " : "";
+            op += next().text;
+            accept("OF");
+            e = binary(op, std::move(e), additive(), at);
+            continue;
+        }
         if (t.is("IS")) {
             next();
             auto n = std::make_unique<Expr>();
@@ -895,6 +930,13 @@ ExprPtr Parser::comparison()
 ExprPtr Parser::additive()
 {
     ExprPtr e = multiplicative();
+    while (peek().is("MULTISET") && (peek(1).is("UNION") || peek(1).is("INTERSECT") || peek(1).is("EXCEPT"))) {
+        size_t at = next().begin;
+        std::string op = "MULTISET " + next().text;
+        if (accept("DISTINCT")) op += " DISTINCT";
+        else accept("ALL");
+        e = binary(op, std::move(e), multiplicative(), at);
+    }
     while (peek().sym("+") || peek().sym("-") || peek().sym("||")) {
         const Token& t = next();
         e = binary(t.text, std::move(e), multiplicative(), t.begin);
@@ -990,7 +1032,15 @@ ExprPtr Parser::nameExpr()
         }
         e->parts.push_back(std::move(p));
     } while (acceptSym("."));
-    if (acceptSym("%")) e->attribute = name();
+    if (acceptSym("%")) {
+        e->attribute = name();
+        // SQL%BULK_ROWCOUNT(i), SQL%BULK_EXCEPTIONS(i).ERROR_CODE, SQL%BULK_EXCEPTIONS.COUNT
+        if ((e->attribute == "BULK_ROWCOUNT" || e->attribute == "BULK_EXCEPTIONS") && acceptSym("(")) {
+            e->kids.push_back(expression());
+            expectSym(")");
+        }
+        if (e->attribute == "BULK_EXCEPTIONS" && acceptSym(".")) e->op = name();
+    }
     e->end = u_.tokens[i_ - 1].end;
     return e;
 }

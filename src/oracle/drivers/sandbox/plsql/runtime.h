@@ -171,6 +171,9 @@ public:
     Flow exec(const Stmt& s);
     Flow runBlockNode(const Block& b, Scope* parentScope);
     Flow runBlockBody(const Block& b, Scope* parentScope);
+    // the last FORALL: rows per round (SQL%BULK_ROWCOUNT) and, SAVE EXCEPTIONS, the failed rounds
+    std::vector<long long> bulkRowCounts_;
+    std::vector<std::pair<long long, int>> bulkExceptions_;  // round (1-based), ORA number
     int autonomousDepth_ = 0;  // running inside a PRAGMA AUTONOMOUS_TRANSACTION unit
     std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
@@ -275,6 +278,21 @@ struct FrameGuard {
 // Runs an autonomous unit's block: the caller's uncommitted rows are set aside while it runs,
 // so it neither sees them nor commits them; leaving it with work uncommitted is ORA-06519.
 Flow runAutonomous(Engine& e, const std::function<Flow()>& body);
+// Nested tables compared and combined: a MULTISET UNION / INTERSECT / EXCEPT [DISTINCT] b,
+// x [NOT] MEMBER OF c, a [NOT] SUBMULTISET OF b; c IS [NOT] A SET, c IS [NOT] EMPTY;
+// CARDINALITY(c) and SET(c) (false when `name` is neither).
+PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, const PlValue& b);
+PlValue collectionCondition(Engine& e, const std::string& op, const PlValue& c);
+bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, PlValue& result);
+
+// SYS.ODCIVARCHAR2LIST, DBMS_UTILITY.UNCL_ARRAY ...: null when `dotted` names no supplied type.
+TypePtr suppliedType(const std::string& dotted);
+
+// FORALL: the rounds over a range, INDICES OF or VALUES OF, with SQL%BULK_ROWCOUNT and SAVE
+// EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
+Flow runForall(Engine& e, const Stmt& s);
+PlValue bulkAttribute(Engine& e, const Expr& attribute);
+
 // Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.
 void checkAutonomousCommit(Engine& e);
 

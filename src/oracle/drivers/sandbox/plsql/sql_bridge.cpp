@@ -117,6 +117,11 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
                 if (en && en->kind == Entry::Kind::Var && en->var.value.kind() == PlValue::Kind::Collection) {
                     path = {tk.text, "(", t[k + 2].text};
                     last = k + 3;
+                    // coll(i).field[.field]: a field of a record element
+                    while (last + 2 < q.end && t[last + 1].sym(".") && t[last + 2].kind == TokenKind::Word) {
+                        path.push_back(t[last + 2].text);
+                        last += 2;
+                    }
                 }
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
                        !t[k + 1].sym("=>")) {
@@ -147,8 +152,14 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
             if (Entry* en = lookupQualified(path[1], path[2])) v = en->var.value;
         } else if (path[0] == "#") {
             v = collectionAsJson(path[1]);
-        } else if (path.size() == 3 && path[1] == "(") {
+        } else if (path.size() >= 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
+            for (size_t k = 3; k < path.size(); ++k) {
+                const PlValue* f = v.kind() == PlValue::Kind::Record ? v.rec()->field(path[k]) : nullptr;
+                if (!f) raise(6550, "PLS-00302: component '" + path[k] + "' must be declared");
+                PlValue next = *f;
+                v = std::move(next);
+            }
         } else {
             Entry* en = lookup(path[0]);
             if (en) {

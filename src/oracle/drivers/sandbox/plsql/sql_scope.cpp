@@ -42,9 +42,14 @@ SqlScope Engine::sqlScopeOf(const Unit& u, const SqlText& q)
         if (k < q.end && isName(t[k]) && !isClause(t[k])) scope.qualifiers.insert(t[k++].text);
         return k;
     };
+    // the parentheses open: whether each belongs to EXTRACT(f FROM x) or TRIM(... FROM x)
+    std::vector<bool> fromIsArgument;
     for (size_t k = q.begin; k < q.end; ++k) {
         if (k >= q.intoBegin && k < q.intoEnd) continue;  // SELECT ... INTO names PL/SQL's targets
         const Token& w = t[k];
+        if (w.sym("(")) fromIsArgument.push_back(k > q.begin && (t[k - 1].is("EXTRACT") || t[k - 1].is("TRIM")));
+        else if (w.sym(")") && !fromIsArgument.empty()) fromIsArgument.pop_back();
+        if (w.is("FROM") && !fromIsArgument.empty() && fromIsArgument.back()) continue;
         if (w.is("FROM") && !(k > q.begin && t[k - 1].is("DELETE"))) {
             size_t at = k + 1;
             for (;;) {

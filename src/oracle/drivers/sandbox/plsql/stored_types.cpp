@@ -6,6 +6,7 @@ namespace tvx::oracle::sandbox::plsql {
 
 TypePtr Engine::storedType(const std::string& dotted)
 {
+    if (TypePtr t = suppliedType(dotted)) return t;
     size_t dot = dotted.find('.');
     std::string owner = dot == std::string::npos ? c_.user() : dotted.substr(0, dot);
     std::string name = dot == std::string::npos ? dotted : dotted.substr(dot + 1);

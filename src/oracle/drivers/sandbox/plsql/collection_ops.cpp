@@ -1,0 +1,124 @@
+// The multiset operators and conditions of nested tables. Elements compare as values; two
+// NULL elements count as equal, as Oracle's DISTINCT and SET() treat them.
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+int compareValues(Engine& en, const PlValue& a, const PlValue& b);
+
+namespace {
+
+bool same(Engine& e, const PlValue& a, const PlValue& b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    return compareValues(e, a, b) == 0;
+}
+
+// The elements in index order; nullopt for an atomically NULL collection.
+std::optional<std::vector<PlValue>> elements(Engine& e, const PlValue& v)
+{
+    Collection* c = v.coll();
+    if (!c) {
+        if (v.isNull()) return std::nullopt;
+        e.raise(6550, "PLS-00306: wrong number or types of arguments in call to 'MULTISET'");
+    }
+    if (!c->initialized) return std::nullopt;
+    std::vector<PlValue> out;
+    out.reserve(c->items.size());
+    for (const auto& [k, x] : c->items) out.push_back(x);
+    return out;
+}
+
+std::vector<PlValue> distinct(Engine& e, const std::vector<PlValue>& in)
+{
+    std::vector<PlValue> out;
+    for (const PlValue& x : in) {
+        bool seen = false;
+        for (const PlValue& y : out) seen = seen || same(e, x, y);
+        if (!seen) out.push_back(x);
+    }
+    return out;
+}
+
+// Takes one element equal to x out of `pool`; false when there is none.
+bool takeOne(Engine& e, std::vector<PlValue>& pool, const PlValue& x)
+{
+    for (auto it = pool.begin(); it != pool.end(); ++it)
+        if (same(e, *it, x)) {
+            pool.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// A collection of a's type holding `items`; an atomically NULL one when `items` is none.
+PlValue like(const PlValue& a, const std::optional<std::vector<PlValue>>& items)
+{
+    auto c = std::make_shared<Collection>();
+    if (const Collection* from = a.coll()) {
+        c->element = from->element;
+        c->dense = from->dense;
+    }
+    c->initialized = items.has_value();
+    if (items) {
+        int64_t k = 1;
+        for (const PlValue& x : *items) c->items[k++] = x.deepCopy();
+    }
+    return PlValue::collection(c);
+}
+
+}  // namespace
+
+PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, const PlValue& b)
+{
+    if (op == "MEMBER" || op == "NOT MEMBER") {
+        auto items = elements(e, b);
+        if (!items || a.isNull()) return {};
+        bool sawNull = false;
+        for (const PlValue& x : *items) {
+            if (x.isNull()) sawNull = true;
+            else if (compareValues(e, a, x) == 0) return PlValue::boolean(op == "MEMBER");
+        }
+        return sawNull ? PlValue() : PlValue::boolean(op != "MEMBER");
+    }
+    auto x = elements(e, a), y = elements(e, b);
+    if (op == "SUBMULTISET" || op == "NOT SUBMULTISET") {
+        if (!x || !y) return {};
+        bool sub = true;
+        for (const PlValue& v : *x) sub = sub && takeOne(e, *y, v);
+        return PlValue::boolean(sub == (op == "SUBMULTISET"));
+    }
+    if (op.rfind("MULTISET ", 0) != 0) e.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + op + "'");
+    if (!x || !y) return like(a, std::nullopt);
+    std::vector<PlValue> out;
+    if (op.find("UNION") != std::string::npos) {
+        out = *x;
+        out.insert(out.end(), y->begin(), y->end());
+    } else {
+        bool intersect = op.find("INTERSECT") != std::string::npos;
+        for (const PlValue& v : *x)
+            if (takeOne(e, *y, v) == intersect) out.push_back(v);
+    }
+    if (op.find("DISTINCT") != std::string::npos) out = distinct(e, out);
+    return like(a, out);
+}
+
+PlValue collectionCondition(Engine& e, const std::string& op, const PlValue& c)
+{
+    auto items = elements(e, c);
+    if (!items) return {};
+    bool negated = op.find(" NOT ") != std::string::npos;
+    bool holds = op.find("EMPTY") != std::string::npos ? items->empty() : distinct(e, *items).size() == items->size();
+    return PlValue::boolean(holds != negated);
+}
+
+bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, PlValue& result)
+{
+    if (!c.coll() && !c.isNull()) return false;
+    auto items = elements(e, c);
+    if (name == "CARDINALITY") result = items ? PlValue::integer(static_cast<int64_t>(items->size())) : PlValue();
+    else result = like(c, items ? std::optional<std::vector<PlValue>>(distinct(e, *items)) : std::nullopt);
+    return true;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,60 @@
+// The types of supplied packages and of SYS that code declares its variables with:
+// SYS.ODCIVARCHAR2LIST and its kin, DBMS_UTILITY's and DBMS_SQL's arrays, UTL_FILE.FILE_TYPE.
+#include "oracle/drivers/sandbox/plsql/runtime.h"
+
+namespace tvx::oracle::sandbox::plsql {
+namespace {
+
+TypePtr scalar(TypeSpec::Base base, int length = 0)
+{
+    auto t = std::make_shared<TypeSpec>();
+    t->base = base;
+    t->length = length;
+    return t;
+}
+
+// A VARRAY (dense) or an INDEX BY table of `element`.
+TypePtr tableOf(TypePtr element, bool dense, bool byText = false)
+{
+    auto t = std::make_shared<TypeSpec>();
+    t->base = TypeSpec::Base::Table;
+    t->element = std::move(element);
+    t->dense = dense;
+    t->indexByText = byText;
+    return t;
+}
+
+std::map<std::string, TypePtr> makeTypes()
+{
+    using B = TypeSpec::Base;
+    std::map<std::string, TypePtr> m;
+    for (const char* owner : {"SYS.", ""}) {
+        m[std::string(owner) + "ODCIVARCHAR2LIST"] = tableOf(scalar(B::Text, 4000), true);
+        m[std::string(owner) + "ODCINUMBERLIST"] = tableOf(scalar(B::Number), true);
+        m[std::string(owner) + "ODCIDATELIST"] = tableOf(scalar(B::Date), true);
+        m[std::string(owner) + "ODCIRAWLIST"] = tableOf(scalar(B::Text, 2000), true);
+    }
+    for (const char* n : {"UNCL_ARRAY", "NAME_ARRAY", "LNAME_ARRAY"}) m[std::string("DBMS_UTILITY.") + n] = tableOf(scalar(B::Text, 4000), false);
+    m["DBMS_UTILITY.NUMBER_ARRAY"] = tableOf(scalar(B::Number), false);
+    m["DBMS_SQL.VARCHAR2_TABLE"] = tableOf(scalar(B::Text, 2000), false);
+    m["DBMS_SQL.VARCHAR2A"] = tableOf(scalar(B::Text, 32767), false);
+    m["DBMS_SQL.VARCHAR2S"] = tableOf(scalar(B::Text, 256), false);
+    m["DBMS_SQL.NUMBER_TABLE"] = tableOf(scalar(B::Number), false);
+    m["DBMS_SQL.DATE_TABLE"] = tableOf(scalar(B::Date), false);
+    auto file = std::make_shared<TypeSpec>();
+    file->base = B::Record;
+    file->fields = {{"ID", scalar(B::Integer)}, {"DATATYPE", scalar(B::Integer)}, {"BYTE_MODE", scalar(B::Boolean)}};
+    m["UTL_FILE.FILE_TYPE"] = file;
+    return m;
+}
+
+}  // namespace
+
+TypePtr suppliedType(const std::string& dotted)
+{
+    static const std::map<std::string, TypePtr> types = makeTypes();
+    auto it = types.find(dotted);
+    return it == types.end() ? nullptr : it->second;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql

@@ -1,0 +1,60 @@
+-- Nested tables as multisets: MULTISET UNION / INTERSECT / EXCEPT [DISTINCT], SET, CARDINALITY,
+-- MEMBER OF, SUBMULTISET OF, IS A SET, IS EMPTY, their NULL rules; SYS.ODCI lists and
+-- DBMS_UTILITY's name arrays as variable types.
+set timing off
+set serveroutput on
+
+declare
+  type nums_t is table of number;
+  a nums_t := nums_t(1, 2, 3, 3);
+  b nums_t := nums_t(3, 4);
+  nothing nums_t;
+  c nums_t;
+  procedure show(p_label varchar2, p nums_t) is
+    s varchar2(100);
+  begin
+    if p is null then
+      dbms_output.put_line(p_label || ': NULL');
+      return;
+    end if;
+    for i in 1 .. p.count loop
+      s := s || p(i) || ' ';
+    end loop;
+    dbms_output.put_line(p_label || ': ' || s);
+  end;
+  function yn(p boolean) return varchar2 is
+  begin
+    return case when p then 'TRUE' when not p then 'FALSE' else 'NULL' end;
+  end;
+begin
+  show('union', a multiset union b);
+  show('union distinct', a multiset union distinct b);
+  show('intersect', a multiset intersect b);
+  show('except', a multiset except b);
+  show('except distinct', a multiset except distinct b);
+  show('set', set(a));
+  show('with null', a multiset union nothing);
+  dbms_output.put_line('cardinality ' || cardinality(a) || ' ' || nvl(to_char(cardinality(nothing)), 'NULL'));
+  dbms_output.put_line('3 member ' || yn(3 member of a) || ', 9 member ' || yn(9 member of a) || ', 9 not member ' || yn(9 not member of a));
+  dbms_output.put_line('null member ' || yn(null member of a));
+  dbms_output.put_line('submultiset ' || yn(nums_t(3, 3) submultiset of a) || ' ' || yn(b submultiset of a));
+  dbms_output.put_line('is a set ' || yn(a is a set) || ' ' || yn(b is a set) || ' ' || yn(nothing is a set));
+  c := nums_t();
+  dbms_output.put_line('is empty ' || yn(c is empty) || ' ' || yn(a is not empty));
+end;
+/
+
+declare
+  l sys.odcivarchar2list := sys.odcivarchar2list('x', 'y');
+  n sys.odcinumberlist := sys.odcinumberlist(1, 2, 3);
+  tab dbms_utility.uncl_array;
+  cnt binary_integer;
+  list varchar2(100);
+begin
+  dbms_output.put_line(l.count || ' ' || l(2) || ' ' || n(3));
+  dbms_utility.comma_to_table('alpha, beta,"Gamma Delta"', cnt, tab);
+  dbms_output.put_line(cnt || ' [' || tab(2) || '] [' || tab(3) || '] ' || nvl(tab(4), 'NULL'));
+  dbms_utility.table_to_comma(tab, cnt, list);
+  dbms_output.put_line(cnt || ' ' || list);
+end;
+/

@@ -1,0 +1,65 @@
+// PRAGMA AUTONOMOUS_TRANSACTION: the unit's COMMIT commits only its own rows, it does not see its
+// caller's uncommitted rows, the caller's savepoints and statement rollback hold afterwards.
+#include "plsql_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+class PlsqlAutonomousTest : public PlsqlTest {
+protected:
+    void SetUp() override
+    {
+        PlsqlTest::SetUp();
+        run("CREATE TABLE orders (id NUMBER PRIMARY KEY, what VARCHAR2(20))");
+        run("CREATE TABLE app_log (n NUMBER, msg VARCHAR2(60))");
+        run("INSERT INTO orders VALUES (1, 'committed')");
+        run("COMMIT");
+        run("CREATE OR REPLACE PROCEDURE log_it(p_msg VARCHAR2) IS PRAGMA AUTONOMOUS_TRANSACTION; n NUMBER; "
+            "BEGIN SELECT count(*) INTO n FROM orders; INSERT INTO app_log VALUES (n, p_msg); COMMIT; END;");
+    }
+};
+
+TEST_F(PlsqlAutonomousTest, CommitsOnlyItsOwnRowsAndSeesNoneOfTheCallers)
+{
+    run("BEGIN INSERT INTO orders VALUES (2, 'caller'); UPDATE orders SET what = 'changed' WHERE id = 1; "
+        "log_it('one'); END;");
+    // the caller still has its rows, uncommitted
+    EXPECT_EQ(rows("SELECT id, what FROM orders ORDER BY id"), (Rows{{"1", "changed"}, {"2", "caller"}}));
+    run("ROLLBACK");
+    EXPECT_EQ(rows("SELECT id, what FROM orders ORDER BY id"), (Rows{{"1", "committed"}}));
+    EXPECT_EQ(rows("SELECT n, msg FROM app_log"), (Rows{{"1", "one"}}));
+}
+
+TEST_F(PlsqlAutonomousTest, CallerSavepointsAndBlockRollbackSurvive)
+{
+    run("INSERT INTO orders VALUES (10, 'before')");
+    run("SAVEPOINT s1");
+    run("INSERT INTO orders VALUES (11, 'after s1')");
+    // a block that logs and fails: its own rows go, the earlier statement's row stays
+    EXPECT_THROW(run("BEGIN INSERT INTO orders VALUES (12, 'in block'); log_it('two'); "
+                     "RAISE_APPLICATION_ERROR(-20001, 'stop'); END;"),
+                 OracleError);
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (Rows{{"1"}, {"10"}, {"11"}}));
+    run("ROLLBACK TO s1");
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (Rows{{"1"}, {"10"}}));
+    run("ROLLBACK");
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (Rows{{"1"}}));
+    EXPECT_EQ(rows("SELECT msg FROM app_log"), (Rows{{"two"}}));
+}
+
+TEST_F(PlsqlAutonomousTest, UncommittedWorkAndSharedRowsAreErrors)
+{
+    run("CREATE OR REPLACE PROCEDURE leave_open IS PRAGMA AUTONOMOUS_TRANSACTION; "
+        "BEGIN INSERT INTO app_log VALUES (-1, 'lost'); END;");
+    run("CREATE OR REPLACE PROCEDURE take_row IS PRAGMA AUTONOMOUS_TRANSACTION; "
+        "BEGIN UPDATE orders SET what = 'autonomous' WHERE id = 1; COMMIT; END;");
+    expectPrinted({
+        {"BEGIN leave_open; END;", "ORA-06519: active autonomous transaction detected and rolled back"},
+        {"BEGIN UPDATE orders SET what = 'mine' WHERE id = 1; take_row; END;", "ORA-00060: deadlock detected"},
+    });
+    EXPECT_EQ(rows("SELECT count(*) FROM app_log"), (Rows{{"0"}}));
+    EXPECT_EQ(rows("SELECT what FROM orders"), (Rows{{"committed"}}));
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test

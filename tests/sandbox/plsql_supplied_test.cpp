@@ -1,0 +1,49 @@
+// Supplied packages against their published answers: hash test vectors, RAW arithmetic,
+// Base64, DBMS_ASSERT's refusals, and the packages the sandbox does not offer.
+#include "plsql_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+using PlsqlSuppliedTest = PlsqlTest;
+
+TEST_F(PlsqlSuppliedTest, HashesMatchTheStandardTestVectors)
+{
+    EXPECT_EQ(rows("SELECT lower(dbms_crypto.hash(utl_raw.cast_to_raw('abc'), 2)), "
+                   "lower(dbms_crypto.hash(utl_raw.cast_to_raw('abc'), 3)), "
+                   "lower(dbms_crypto.hash(utl_raw.cast_to_raw('abc'), 4)) FROM dual"),
+              (Rows{{"900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
+                     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}}));
+}
+
+TEST_F(PlsqlSuppliedTest, RawAndEncodingFunctions)
+{
+    expectPrinted({
+        {"BEGIN dbms_output.put_line(utl_raw.bit_xor('FF00', '0F') || ' ' || utl_raw.cast_from_binary_integer(-2) || ' ' || "
+         "utl_raw.cast_to_binary_integer('02010000', utl_raw.little_endian)); END;",
+         "F000 FFFFFFFE 258\n"},
+        {"BEGIN dbms_output.put_line(utl_raw.cast_to_varchar2(utl_encode.base64_encode(utl_raw.cast_to_raw('any carnal pleas')))); END;",
+         "YW55IGNhcm5hbCBwbGVhcw==\n"},
+        {"BEGIN dbms_output.put_line(utl_raw.compare('010203', '0102', '03') || ' ' || utl_raw.compare('010204', '0102', '03')); END;",
+         "0 3\n"},
+    });
+}
+
+TEST_F(PlsqlSuppliedTest, AssertRefusesWhatIsNoName)
+{
+    expectPrinted({
+        {"BEGIN dbms_output.put_line(dbms_assert.simple_sql_name('t1') || dbms_assert.enquote_name('a\"b')); END;",
+         "ORA-44003: invalid SQL name"},
+        {"BEGIN dbms_output.put_line(dbms_assert.qualified_sql_name('a.b c')); END;", "ORA-44004: invalid qualified SQL name"},
+        {"BEGIN dbms_output.put_line(dbms_assert.enquote_name('\"Mixed\"')); END;", "\"Mixed\"\n"},
+    });
+}
+
+TEST_F(PlsqlSuppliedTest, OperatingSystemPackagesCompileAndRefuseToRun)
+{
+    run("CREATE OR REPLACE PROCEDURE fetch_page IS p VARCHAR2(100); BEGIN p := utl_http.request('http://example.com'); END;");
+    expectPrinted({{"BEGIN fetch_page; END;", "ORA-06550: line 1, column 48:\nPLS-00999: implementation restriction (may be temporary): UTL_HTTP is not available"}});
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
