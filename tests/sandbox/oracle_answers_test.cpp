@@ -126,6 +126,16 @@ TEST_F(OracleAnswersTest, OrderedSetAggregates)
     EXPECT_EQ(error("SELECT percentile_cont(2) WITHIN GROUP (ORDER BY pay) FROM staff").code(), 30493);
 }
 
+TEST_F(OracleAnswersTest, IgnoreNullsSkipsThem)
+{
+    EXPECT_EQ(table("SELECT id, lag(dept IGNORE NULLS) OVER (ORDER BY id), last_value(dept IGNORE NULLS) OVER (ORDER BY id), "
+                    "lead(dept, 1, -1) IGNORE NULLS OVER (ORDER BY id) FROM staff ORDER BY id"),
+              "1 - 10 20;2 10 20 10;3 20 10 20;4 10 20 10;5 20 20 10;6 20 10 -1");
+    EXPECT_EQ(table("SELECT id, first_value(dept) IGNORE NULLS OVER (ORDER BY id DESC ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING), "
+                    "lag(dept RESPECT NULLS) OVER (ORDER BY id) FROM staff WHERE id > 3 ORDER BY id"),
+              "4 20 -;5 20 20;6 10 -");
+}
+
 TEST_F(OracleAnswersTest, BytesOfValues)
 {
     const QueryCase cases[] = {
@@ -141,7 +151,7 @@ TEST_F(OracleAnswersTest, BytesOfValues)
 TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
     for (const char* sql : {"SELECT * FROM staff PIVOT (sum(pay) FOR dept IN (10, 20))",
-                            "SELECT lag(pay IGNORE NULLS) OVER (ORDER BY id) FROM staff",
+                            "SELECT nth_value(pay, 2) IGNORE NULLS OVER (ORDER BY id) FROM staff",
                             "SELECT SYSDATE + INTERVAL '1' DAY FROM dual",
                             "SELECT numtodsinterval(1, 'DAY') FROM dual",
                             "SELECT id FROM staff FETCH FIRST 10 PERCENT ROWS ONLY"}) {

@@ -30,6 +30,10 @@ select dept, min(salary) keep (dense_rank first order by comm) worst,
 select name, percentile_cont(0.5) within group (order by salary) over (partition by dept) median
   from pay where dept = 10 order by name;
 
+-- IGNORE NULLS.
+select id, lag(comm ignore nulls) over (order by id) prev, last_value(comm) ignore nulls over (order by id) last_known
+  from pay order by id;
+
 -- ROWNUM past the first row, LNNVL.
 select count(*) from pay where rownum > 1;
 select count(*) from pay where rownum = 2;
@@ -47,7 +51,7 @@ select to_char(12, 'L99') from dual;
 
 -- Refused clearly.
 select * from pay pivot (sum(salary) for dept in (10, 20));
-select lag(comm ignore nulls) over (order by id) from pay;
+select nth_value(comm, 2) ignore nulls over (order by id) from pay;
 select sysdate + interval '1' day from dual;
 select id from pay fetch first 50 percent rows only;
 select 1 connect by 1 from dual;

@@ -12,6 +12,7 @@
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/functions/single_row.h"
+#include "oracle/drivers/sandbox/functions/null_skipping_windows.h"
 #include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
 #include "oracle/drivers/sandbox/functions/byte_functions.h"
 #include "oracle/drivers/sandbox/session_context.h"
@@ -235,6 +236,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
     registerSingleRow(db);
+    registerNullSkippingWindows(db);
     registerOrderedAggregates(db);
     registerByteFunctions(db, ctx);
 }

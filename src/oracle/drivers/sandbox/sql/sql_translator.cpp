@@ -93,7 +93,6 @@ const std::vector<Unsupported>& unsupportedConstructs()
         {"UNPIVOT", "INCLUDE", "UNPIVOT"},
         {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
         {"MODEL", "(", "MODEL"},
-        {"IGNORE", "NULLS", "IGNORE NULLS"},
         {"INTERVAL", "'", "an INTERVAL literal"},
         {"INTERVAL", "YEAR", "the type INTERVAL YEAR TO MONTH"},
         {"INTERVAL", "DAY", "the type INTERVAL DAY TO SECOND"},
@@ -187,6 +186,7 @@ public:
             {"JSON conditions", Phase::Clauses, {"JSON"}, [](T& t) { rewriteJsonConditions(t.rw_); }},
             {"LISTAGG", Phase::Clauses, {"LISTAGG"}, [](T& t) { rewriteListagg(t.rw_); }},
             {"WITHIN GROUP and KEEP", Phase::Clauses, {"WITHIN", "KEEP"}, [](T& t) { rewriteWithinGroup(t.rw_); }},
+            {"IGNORE NULLS", Phase::Clauses, {"IGNORE", "RESPECT"}, [](T& t) { rewriteIgnoreNulls(t.rw_); }},
             {"RATIO_TO_REPORT", Phase::Clauses, {"RATIO_TO_REPORT"}, [](T& t) { rewriteRatioToReport(t.rw_); }},
             {"NULL ordering", Phase::Clauses, {"ORDER"}, [](T& t) { rewriteNullOrdering(t.rw_); }},
             // pkg.f( : found by the INSERT fast path itself, as a dot two tokens before "("
