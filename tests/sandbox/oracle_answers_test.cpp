@@ -136,6 +136,21 @@ TEST_F(OracleAnswersTest, IgnoreNullsSkipsThem)
               "4 20 -;5 20 20;6 10 -");
 }
 
+TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
+{
+    const QueryCase cases[] = {
+        {"SELECT * FROM (SELECT dept, boss, pay FROM staff) PIVOT (sum(pay) FOR dept IN (10, 20 AS twenty)) ORDER BY boss",
+         "1 200 300;2 - 100;3 250 -;- 500 -"},
+        {"SELECT * FROM (SELECT dept, pay FROM staff) PIVOT (sum(pay) AS s, count(*) AS n FOR dept IN (10 AS ten, 20))",
+         "950 3 400 2"},
+        {"SELECT \"'Ann'\" FROM (SELECT name, pay FROM staff) PIVOT (max(pay) FOR name IN ('Ann', 'Bob'))", "500"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT * FROM (SELECT dept, pay FROM staff) PIVOT (sum(pay) AS s FOR dept IN (10 AS ten, 20))"),
+              (std::vector<std::string>{"TEN_S", "20_S"}));
+    EXPECT_EQ(table("SELECT * FROM depts PIVOT (count(*) FOR title IN ('Sales' AS s, 'Lab' AS l)) ORDER BY dept"), "10 1 0;20 0 1;30 0 0");
+}
+
 TEST_F(OracleAnswersTest, BytesOfValues)
 {
     const QueryCase cases[] = {
@@ -150,7 +165,7 @@ TEST_F(OracleAnswersTest, BytesOfValues)
 
 TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
-    for (const char* sql : {"SELECT * FROM staff PIVOT (sum(pay) FOR dept IN (10, 20))",
+    for (const char* sql : {"SELECT * FROM staff PIVOT XML (sum(pay) FOR dept IN (ANY))",
                             "SELECT nth_value(pay, 2) IGNORE NULLS OVER (ORDER BY id) FROM staff",
                             "SELECT SYSDATE + INTERVAL '1' DAY FROM dual",
                             "SELECT numtodsinterval(1, 'DAY') FROM dual",

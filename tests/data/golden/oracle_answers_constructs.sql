@@ -30,6 +30,11 @@ select dept, min(salary) keep (dense_rank first order by comm) worst,
 select name, percentile_cont(0.5) within group (order by salary) over (partition by dept) median
   from pay where dept = 10 order by name;
 
+-- PIVOT groups by the source's other columns.
+select * from (select dept, comm, salary from pay)
+  pivot (sum(salary) as total, count(*) as n for dept in (10 as ten, 20 as twenty))
+  order by comm;
+
 -- IGNORE NULLS.
 select id, lag(comm ignore nulls) over (order by id) prev, last_value(comm) ignore nulls over (order by id) last_known
   from pay order by id;
@@ -50,7 +55,7 @@ select '[' || to_char(0, 'B999') || ']', to_char(5, 'B999') from dual;
 select to_char(12, 'L99') from dual;
 
 -- Refused clearly.
-select * from pay pivot (sum(salary) for dept in (10, 20));
+select * from pay unpivot (amount for what in (salary, comm));
 select nth_value(comm, 2) ignore nulls over (order by id) from pay;
 select sysdate + interval '1' day from dual;
 select id from pay fetch first 50 percent rows only;

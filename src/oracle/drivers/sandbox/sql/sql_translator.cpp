@@ -88,7 +88,7 @@ struct Unsupported {
 const std::vector<Unsupported>& unsupportedConstructs()
 {
     static const std::vector<Unsupported> rules = {
-        {"PIVOT", "(", "PIVOT"},
+        {"PIVOT", "XML", "PIVOT XML"},
         {"UNPIVOT", "(", "UNPIVOT"},
         {"UNPIVOT", "INCLUDE", "UNPIVOT"},
         {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
@@ -164,6 +164,7 @@ public:
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
             {"synonyms", Phase::Names, {}, [](T& t) { t.rewriteSynonymNames(); }},
+            {"PIVOT", Phase::Names, {"PIVOT"}, [](T& t) { rewritePivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
             // a column meets a literal only in a condition or a query
             {"implicit conversions", Phase::Names, {"WHERE", "HAVING", "ON", "WHEN", "SELECT", "SET"},
              [](T& t) { rewriteImplicitConversions(t.rw_, t.options_.columnType, t.options_.currentUser); }},
