@@ -174,6 +174,8 @@ TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
         EXPECT_EQ(e.code(), 3001) << sql;
     }
     EXPECT_EQ(error("SELECT 1 CONNECT BY 1 FROM dual").code(), 923);
+    // rewrites end on any input
+    EXPECT_NE(error("SELECT * FROM * FROM staff WHERE id = '1'").code(), 0);
 }
 
 }  // namespace
