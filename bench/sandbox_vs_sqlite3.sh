@@ -48,11 +48,11 @@ awk -v a="$t_cli" -v b="$t_sh" -v c="$m_cli" -v d="$m_sh" 'BEGIN { printf "  tim
 fi
 
 echo "Inserting $inserts rows ..."
-# The table is made by the sandbox (with its type checks); the shell inserts into a copy of the
-# very same schema file, so both write the same table.
+# The sandbox's table carries Oracle's type checks; the shell's peer is a plain table, which is
+# the real limit of SQLite inserting these rows in one transaction.
 printf 'set timing off\ncreate table t (id number primary key, name varchar2(30));\n' >"$work/create.sql"
 "$cli" ins/ins@SANDBOX:INS "$work/create.sql" >/dev/null
-cp "$TARVEX_SANDBOX_DIR/INS.INS.db" "$work/shell.db"
+sqlite3 "$work/shell.db" "create table t (id integer primary key, name text)"
 {
   echo "set echo off"; echo "set timing off"; echo "set feedback off"
   for ((i = 1; i <= inserts; i++)); do echo "insert into t values ($i, 'name $i');"; done

@@ -126,6 +126,31 @@ TEST_F(OracleAnswersTest, OrderedSetAggregates)
     EXPECT_EQ(error("SELECT percentile_cont(2) WITHIN GROUP (ORDER BY pay) FROM staff").code(), 30493);
 }
 
+TEST_F(OracleAnswersTest, IgnoreNullsSkipsThem)
+{
+    EXPECT_EQ(table("SELECT id, lag(dept IGNORE NULLS) OVER (ORDER BY id), last_value(dept IGNORE NULLS) OVER (ORDER BY id), "
+                    "lead(dept, 1, -1) IGNORE NULLS OVER (ORDER BY id) FROM staff ORDER BY id"),
+              "1 - 10 20;2 10 20 10;3 20 10 20;4 10 20 10;5 20 20 10;6 20 10 -1");
+    EXPECT_EQ(table("SELECT id, first_value(dept) IGNORE NULLS OVER (ORDER BY id DESC ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING), "
+                    "lag(dept RESPECT NULLS) OVER (ORDER BY id) FROM staff WHERE id > 3 ORDER BY id"),
+              "4 20 -;5 20 20;6 10 -");
+}
+
+TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
+{
+    const QueryCase cases[] = {
+        {"SELECT * FROM (SELECT dept, boss, pay FROM staff) PIVOT (sum(pay) FOR dept IN (10, 20 AS twenty)) ORDER BY boss",
+         "1 200 300;2 - 100;3 250 -;- 500 -"},
+        {"SELECT * FROM (SELECT dept, pay FROM staff) PIVOT (sum(pay) AS s, count(*) AS n FOR dept IN (10 AS ten, 20))",
+         "950 3 400 2"},
+        {"SELECT \"'Ann'\" FROM (SELECT name, pay FROM staff) PIVOT (max(pay) FOR name IN ('Ann', 'Bob'))", "500"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT * FROM (SELECT dept, pay FROM staff) PIVOT (sum(pay) AS s FOR dept IN (10 AS ten, 20))"),
+              (std::vector<std::string>{"TEN_S", "20_S"}));
+    EXPECT_EQ(table("SELECT * FROM depts PIVOT (count(*) FOR title IN ('Sales' AS s, 'Lab' AS l)) ORDER BY dept"), "10 1 0;20 0 1;30 0 0");
+}
+
 TEST_F(OracleAnswersTest, BytesOfValues)
 {
     const QueryCase cases[] = {
@@ -140,8 +165,8 @@ TEST_F(OracleAnswersTest, BytesOfValues)
 
 TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
-    for (const char* sql : {"SELECT * FROM staff PIVOT (sum(pay) FOR dept IN (10, 20))",
-                            "SELECT lag(pay IGNORE NULLS) OVER (ORDER BY id) FROM staff",
+    for (const char* sql : {"SELECT * FROM staff PIVOT XML (sum(pay) FOR dept IN (ANY))",
+                            "SELECT nth_value(pay, 2) IGNORE NULLS OVER (ORDER BY id) FROM staff",
                             "SELECT SYSDATE + INTERVAL '1' DAY FROM dual",
                             "SELECT numtodsinterval(1, 'DAY') FROM dual",
                             "SELECT id FROM staff FETCH FIRST 10 PERCENT ROWS ONLY"}) {
@@ -149,6 +174,8 @@ TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
         EXPECT_EQ(e.code(), 3001) << sql;
     }
     EXPECT_EQ(error("SELECT 1 CONNECT BY 1 FROM dual").code(), 923);
+    // rewrites end on any input
+    EXPECT_NE(error("SELECT * FROM * FROM staff WHERE id = '1'").code(), 0);
 }
 
 }  // namespace

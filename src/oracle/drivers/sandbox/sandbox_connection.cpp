@@ -167,6 +167,20 @@ static std::string declaredColumnType(sqlite3* db, const std::string& owner, con
     return type;
 }
 
+// A table's column names in their order, for PIVOT.
+static std::vector<std::string> sourceColumnNames(sqlite3* db, const std::string& owner, const std::string& table)
+{
+    sqlite3_stmt* st = nullptr;
+    std::vector<std::string> names;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?2, ?1) ORDER BY cid", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return names;
+}
+
 SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite3* db, std::string user, bool admin)
     : store_(std::move(store)), db_(db), admin_(admin)
 {
@@ -544,6 +558,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         opt.columnType = [this](const std::string& owner, const std::string& table, const std::string& column) {
             return declaredColumnType(db_, owner, table, column);
         };
+        opt.tableColumns = [this](const std::string& owner, const std::string& table) { return sourceColumnNames(db_, owner, table); };
         if (!synonyms_.empty()) {
             opt.synonyms = &synonyms_;
             opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };

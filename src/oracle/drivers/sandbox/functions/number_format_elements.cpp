@@ -87,10 +87,8 @@ std::optional<std::string> formatNumberElements(double value, std::string_view f
     if (!body.empty() && body.find_first_not_of("0X") == std::string::npos && body.find('X') != std::string::npos) return hex(value, raw, fm);
     if (body.size() > 4 && body.compare(body.size() - 4, 4, "EEEE") == 0) return scientific(value, body.substr(0, body.size() - 4), fm);
     std::string prefix = fm ? "FM" : "";
-    if (size_t l = body.find('L'); l != std::string::npos) {
-        body[l] = '$';
-        return formatNumberModel(value, prefix + body);
-    }
+    if (body.find('L') != std::string::npos || body.find('C') != std::string::npos || body.find('U') != std::string::npos)
+        throw FormatError{3001, "unimplemented feature: the currency elements L, C and U are not supported by the sandbox database"};
     if (body.size() > 2 && body.compare(body.size() - 2, 2, "PR") == 0) {
         std::string s = formatNumberModel(std::fabs(value), body.substr(0, body.size() - 2));
         size_t first = s.find_first_not_of(' ');

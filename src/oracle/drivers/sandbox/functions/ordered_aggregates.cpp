@@ -39,15 +39,30 @@ Key keyOf(sqlite3_value* v)
     return Key{false, false, 0, std::string(textOf(v))};
 }
 
+using Keys = std::vector<Key>;
+
+// Tuples in the order of ORDER BY k1 [DESC], k2 [DESC] ...: bit i of `desc` for key i.
+int compare(const Keys& a, const Keys& b, long long desc)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        int c = a[i] < b[i] ? -1 : b[i] < a[i] ? 1 : 0;
+        if (desc >> i & 1) c = -c;
+        if (c) return c;
+    }
+    return 0;
+}
+
 struct Entry {
-    Key key;
+    Keys key;
     Key value;
 };
 
 struct State {
     std::vector<Entry> entries;
-    std::optional<Key> x;  // the hypothetical row, or the percentile
-    bool desc = false, last = false;
+    Keys x;  // the hypothetical row, or the percentile
+    bool hasX = false;
+    long long desc = 0;
+    bool last = false;
 };
 
 State* stateOf(sqlite3_context* c, bool create)
@@ -60,51 +75,65 @@ State* stateOf(sqlite3_context* c, bool create)
 
 void resultKey(sqlite3_context* c, const Key& k)
 {
-    if (k.number) resultNumber(c, k.n);
+    if (k.null) sqlite3_result_null(c);
+    else if (k.number) resultNumber(c, k.n);
     else resultText(c, k.s);
 }
 
-// arguments: within group (x, key, desc); keep (value, key, desc, last)
+int kindOf(sqlite3_context* c) { return *static_cast<const int*>(sqlite3_user_data(c)); }
+
+Keys keysOf(sqlite3_value** a, int from, int to)
+{
+    Keys k;
+    for (int i = from; i < to; ++i) k.push_back(keyOf(a[i]));
+    return k;
+}
+
+// The arguments: within group (x1..xn, k1..kn, desc); keep (value, k1..kn, desc, last).
+Entry entryOf(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (kindOf(c) >= 10) return {keysOf(a, 1, n - 2), keyOf(a[0])};
+    return {keysOf(a, (n - 1) / 2, n - 1), Key{true, false, 0, {}}};
+}
+
 void step(sqlite3_context* c, int n, sqlite3_value** a)
 {
     State* s = stateOf(c, true);
     if (!s) return sqlite3_result_error_nomem(c);
-    s->desc = sqlite3_value_int(a[2]) != 0;
-    if (n == 4) s->last = sqlite3_value_int(a[3]) != 0;
-    if (!s->x && n == 3) s->x = keyOf(a[0]);
-    s->entries.push_back({keyOf(a[1]), n == 4 ? keyOf(a[0]) : Key{true, false, 0, {}}});
+    bool keep = kindOf(c) >= 10;
+    s->desc = sqlite3_value_int64(a[keep ? n - 2 : n - 1]);
+    if (keep) s->last = sqlite3_value_int(a[n - 1]) != 0;
+    if (!keep && !s->hasX) {
+        s->x = keysOf(a, 0, (n - 1) / 2);
+        s->hasX = true;
+    }
+    s->entries.push_back(entryOf(c, n, a));
 }
 
 void inverse(sqlite3_context* c, int n, sqlite3_value** a)
 {
     State* s = stateOf(c, false);
     if (!s) return;
-    Key key = keyOf(a[1]), value = n == 4 ? keyOf(a[0]) : Key{true, false, 0, {}};
+    Entry gone = entryOf(c, n, a);
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (it->key == key && it->value == value) {
+        if (it->key == gone.key && it->value == gone.value) {
             s->entries.erase(it);
             return;
         }
 }
 
-std::vector<Key> sortedKeys(const State& s, bool desc)
+void percentile(sqlite3_context* c, const State& s, bool continuous)
 {
+    if (s.x.size() != 1 || s.x[0].null) return sqlite3_result_null(c);
+    if (!s.x[0].number || s.x[0].n < 0 || s.x[0].n > 1)
+        return resultError(c, 30493, "The percentile value should be a number between 0 and 1.");
     std::vector<Key> keys;
     for (const Entry& e : s.entries)
-        if (!e.key.null) keys.push_back(e.key);  // a percentile ignores NULLs
+        if (!e.key[0].null) keys.push_back(e.key[0]);  // a percentile ignores NULLs
     std::sort(keys.begin(), keys.end());
-    if (desc) std::reverse(keys.begin(), keys.end());
-    return keys;
-}
-
-void percentile(sqlite3_context* c, const State& s, bool continuous, bool desc)
-{
-    if (!s.x || s.x->null) return sqlite3_result_null(c);
-    if (!s.x->number || s.x->n < 0 || s.x->n > 1)
-        return resultError(c, 30493, "The percentile value should be a number between 0 and 1.");
-    std::vector<Key> keys = sortedKeys(s, desc);
+    if (s.desc & 1) std::reverse(keys.begin(), keys.end());
     if (keys.empty()) return sqlite3_result_null(c);
-    double p = s.x->n;
+    double p = s.x[0].n;
     if (!continuous) {
         size_t at = p == 0 ? 0 : static_cast<size_t>(std::ceil(p * static_cast<double>(keys.size()))) - 1;
         return resultKey(c, keys[std::min(at, keys.size() - 1)]);
@@ -123,46 +152,41 @@ void percentile(sqlite3_context* c, const State& s, bool continuous, bool desc)
     resultText(c, isoDate(fromDayNumber(v)));
 }
 
-void hypothetical(sqlite3_context* c, const State& s, int kind, bool desc)
+// The rank the row x would have among the group's rows.
+void hypothetical(sqlite3_context* c, const State& s, int kind)
 {
-    if (!s.x || s.x->null) return sqlite3_result_null(c);
-    const Key& x = *s.x;
     double before = 0, notAfter = 0;
-    std::vector<Key> distinctBefore;
+    std::vector<Keys> distinctBefore;
     for (const Entry& e : s.entries) {
-        bool precedes = desc ? x < e.key : e.key < x;
-        if (precedes) {
+        int cmp = compare(e.key, s.x, s.desc);
+        if (cmp < 0) {
             ++before;
-            distinctBefore.push_back(e.key);
+            if (std::find(distinctBefore.begin(), distinctBefore.end(), e.key) == distinctBefore.end()) distinctBefore.push_back(e.key);
         }
-        if (precedes || e.key == x) ++notAfter;
+        if (cmp <= 0) ++notAfter;
     }
-    std::sort(distinctBefore.begin(), distinctBefore.end());
-    double distinct = static_cast<double>(std::unique(distinctBefore.begin(), distinctBefore.end()) - distinctBefore.begin());
     double rows = static_cast<double>(s.entries.size());
     switch (kind) {
     case 2: return resultNumber(c, before + 1);
-    case 3: return resultNumber(c, distinct + 1);
+    case 3: return resultNumber(c, static_cast<double>(distinctBefore.size()) + 1);
     case 4: return resultNumber(c, (notAfter + 1) / (rows + 1));
     default: return resultNumber(c, rows == 0 ? 0 : before / rows);
     }
 }
 
-int kindOf(sqlite3_context* c) { return *static_cast<const int*>(sqlite3_user_data(c)); }
-
 void keepValue(sqlite3_context* c, const State& s)
 {
     int kind = kindOf(c);
     if (s.entries.empty()) return kind == 14 ? sqlite3_result_int(c, 0) : sqlite3_result_null(c);
-    // the first (or last) key in the order, NULL keys aside
-    Key best = s.entries.front().key;
+    // the first (or last) keys in the order
+    const Keys* best = &s.entries.front().key;
     for (const Entry& e : s.entries) {
-        bool before = s.desc != s.last ? best < e.key : e.key < best;
-        if (before) best = e.key;
+        int cmp = compare(e.key, *best, s.desc);
+        if (s.last ? cmp > 0 : cmp < 0) best = &e.key;
     }
     std::vector<Key> values;
     for (const Entry& e : s.entries)
-        if (e.key == best && !e.value.null) values.push_back(e.value);
+        if (e.key == *best && !e.value.null) values.push_back(e.value);
     if (kind == 14) return sqlite3_result_int64(c, static_cast<sqlite3_int64>(values.size()));
     if (values.empty()) return sqlite3_result_null(c);
     if (kind == 10) return resultKey(c, *std::min_element(values.begin(), values.end()));
@@ -182,8 +206,9 @@ void value(sqlite3_context* c)
     const State& st = s ? *s : empty;
     int kind = kindOf(c);
     if (kind >= 10) return keepValue(c, st);
-    if (kind <= 1) return percentile(c, st, kind == 0, st.desc);
-    hypothetical(c, st, kind, st.desc);
+    if (kind <= 1) return percentile(c, st, kind == 0);
+    if (!st.hasX) return resultNumber(c, kind == 4 || kind <= 3 ? 1 : 0);  // no rows: x ranks first
+    hypothetical(c, st, kind);
 }
 
 void final(sqlite3_context* c)
@@ -203,10 +228,10 @@ void registerOrderedAggregates(sqlite3* db)
         const char* name;
         int args;
         int kind;
-    } functions[] = {{"SBX_WG_PERCENTILE_CONT", 3, 0}, {"SBX_WG_PERCENTILE_DISC", 3, 1}, {"SBX_WG_RANK", 3, 2},
-                     {"SBX_WG_DENSE_RANK", 3, 3},      {"SBX_WG_CUME_DIST", 3, 4},       {"SBX_WG_PERCENT_RANK", 3, 5},
-                     {"SBX_KEEP_MIN", 4, 10},          {"SBX_KEEP_MAX", 4, 11},          {"SBX_KEEP_SUM", 4, 12},
-                     {"SBX_KEEP_AVG", 4, 13},          {"SBX_KEEP_COUNT", 4, 14}};
+    } functions[] = {{"SBX_WG_PERCENTILE_CONT", -1, 0}, {"SBX_WG_PERCENTILE_DISC", -1, 1}, {"SBX_WG_RANK", -1, 2},
+                     {"SBX_WG_DENSE_RANK", -1, 3},      {"SBX_WG_CUME_DIST", -1, 4},       {"SBX_WG_PERCENT_RANK", -1, 5},
+                     {"SBX_KEEP_MIN", -1, 10},          {"SBX_KEEP_MAX", -1, 11},          {"SBX_KEEP_SUM", -1, 12},
+                     {"SBX_KEEP_AVG", -1, 13},          {"SBX_KEEP_COUNT", -1, 14}};
     for (const auto& f : functions)
         sqlite3_create_window_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<int*>(&f.kind), step, final,
                                        value, inverse, nullptr);

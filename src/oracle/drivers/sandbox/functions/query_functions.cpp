@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
-#include "oracle/drivers/sandbox/functions/single_row.h"
+#include "oracle/drivers/sandbox/functions/null_skipping_windows.h"
 #include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
 #include "oracle/drivers/sandbox/functions/byte_functions.h"
 #include "oracle/drivers/sandbox/session_context.h"
@@ -234,7 +234,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_EXTRACT", 2, fnExtract, true},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
-    registerSingleRow(db);
+    registerNullSkippingWindows(db);
     registerOrderedAggregates(db);
     registerByteFunctions(db, ctx);
 }

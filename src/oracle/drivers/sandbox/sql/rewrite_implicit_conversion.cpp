@@ -3,6 +3,7 @@
 // fit), a NUMBER column as a number (ORA-01722 when it is none), and a CHAR(n) column compares
 // blank-padded. TO_DATE(date column, format) first makes the date text in the session's format.
 // The conversions are calls on constants, so an index on the column still serves.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -95,7 +96,7 @@ private:
                 if (r_.isSym(k, "(")) ++depth;
                 else if (r_.isSym(k, ")") && --depth < 0) break;
                 else if (depth == 0 && isClauseStop(r_.toks[k])) break;
-                else if (depth == 0 && (k == i + 1 || r_.isSym(k - 1, ","))) k = tableAt(k) - 1;
+                else if (depth == 0 && (k == i + 1 || r_.isSym(k - 1, ","))) k = std::max(tableAt(k), k + 1) - 1;  // always forward
             }
         }
     }

@@ -1,6 +1,6 @@
 // A scalar subquery gives one row or none; SQLite takes the first of several where Oracle fails
-// with ORA-01427. Each one that may give more rows reads its rows through SBX_SINGLE, which
-// fails on a second. An aggregate without GROUP BY gives one row by itself and stays as written.
+// with ORA-01427. Each one that may give more rows fails when its rows count more than one. An
+// aggregate without GROUP BY gives one row by itself and stays as written.
 #include <set>
 
 #include "oracle/drivers/sandbox/sql/query_block.h"
@@ -80,7 +80,9 @@ void rewriteScalarSubqueries(Rewrite& r)
         size_t close = r.closeParen(i);
         if (close >= r.toks.size() || !needsCheck(r, i + 1, close)) continue;
         TokenBuilder t(r.toks[i].origin);
-        t.sql("( WITH sbx_s ( sbx_v ) AS (").copy(r, i + 1, close).sql(") SELECT SBX_SINGLE ( sbx_v ) FROM sbx_s )");
+        // the column itself is selected, so that it keeps its declared type
+        t.sql("( WITH sbx_s ( sbx_v ) AS (").copy(r, i + 1, close).sql(") SELECT sbx_v FROM sbx_s WHERE");
+        t.sql("( SELECT count(*) FROM sbx_s ) < 2 OR SBX_RAISE ( 1427 , 'single-row subquery returns more than one row' ) )");
         replaceTokens(r, i, close + 1, t.toks);
     }
 }

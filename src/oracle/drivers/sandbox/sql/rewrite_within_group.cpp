@@ -15,40 +15,57 @@ struct OrderKey {
     bool desc = false;
 };
 
-// ORDER BY key [ASC | DESC] [NULLS FIRST | LAST] between `b` and `e`; one key only.
-OrderKey orderKey(const Rewrite& r, size_t b, size_t e, const std::string& construct)
+// ORDER BY key [ASC | DESC], ... between `b` and `e`.
+std::vector<OrderKey> orderKeys(const Rewrite& r, size_t b, size_t e, const std::string& construct)
 {
     if (!(r.isWord(b, "ORDER") && r.isWord(b + 1, "BY"))) failAt(r, b, 924, "missing BY keyword");
-    OrderKey k{b + 2, e};
-    if (r.isWord(k.e - 2, "NULLS"))
-        failAt(r, k.e - 2, 3001, "unimplemented feature: NULLS FIRST | LAST in " + construct + " is not supported by the sandbox database");
-    if (r.isWord(k.e - 1, "DESC")) { k.desc = true; --k.e; }
-    else if (r.isWord(k.e - 1, "ASC")) --k.e;
-    if (splitTopLevel(r, k.b, k.e, ",").size() != 1)
-        failAt(r, k.b, 3001, "unimplemented feature: " + construct + " ordered by more than one key is not supported by the sandbox database");
-    return k;
+    std::vector<OrderKey> keys;
+    for (auto [kb, ke] : splitTopLevel(r, b + 2, e, ",")) {
+        OrderKey k{kb, ke};
+        if (r.isWord(k.e - 2, "NULLS"))
+            failAt(r, k.e - 2, 3001, "unimplemented feature: NULLS FIRST | LAST in " + construct + " is not supported by the sandbox database");
+        if (r.isWord(k.e - 1, "DESC")) { k.desc = true; --k.e; }
+        else if (r.isWord(k.e - 1, "ASC")) --k.e;
+        if (k.b == k.e) failAt(r, k.b, 936, "missing expression");
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+// The keys as arguments, then the bits of their DESC.
+void addKeys(TokenBuilder& t, const Rewrite& r, const std::vector<OrderKey>& keys)
+{
+    long long desc = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        t.sql(", (").copy(r, keys[i].b, keys[i].e).sql(")");
+        if (keys[i].desc) desc |= 1LL << i;
+    }
+    t.sql(", " + std::to_string(desc));
 }
 
 const std::set<std::string> kWithinGroup = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "CUME_DIST", "PERCENT_RANK"};
 const std::set<std::string> kKeep = {"MIN", "MAX", "SUM", "AVG", "COUNT"};
 
-// FN ( x ) WITHIN GROUP ( ORDER BY key ) at `i`.
+// FN ( x, ... ) WITHIN GROUP ( ORDER BY key, ... ) at `i`.
 void withinGroup(Rewrite& r, size_t i)
 {
     size_t close = r.closeParen(i + 1);
     size_t open = close + 3, groupClose = r.closeParen(open);
     if (groupClose >= r.toks.size()) failAt(r, open, 907, "missing right parenthesis");
     std::string name = r.toks[i].key;
-    if (splitTopLevel(r, i + 2, close, ",").size() != 1)
-        failAt(r, i + 2, 3001, "unimplemented feature: " + name + " of several values is not supported by the sandbox database");
-    OrderKey k = orderKey(r, open + 1, groupClose, name + " ... WITHIN GROUP");
+    auto args = splitTopLevel(r, i + 2, close, ",");
+    std::vector<OrderKey> keys = orderKeys(r, open + 1, groupClose, name + " ... WITHIN GROUP");
+    bool percentile = name.rfind("PERCENTILE", 0) == 0;
+    if (args.size() != keys.size() || (percentile && keys.size() != 1)) failAt(r, i, 909, "invalid number of arguments");
     TokenBuilder t(r.toks[i].origin);
-    t.sql("SBX_WG_" + name + " ( (").copy(r, i + 2, close).sql(") , (").copy(r, k.b, k.e);
-    t.sql(std::string(") , ") + (k.desc ? "1" : "0") + " )");
+    t.sql("SBX_WG_" + name + " (");
+    for (size_t a = 0; a < args.size(); ++a) t.sql(a ? ", (" : "(").copy(r, args[a].first, args[a].second).sql(")");
+    addKeys(t, r, keys);
+    t.sql(")");
     replaceTokens(r, i, groupClose + 1, t.toks);
 }
 
-// AGG ( expr ) KEEP ( DENSE_RANK FIRST | LAST ORDER BY key ) at `i`.
+// AGG ( expr ) KEEP ( DENSE_RANK FIRST | LAST ORDER BY key, ... ) at `i`.
 void keep(Rewrite& r, size_t i)
 {
     size_t close = r.closeParen(i + 1);
@@ -57,7 +74,7 @@ void keep(Rewrite& r, size_t i)
     if (!r.isWord(open + 1, "DENSE_RANK") || !(r.isWord(open + 2, "FIRST") || r.isWord(open + 2, "LAST")))
         failAt(r, open + 1, 3001, "unimplemented feature: KEEP without DENSE_RANK FIRST | LAST is not supported by the sandbox database");
     bool last = r.isWord(open + 2, "LAST");
-    OrderKey k = orderKey(r, open + 3, keepClose, "KEEP (DENSE_RANK ...)");
+    std::vector<OrderKey> keys = orderKeys(r, open + 3, keepClose, "KEEP (DENSE_RANK ...)");
     size_t arg = i + 2;
     if (r.isWord(arg, "DISTINCT") || r.isWord(arg, "ALL"))
         failAt(r, arg, 3001, "unimplemented feature: DISTINCT in an aggregate with KEEP is not supported by the sandbox database");
@@ -65,7 +82,9 @@ void keep(Rewrite& r, size_t i)
     t.sql("SBX_KEEP_" + r.toks[i].key + " ( (");
     if (r.isSym(arg, "*") && arg + 1 == close) t.sql("1");
     else t.copy(r, arg, close);
-    t.sql(") , (").copy(r, k.b, k.e).sql(std::string(") , ") + (k.desc ? "1" : "0") + " , " + (last ? "1" : "0") + " )");
+    t.sql(")");
+    addKeys(t, r, keys);
+    t.sql(std::string(", ") + (last ? "1" : "0") + " )");
     replaceTokens(r, i, keepClose + 1, t.toks);
 }
 

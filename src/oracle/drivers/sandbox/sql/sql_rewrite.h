@@ -101,6 +101,12 @@ void rewriteLnnvl(Rewrite& r);
 // WITHIN GROUP (ORDER BY key); MIN / MAX / SUM / AVG / COUNT ... KEEP (DENSE_RANK FIRST | LAST ...).
 void rewriteWithinGroup(Rewrite& r);
 
+// FIRST_VALUE, LAST_VALUE, LAG, LEAD ... IGNORE NULLS; RESPECT NULLS, the default, goes.
+void rewriteIgnoreNulls(Rewrite& r);
+
+// src PIVOT (aggregates FOR column IN (values)): a grouped subquery of CASE aggregates.
+void rewritePivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::string& currentUser);
+
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -78,6 +79,41 @@ bool isClauseWord(const std::string& w)
     return words.count(w) > 0;
 }
 
+struct Unsupported {
+    const char* first;
+    const char* second;  // a word, "(" or "'" (a text literal) that must follow
+    const char* construct;
+};
+
+const std::vector<Unsupported>& unsupportedConstructs()
+{
+    static const std::vector<Unsupported> rules = {
+        {"PIVOT", "XML", "PIVOT XML"},
+        {"UNPIVOT", "(", "UNPIVOT"},
+        {"UNPIVOT", "INCLUDE", "UNPIVOT"},
+        {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
+        {"MODEL", "(", "MODEL"},
+        {"INTERVAL", "'", "an INTERVAL literal"},
+        {"INTERVAL", "YEAR", "the type INTERVAL YEAR TO MONTH"},
+        {"INTERVAL", "DAY", "the type INTERVAL DAY TO SECOND"},
+        {"NUMTOYMINTERVAL", "(", "NUMTOYMINTERVAL"},
+        {"NUMTODSINTERVAL", "(", "NUMTODSINTERVAL"},
+        {"TO_YMINTERVAL", "(", "TO_YMINTERVAL"},
+        {"TO_DSINTERVAL", "(", "TO_DSINTERVAL"},
+        {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
+        {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
+        {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
+    };
+    return rules;
+}
+
+std::vector<std::string> unsupportedTriggers()
+{
+    std::vector<std::string> words = {"CYCLE"};
+    for (const Unsupported& u : unsupportedConstructs()) words.push_back(u.first);
+    return words;
+}
+
 class Translator {
 public:
     Translator(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
@@ -106,47 +142,82 @@ public:
         toks_[name].out = "\"" + owner + "\"." + toks_[name].out;
     }
 
+    // The rules in the order they run. The phases come in this order because each works on what
+    // the one before left: the checks refuse what cannot run before anything is rewritten; the
+    // statement forms (parenthesised queries, MERGE and INSERT ALL as scripts) settle what the
+    // statement is; names and literals become SQLite's (synonyms first, so that the conversions
+    // see the real tables; DATE 'x' last, once the conversions have read it); the clauses of
+    // each query block then become SQLite's (joins before hierarchies, which read the joins;
+    // ROWNUM after the row limits, which it may extend); the operators last, as calls that take
+    // whole operands, once no rewrite looks for an operator any more; the cancel check at the end.
+    static const std::vector<TranslationRule<Translator>>& rules()
+    {
+        using T = Translator;
+        static const std::vector<TranslationRule<T>> table = {
+            {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { t.checkUnsupported(); }},
+            {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
+            {"select list labels", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { t.labelIfQuery(); }},
+            {"MERGE and INSERT ALL scripts", Phase::Statement, {"MERGE", "ALL", "FIRST"},
+             [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
+            {"EXTRACT", Phase::Names, {"EXTRACT"}, [](T& t) { rewriteExtract(t.rw_); }},
+            {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
+            {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
+            // any name may be a synonym: the INSERT fast path looks each one up
+            {"synonyms", Phase::Names, {}, [](T& t) { t.rewriteSynonymNames(); }},
+            {"PIVOT", Phase::Names, {"PIVOT"}, [](T& t) { rewritePivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
+            // a column meets a literal only in a condition or a query
+            {"implicit conversions", Phase::Names, {"WHERE", "HAVING", "ON", "WHEN", "SELECT", "SET"},
+             [](T& t) { rewriteImplicitConversions(t.rw_, t.options_.columnType, t.options_.currentUser); }},
+            {"scalar subqueries", Phase::Names, {"SELECT"}, [](T& t) { rewriteScalarSubqueries(t.rw_); }},
+            {"LNNVL and DUMP", Phase::Names, {"LNNVL", "DUMP"}, [](T& t) { rewriteLnnvl(t.rw_); }},
+            {"names, pseudo-columns and literals", Phase::Names,
+             {"DUAL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "DBTIMEZONE",
+              "SESSIONTIMEZONE", "NEXTVAL", "CURRVAL", "MINUS", "DATE", "TIMESTAMP", "TABLE", "SYS", "PUBLIC", "CHAR", "BYTE",
+              "NLS_SESSION_PARAMETERS"},
+             [](T& t) { t.rewriteNames(); }},
+            {"table clauses", Phase::Names, {"CREATE", "ALTER"}, [](T& t) { t.rewriteTableClauses(); }},
+            {"outer joins (+)", Phase::Clauses, {"+"}, [](T& t) { rewriteOuterJoins(t.rw_); }},
+            {"hierarchical queries", Phase::Clauses, {"CONNECT", "START", "LEVEL", "PRIOR", "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH"},
+             [](T& t) { rewriteHierarchicalQueries(t.rw_); }},
+            {"grouping sets", Phase::Clauses, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}, [](T& t) { rewriteGroupingSets(t.rw_); }},
+            {"quantified comparisons", Phase::Clauses, {"ANY", "SOME", "ALL"}, [](T& t) { rewriteQuantifiedComparisons(t.rw_); }},
+            {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
+            {"DML aliases", Phase::Clauses, {"UPDATE", "DELETE"}, [](T& t) { rewriteDmlAlias(t.rw_); }},
+            {"row limiting", Phase::Clauses, {"FETCH", "OFFSET"}, [](T& t) { rewriteRowLimiting(t.rw_); }},
+            {"JSON conditions", Phase::Clauses, {"JSON"}, [](T& t) { rewriteJsonConditions(t.rw_); }},
+            {"LISTAGG", Phase::Clauses, {"LISTAGG"}, [](T& t) { rewriteListagg(t.rw_); }},
+            {"WITHIN GROUP and KEEP", Phase::Clauses, {"WITHIN", "KEEP"}, [](T& t) { rewriteWithinGroup(t.rw_); }},
+            {"IGNORE NULLS", Phase::Clauses, {"IGNORE", "RESPECT"}, [](T& t) { rewriteIgnoreNulls(t.rw_); }},
+            {"RATIO_TO_REPORT", Phase::Clauses, {"RATIO_TO_REPORT"}, [](T& t) { rewriteRatioToReport(t.rw_); }},
+            {"NULL ordering", Phase::Clauses, {"ORDER"}, [](T& t) { rewriteNullOrdering(t.rw_); }},
+            // pkg.f( : found by the INSERT fast path itself, as a dot two tokens before "("
+            {"stored function calls", Phase::Clauses, {}, [](T& t) { rewriteStoredCalls(t.rw_); }},
+            {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { t.rewriteForUpdate(); }},
+            {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { t.rewriteDeleteWithoutFrom(); }},
+            {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { t.rewriteRownum(); }},
+            {"division", Phase::Operators, {"/"}, [](T& t) { t.rewriteDivision(); }},
+            {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { t.rewriteArithmetic(); }},
+            {"multiplication", Phase::Operators, {"*"}, [](T& t) { t.rewriteMultiplication(); }},
+            {"concatenation", Phase::Operators, {"||"}, [](T& t) { t.rewriteConcat(); }},
+            {"cancel check", Phase::Final, {}, [](T& t) { t.addCancelCheck(); }},
+        };
+        return table;
+    }
+
     Translation run()
     {
-        checkUnsupported();
-        Rewrite unwrap(toks_);
-        rewriteParenthesizedQueries(unwrap);
-        if (options_.labelColumns && !toks_.empty() && (toks_[0].key == "SELECT" || toks_[0].key == "WITH"))
-            labelSelectList();
-        Rewrite script(toks_);
-        steps_ = rewriteMerge(script) || rewriteMultiTableInsert(script);
-        rewriteExtract(script);
-        rewriteTrimAndCast(script);
-        rewriteJsonTables(script);
-        if (options_.synonyms) rewriteSynonyms(script, *options_.synonyms, options_.ownObject);
-        rewriteImplicitConversions(script, options_.columnType, options_.currentUser);
-        rewriteScalarSubqueries(script);
-        rewriteLnnvl(script);
-        rewriteNames();
-        rewriteTableClauses();
-        Rewrite rw(toks_);
-        rewriteOuterJoins(rw);
-        rewriteHierarchicalQueries(rw);
-        rewriteGroupingSets(rw);
-        rewriteQuantifiedComparisons(rw);
-        rewriteDdlOptions(rw);
-        rewriteDmlAlias(rw);
-        rewriteRowLimiting(rw);
-        rewriteJsonConditions(rw);
-        rewriteListagg(rw);
-        rewriteWithinGroup(rw);
-        rewriteRatioToReport(rw);
-        rewriteNullOrdering(rw);
-        rewriteStoredCalls(rw);
-        rewriteForUpdate();
-        rewriteDeleteWithoutFrom();
-        rewriteRownum();
-        rewriteDivision();
-        rewriteArithmetic();
-        rewriteMultiplication();
-        rewriteConcat();
-        addCancelCheck();
+        for (const auto& rule : rules()) rule.apply(*this);
         return emit();
+    }
+
+    void labelIfQuery()
+    {
+        if (options_.labelColumns && !toks_.empty() && (toks_[0].key == "SELECT" || toks_[0].key == "WITH")) labelSelectList();
+    }
+
+    void rewriteSynonymNames()
+    {
+        if (options_.synonyms) rewriteSynonyms(rw_, *options_.synonyms, options_.ownObject);
     }
 
 private:
@@ -225,32 +296,9 @@ private:
     // SQLite's that points elsewhere.
     void checkUnsupported()
     {
-        struct Unsupported {
-            const char* first;
-            const char* second;  // a word, "(" or "'" (a text literal) that must follow; null for none
-            const char* construct;
-        };
-        static const Unsupported rules[] = {
-            {"PIVOT", "(", "PIVOT"},
-            {"UNPIVOT", "(", "UNPIVOT"},
-            {"UNPIVOT", "INCLUDE", "UNPIVOT"},
-            {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
-            {"MODEL", "(", "MODEL"},
-            {"IGNORE", "NULLS", "IGNORE NULLS"},
-            {"INTERVAL", "'", "INTERVAL literals"},
-            {"INTERVAL", "YEAR", "INTERVAL YEAR TO MONTH"},
-            {"INTERVAL", "DAY", "INTERVAL DAY TO SECOND"},
-            {"NUMTOYMINTERVAL", "(", "NUMTOYMINTERVAL"},
-            {"NUMTODSINTERVAL", "(", "NUMTODSINTERVAL"},
-            {"TO_YMINTERVAL", "(", "TO_YMINTERVAL"},
-            {"TO_DSINTERVAL", "(", "TO_DSINTERVAL"},
-            {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
-            {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
-            {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
-        };
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (toks_[i].kind != TokenKind::Word || (i > 0 && isSym(i - 1, "."))) continue;
-            for (const Unsupported& u : rules) {
+            for (const Unsupported& u : unsupportedConstructs()) {
                 if (toks_[i].key != u.first) continue;
                 bool follows = std::string(u.second) == "'" ? i + 1 < toks_.size() && toks_[i + 1].kind == TokenKind::String
                                                             : isSym(i + 1, u.second) || isWord(i + 1, u.second);
@@ -746,6 +794,14 @@ private:
                             : op == ">=" ? (n <= 1 ? 9000000000000000000LL : 0)
                                          : (n == 1 ? 1 : 0);
                 if (k < 0) k = 0;
+                // no row, or every row: a condition that holds for none or all, which also
+                // serves a block that aggregates
+                if (k == 0 || k == 9000000000000000000LL) {
+                    size_t o = toks_[b].origin;
+                    replace(b, e, {make(TokenKind::Number, "", k ? "1" : "0", o, o), make(TokenKind::Symbol, "=", "=", o, o),
+                                   make(TokenKind::Number, "", "1", o, o)});
+                    continue;
+                }
                 limitText = std::to_string(k);
             } else {
                 if (op == "=") fail(3001, unsupported, i);
@@ -1019,6 +1075,7 @@ private:
     const std::string& text_;
     const TranslateOptions& options_;
     std::vector<WTok> toks_;
+    Rewrite rw_{toks_};
     unsigned flags_ = 0;
     std::string xplanId_;
     bool hasXplanId_ = false;
@@ -1027,6 +1084,13 @@ private:
 };
 
 }  // namespace
+
+std::vector<TranslationRuleInfo> translationRules()
+{
+    std::vector<TranslationRuleInfo> info;
+    for (const auto& rule : Translator::rules()) info.push_back({rule.name, rule.phase, rule.triggers});
+    return info;
+}
 
 size_t Translation::originalOffset(size_t outOffset) const
 {
@@ -1048,6 +1112,14 @@ std::string dynamicViewName(const std::string& name)
 
 namespace {
 
+// Every word and symbol some rule is triggered by.
+std::set<std::string> ruleTriggers()
+{
+    std::set<std::string> words;
+    for (const TranslationRuleInfo& rule : translationRules()) words.insert(rule.triggers.begin(), rule.triggers.end());
+    return words;
+}
+
 // Whether an INSERT ... VALUES statement can run exactly as written: nothing in it needs a
 // rewrite. Most statements of a long loading script are such, so this check must be cheap.
 bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
@@ -1059,12 +1131,7 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
             if (synonyms->count(tokens[i].text) ||
                 (i + 2 < last && tokens[i + 1].sym(".") && synonyms->count(tokens[i].text + "." + tokens[i + 2].text)))
                 return false;
-    static const std::set<std::string> words = {
-        "DUAL",   "SYSDATE", "SYSTIMESTAMP", "USER",  "UID",   "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP",
-        "DBTIMEZONE", "SESSIONTIMEZONE",
-        "ROWNUM", "NEXTVAL", "CURRVAL",      "MINUS", "DATE",  "TIMESTAMP",    "TABLE",          "SYS",
-        "PUBLIC", "LEVEL",   "CONNECT",      "START", "PRIOR", "SELECT",       "WITH",           "FOR",
-        "CHAR",   "BYTE",    "PIVOT",        "UNPIVOT", "MODEL"};
+    static const std::set<std::string> words = ruleTriggers();
     for (size_t i = first; i < last; ++i) {
         const Token& t = tokens[i];
         switch (t.kind) {
@@ -1076,7 +1143,8 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
             if (t.text.empty() || text[t.begin] != '\'') return false;
             break;
         case TokenKind::Symbol:
-            if (t.text == "||" || t.text == "+" || t.text == "-" || t.text == "/" || t.text == "!=" || t.text == "^=") return false;
+            // != and ^= are the rules' <>
+            if (words.count(t.text) || t.text == "!=" || t.text == "^=") return false;
             if (t.text == "." && i + 2 < last && tokens[i + 2].sym("(")) return false;  // pkg.f(x)
             break;
         default: break;

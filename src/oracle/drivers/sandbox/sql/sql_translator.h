@@ -64,6 +64,9 @@ using SynonymMap = std::map<std::string, SynonymTarget>;
 // no such table or column.
 using ColumnTypeLookup = std::function<std::string(const std::string& owner, const std::string& table, const std::string& column)>;
 
+// The columns of owner.table in their order, none when there is no such table.
+using TableColumnLookup = std::function<std::vector<std::string>(const std::string& owner, const std::string& table)>;
+
 struct TranslateOptions {
     std::string currentUser;  // owner of unqualified sequences
     bool labelColumns = true; // add Oracle-style labels to expressions of the outer select list
@@ -76,6 +79,7 @@ struct TranslateOptions {
     const SynonymMap* synonyms = nullptr;                        // none when null or empty
     std::function<bool(const std::string& name)> ownObject;     // the user has a table or view of this name
     ColumnTypeLookup columnType;  // none: text literals are compared as they stand
+    TableColumnLookup tableColumns;  // for PIVOT over a table
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,

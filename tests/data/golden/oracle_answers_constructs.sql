@@ -1,0 +1,62 @@
+-- Everyday constructs answered as Oracle answers them, or refused with ORA-03001 naming the construct.
+set timing off
+
+create table pay (
+  id     number primary key,
+  name   varchar2(10),
+  dept   number,
+  salary number,
+  comm   number
+);
+insert into pay values (1, 'Ann', 10, 500, null);
+insert into pay values (2, 'Bob', 20, 300, 0.1);
+insert into pay values (3, 'Cid', 10, 200, 0.2);
+insert into pay values (4, 'Dan', 20, 100, 0.1);
+insert into pay values (5, 'Eve', null, 150, null);
+insert into pay values (6, 'Fay', 10, 250, 0.3);
+
+-- Ordered-set aggregates, also as window functions.
+select dept, percentile_cont(0.5) within group (order by salary desc) cont,
+       percentile_disc(0.5) within group (order by salary desc) disc
+  from pay group by dept order by dept;
+select rank(250, 0.2) within group (order by salary, comm) r,
+       dense_rank(250) within group (order by salary desc) dr,
+       cume_dist(250) within group (order by salary) cd,
+       percent_rank(250) within group (order by salary) pr
+  from pay;
+select dept, min(salary) keep (dense_rank first order by comm) worst,
+       max(salary) keep (dense_rank last order by comm) best
+  from pay group by dept order by dept;
+select name, percentile_cont(0.5) within group (order by salary) over (partition by dept) median
+  from pay where dept = 10 order by name;
+
+-- PIVOT groups by the source's other columns.
+select * from (select dept, comm, salary from pay)
+  pivot (sum(salary) as total, count(*) as n for dept in (10 as ten, 20 as twenty))
+  order by comm;
+
+-- IGNORE NULLS.
+select id, lag(comm ignore nulls) over (order by id) prev, last_value(comm) ignore nulls over (order by id) last_known
+  from pay order by id;
+
+-- ROWNUM past the first row, LNNVL.
+select count(*) from pay where rownum > 1;
+select count(*) from pay where rownum = 2;
+select name from pay where lnnvl(comm > 0.15) order by id;
+
+-- Bytes of values.
+select vsize(123.45), vsize('abc'), dump(123.45), dump('ab'), dump(name, 16) from pay where id = 1;
+select substrb('Привет', 3, 4), instrb('Привет', 'и') from dual;
+
+-- TO_CHAR's number elements.
+select to_char(123, '9999V99'), to_char(12345, '99.99EEEE'), to_char(-123.45, '9999.99PR') from dual;
+select to_char(2024, 'RN'), to_char(2024, 'FMrn'), to_char(255, 'XX'), to_char(1234.5, 'TM') from dual;
+select '[' || to_char(0, 'B999') || ']', to_char(5, 'B999') from dual;
+select to_char(12, 'L99') from dual;
+
+-- Refused clearly.
+select * from pay unpivot (amount for what in (salary, comm));
+select nth_value(comm, 2) ignore nulls over (order by id) from pay;
+select sysdate + interval '1' day from dual;
+select id from pay fetch first 50 percent rows only;
+select 1 connect by 1 from dual;
