@@ -131,6 +131,27 @@ TEST_F(PrivilegesHoldTest, SequencesSynonymsAndSessionsStayTheirOwners)
     EXPECT_EQ(run("SELECT count(DISTINCT username) FROM v$session").rows, (Rows{{"3"}}));
 }
 
+TEST_F(PrivilegesHoldTest, RevokeTakesWhatNoLongerTracesToTheOwner)
+{
+    run("CREATE USER carol IDENTIFIED BY c");
+    auto carol = driver->logOn(request("carol", "c", kDatabase)).connection;
+    run("GRANT SELECT ON secret TO eve WITH GRANT OPTION", {}, bob.get());
+    run("GRANT SELECT ON bob.secret TO carol WITH GRANT OPTION", {}, eve.get());
+    run("GRANT SELECT ON bob.secret TO eve WITH GRANT OPTION", {}, carol.get());  // a cycle eve -> carol -> eve
+    run("REVOKE SELECT ON secret FROM eve", {}, bob.get());
+    EXPECT_EQ(error("SELECT x FROM bob.secret", {}, eve.get()).code(), 942);
+    EXPECT_EQ(error("SELECT x FROM bob.secret", {}, carol.get()).code(), 942);
+    EXPECT_EQ(error("REVOKE SELECT ON secret FROM eve", {}, bob.get()).code(), 1927);
+    EXPECT_EQ(rows("SELECT count(*) FROM dba_tab_privs WHERE table_name = 'SECRET'"), (Rows{{"0"}}));
+    run("GRANT SELECT ON secret TO eve WITH GRANT OPTION", {}, bob.get());
+    run("GRANT SELECT ON bob.secret TO carol", {}, eve.get());
+    EXPECT_EQ(run("SELECT x FROM bob.secret", {}, carol.get()).rows, (Rows{{"42"}}));
+    eve.reset();
+    run("DROP USER eve CASCADE");
+    EXPECT_EQ(error("SELECT x FROM bob.secret", {}, carol.get()).code(), 942);
+    EXPECT_EQ(rows("SELECT count(*) FROM dba_tab_privs WHERE table_name = 'SECRET'"), (Rows{{"0"}}));
+}
+
 TEST_F(PrivilegesHoldTest, StoredUnitsRunWithTheirOwnersRights)
 {
     runSteps({
