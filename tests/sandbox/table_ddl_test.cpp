@@ -56,7 +56,10 @@ TEST_F(TableDdlTest, DropTableWithReferences)
     run("DROP TABLE b CASCADE CONSTRAINTS PURGE");
     EXPECT_EQ(value("SELECT count(*) FROM user_constraints"), "0");
     run("INSERT INTO ch VALUES (42)");
-    EXPECT_EQ(run("ANALYZE INDEX sys_c1 COMPUTE STATISTICS").result.functionCode, 63);
+    // the key's index went with its table: ANALYZE names an index that is there
+    EXPECT_EQ(error("ANALYZE INDEX sys_c1 COMPUTE STATISTICS").code(), 1418);
+    run("CREATE INDEX ch_z ON ch (z)");
+    EXPECT_EQ(run("ANALYZE INDEX ch_z COMPUTE STATISTICS").result.functionCode, 63);
     EXPECT_EQ(run("ANALYZE TABLE ch COMPUTE STATISTICS").result.functionCode, 62);
 }
 

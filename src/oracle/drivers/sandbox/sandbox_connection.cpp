@@ -186,6 +186,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
 {
     ctx_.user = std::move(user);
     ctx_.sessionUser = ctx_.user;
+    ctx_.rightsUser = ctx_.user;
     ctx_.store = store_.get();
     ctx_.db = db_;
     stats_ = store_->registerSession(ctx_.user);
@@ -195,7 +196,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerIdentityFunctions(db_);
     registerListagg(db_);
     registerQueryFunctions(db_, &ctx_);
-    registerRegexpFunctions(db_);
+    registerRegexpFunctions(db_, &ctx_.cancelRequested);
     registerCharacterFunctions(db_);
     registerTriggerFunctions(*this);
     trackTransactionRows(*this);
@@ -494,7 +495,7 @@ std::shared_ptr<LobLocator> SandboxConnection::createLob(LobKind kind) { return 
 
 std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
 {
-    auto hit = cache_.find(sql);
+    auto hit = cacheTag_.empty() ? cache_.find(sql) : cache_.find(cacheTag_ + sql);
     if (hit != cache_.end()) {
         lru_.splice(lru_.begin(), lru_, hit->second);
         std::shared_ptr<PreparedSql> p = *hit->second;
@@ -515,6 +516,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
     stats_->value[stParseCount]++;
     auto p = std::make_shared<PreparedSql>();
     p->text = sql;
+    p->cacheTag = cacheTag_;
     p->tokens = tokenize(sql);
     const std::vector<Token>& toks = p->tokens.tokens;
     p->kind = classifyStatement(toks);
@@ -538,6 +540,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                                    charOffset(sql, toks[static_cast<size_t>(at)].begin));
         std::string shapeKey;
         if (a == Action::Dml && liftInsertLiterals(sql, toks, p->lifted, shapeKey)) {
+            shapeKey.insert(0, cacheTag_);
             auto s = shapes_.find(shapeKey);
             if (s != shapes_.end() && !sqlite3_stmt_busy(s->second->stmt)) {
                 // the same translation as translateSql gives: the shape was checked to run as written
@@ -581,7 +584,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         if (a != Action::Ddl) {
             const std::string& t = p->translation.sql;
             const char* tail = nullptr;
-            beginAuthorizing();
+            beginAuthorizing(t);
             if (!shapeKey.empty() && p->translation.identity) {
                 std::string shaped;
                 size_t pos = 0;
@@ -596,7 +599,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                 auto shape = std::make_shared<InsertShape>();
                 int rc = sqlite3_prepare_v3(db_, shaped.c_str(), static_cast<int>(shaped.size()), SQLITE_PREPARE_PERSISTENT,
                                             &shape->stmt, &tail);
-                if (rc == SQLITE_OK && shape->stmt && *tail == '\0') {
+                if (rc == SQLITE_OK && shape->stmt && *tail == '\0' && placeUnplacedReads(rc) == SQLITE_OK) {
                     endAuthorizing();
                     p->shape = shape;
                     if (!privileges_.usedGrant()) {
@@ -606,7 +609,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
                     return p;
                 }
                 // errors are reported for the text as written
-                beginAuthorizing();
+                beginAuthorizing(t);
             }
             p->lifted.clear();
             endAuthorizing();
@@ -622,7 +625,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
 
 int SandboxConnection::compileUserSql(const std::string& sql, sqlite3_stmt** stmt)
 {
-    beginAuthorizing();
+    beginAuthorizing(sql);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
     // a stored PL/SQL function is made known to SQLite when a statement first calls it
@@ -631,12 +634,18 @@ int SandboxConnection::compileUserSql(const std::string& sql, sqlite3_stmt** stm
         std::string message = sqlite3_errmsg(db_);
         endAuthorizing();
         bool registered = registerStoredFunction(*this, message);
-        beginAuthorizing();
+        beginAuthorizing(sql);
         // again even when nothing was registered: looking it up replaced SQLite's error text
         rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
         if (!registered) break;
     }
     endAuthorizing();
+    if (rc == SQLITE_ERROR && denial_.code) rc = SQLITE_AUTH;  // a refused function fails as an error
+    rc = placeUnplacedReads(rc);
+    if (rc != SQLITE_OK && *stmt) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
     return rc;
 }
 
@@ -647,9 +656,9 @@ std::shared_ptr<PreparedSql> SandboxConnection::remember(std::shared_ptr<Prepare
         return p;  // not kept: a grant may be revoked before the next run
     }
     lru_.push_front(p);
-    cache_[p->text] = lru_.begin();
+    cache_[p->cacheTag + p->text] = lru_.begin();
     while (lru_.size() > kCacheCapacity) {
-        cache_.erase(lru_.back()->text);
+        cache_.erase(lru_.back()->cacheTag + lru_.back()->text);
         lru_.pop_back();
     }
     return p;
@@ -877,9 +886,10 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
         beforeTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
-        beginAuthorizing();
+        beginAuthorizing(sql);
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
         endAuthorizing();
+        rc = placeUnplacedReads(rc);
         if (rc == SQLITE_AUTH && denial_.code) {
             sqlite3_finalize(st);
             throw denialError(p);
@@ -949,6 +959,7 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::DropSynonym: return dropSynonym(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        if (p.tokens.tokens[0].is("LOCK") || p.tokens.tokens[0].is("ANALYZE")) return lockOrAnalyze(p);
         return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);
     }

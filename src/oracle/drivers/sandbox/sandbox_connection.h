@@ -58,6 +58,7 @@ struct PreparedSql {
     std::vector<unsigned> lifted;
     std::vector<std::shared_ptr<PreparedSql>> steps;  // MERGE, INSERT ALL: the statements that do it, in order
     bool inUse = false;
+    std::string cacheTag;  // whose rights it was translated under, when not the session user's
     ~PreparedSql();
 };
 
@@ -110,6 +111,15 @@ public:
     void checkCancel();
     plsql::Engine& plsqlEngine();  // the session's PL/SQL state, made on first use
     bool mayExecute(const std::string& owner, const std::string& unit);  // EXECUTE on another schema's unit
+    // analyze_statements.cpp: DBMS_STATS.GATHER_<what>_STATS ("TABLE", "INDEX", "SCHEMA", "DATABASE")
+    // on names already checked as identifiers; ORA-20000 when absent or not the user's to analyze
+    void gatherStats(const std::string& what, const std::string& owner, const std::string& name);
+    // [owner.]name as a statement names a table: the current schema's object, a private synonym,
+    // then a public one (owner empty when not written)
+    std::pair<std::string, std::string> resolveName(const std::string& owner, const std::string& name);
+    // definer_rights.cpp: a stored unit of `owner` runs with the owner's rights until popIdentity
+    void pushIdentity(const std::string& owner);
+    void popIdentity();
     // Set by PL/SQL for its next DML ... RETURNING statement: sees each row SQLite returns.
     std::function<void(sqlite3_stmt*)> returnedRows;
 
@@ -169,7 +179,15 @@ private:
     int authorizeWrite(const char* privilege, const std::string& table, const std::string& schema, const std::string& view);
     int deny(int code, const std::string& object);
     std::string schemaOwner(const std::string& schema) const;  // the user a schema name stands for
-    void beginAuthorizing();
+    void beginAuthorizing(std::string_view sql);  // the SQL text about to be compiled
+    bool namedWithOwner(const std::string& schema, const std::string& table);
+    const std::set<std::string>& ownerNames();  // OWNER.NAME pairs of the text being compiled
+    int authorizeSequences();  // SBX_NEXTVAL / SBX_CURRVAL of the text being compiled
+    // After compiling (`rc` SQLite's result): the reads of no column, which SQLite reports without
+    // their schema, checked now. SQLITE_AUTH with the denial set when one is refused.
+    int placeUnplacedReads(int rc);
+    bool ownsTable(const std::string& schema, const std::string& table);
+    std::set<std::string> withQueryNames() const;  // the WITH query names of the text being compiled
     void endAuthorizing();
     OracleError denialError(const PreparedSql& p) const;  // the first refusal, at its name in the text
     void refreshPrivileges();
@@ -180,6 +198,9 @@ private:
     // TRUNCATE, COMMENT: the table must exist and be the user's own or `anyPrivilege` held
     void checkTablePrivilege(const std::string& owner, const std::string& table, const std::string& anyPrivilege, int offset);
     void collectDbStats();
+    // analyze_statements.cpp: LOCK TABLE and ANALYZE check their tables and change nothing
+    StatementResult lockOrAnalyze(PreparedSql& p);
+    bool checkTableVisible(const std::string& owner, const std::string& table);
 
     // the statements of admin_statements.cpp
     StatementResult createUser(PreparedSql& p);
@@ -210,6 +231,7 @@ private:
     StatementResult createSynonym(PreparedSql& p);
     StatementResult dropSynonym(PreparedSql& p);
     void refreshSynonyms();  // rereads the synonyms when the catalog changed
+    SynonymMap readSynonyms(const std::string& user);
     bool hasObjectNamed(const std::string& owner, const std::string& name);  // a table, view, sequence or unit
     void refreshXplan(const Translation& t);
 
@@ -220,10 +242,24 @@ private:
     std::shared_ptr<SessionStats> stats_;
     bool admin_ = false;
     bool authorizing_ = false;
+    std::string_view authorizingSql_;
+    bool ownerNamesRead_ = false;
+    std::set<std::string> ownerNames_;  // OWNER.NAME pairs the text being compiled names
+    std::vector<std::string> unplacedReads_;
     Privileges privileges_;
     long long privilegesVersion_ = -1;
     bool privilegesDirty_ = true;  // this connection changed grants or users
     SynonymMap synonyms_;
+    // while stored units run with their owners' rights: what the session had before each
+    struct SavedIdentity {
+        std::string user, rightsUser, cacheTag;
+        Privileges privileges;
+        long long privilegesVersion = -1, synonymsVersion = -2;
+        SynonymMap synonyms;
+    };
+    std::vector<SavedIdentity> identities_;
+    std::string cacheTag_;
+    bool isCreator(const std::string& user);
     long long synonymsVersion_ = -2;
     bool synonymsDirty_ = true;
     struct Denial {

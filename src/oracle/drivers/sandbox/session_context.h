@@ -15,6 +15,7 @@ namespace tvx::oracle::sandbox {
 struct SessionContext {
     std::string user;         // the current schema: the owner of what a statement names without one
     std::string sessionUser;  // who logged on (USER); differs from `user` after ALTER SESSION SET CURRENT_SCHEMA
+    std::string rightsUser;   // whose privileges apply (CURRENT_USER): the owner of a stored unit running
     std::string nlsTerritory = "AMERICA";  // a session starts in AMERICA; its date formats follow
     std::string nlsDateFormat = "DD-MON-RR";
     std::string nlsTimestampFormat = "DD-MON-RR HH.MI.SSXFF AM";
@@ -29,7 +30,8 @@ struct SessionContext {
     SandboxStore* store = nullptr;
     sqlite3* db = nullptr;
     std::atomic<bool> cancelRequested{false};
-    bool interruptible = false;  // whether a break may interrupt SQLite (not inside a DML of an open transaction)
+    bool interruptible = false;
+    bool seesAllSessions = false;  // v$session and v$sesstat show other users' sessions (DBA, SELECT ANY DICTIONARY)  // whether a break may interrupt SQLite (not inside a DML of an open transaction)
 };
 
 }  // namespace tvx::oracle::sandbox

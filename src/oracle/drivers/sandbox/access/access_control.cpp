@@ -4,6 +4,7 @@
 // objects need a grant or an ANY privilege; DDL in another schema needs the ANY privilege.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "oracle/drivers/sandbox/access/privileges.h"
@@ -19,7 +20,11 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 bool sqliteLevel(const std::string& upperName) { return startsWith(upperName, "SQLITE_"); }
 
 // The sandbox's own triggers on a table (column types, identity columns) act for its owner.
-bool sandboxTrigger(const std::string& view) { return startsWith(view, "SBX$") || startsWith(view, "ISEQ$$_"); }
+// (the hand-off of rows to a table's PL/SQL row triggers is sbx$rows$...)
+bool sandboxTrigger(const std::string& view)
+{
+    return startsWith(view, "SBX$") || startsWith(view, "sbx$") || startsWith(view, "ISEQ$$_");
+}
 
 // The kind of object a DDL action code creates or drops, as the ANY privilege names it.
 const char* ddlObject(int action)
@@ -78,6 +83,7 @@ int SandboxConnection::authorizeAction(int action, const std::string& a1, const 
                                               "sqlite_compileoption_used"};
         for (const char* f : refused)
             if (iequals(a2, f)) return deny(904, upperAscii(a2));
+        if ((iequals(a2, "SBX_NEXTVAL") || iequals(a2, "SBX_CURRVAL")) && !sandboxTrigger(view)) return authorizeSequences();
         return SQLITE_OK;
     }
     case SQLITE_READ:
@@ -104,6 +110,8 @@ int SandboxConnection::authorizeAction(int action, const std::string& a1, const 
     if (const char* type = ddlObject(action)) {
         if (schema == "MAIN" || schema == "TEMP") return deny(creates(action) ? 1031 : 942, a1);
         if (schema == ctx_.user) return SQLITE_OK;
+        // dropping a table drops its indexes and triggers: those come with the table's name
+        if (!creates(action) && view.empty() && !namedWithOwner(schema, a1) && !namedWithOwner(schema, a2)) return deny(942, a1);
         std::string any = std::string(creates(action) ? "CREATE ANY " : "DROP ANY ") + type;
         if (privileges_.system(any)) return SQLITE_OK;
         return deny(creates(action) || privileges_.maySee(schema, a1) ? 1031 : 942, a1);
@@ -128,7 +136,13 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
         if (startsWith(name, "DBA_") && dictionaryViews_.count(name) && !privileges_.dba()) return deny(942, table);
         return SQLITE_OK;
     }
+    if (schema.empty() && view.empty()) {
+        // a read of no column (count(*)) comes without its schema: placed once compiled
+        unplacedReads_.push_back(table);
+        return SQLITE_OK;
+    }
     if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;
+    if (view.empty() && !namedWithOwner(schema, table)) return deny(942, table);
     // through a view the grant on the view counts, as in Oracle
     const std::string& object = view.empty() ? table : view;
     if (privileges_.object("SELECT", schema, upperAscii(object), "SELECT ANY TABLE")) return SQLITE_OK;
@@ -144,6 +158,7 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") return name == "PLAN_TABLE" ? SQLITE_OK : deny(1031, table);
     if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;
+    if (view.empty() && !namedWithOwner(schema, table)) return deny(942, table);
     const std::string& object = view.empty() ? table : view;
     std::string upperObject = upperAscii(object);
     if (privileges_.object(privilege, schema, upperObject, std::string(privilege) + " ANY TABLE")) return SQLITE_OK;
@@ -151,8 +166,118 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
     return deny(privileges_.maySee(schema, upperObject) ? 1031 : 942, object);
 }
 
-void SandboxConnection::beginAuthorizing()
+int SandboxConnection::authorizeSequences()
 {
+    // seq.NEXTVAL is SBX_NEXTVAL('OWNER', 'SEQ') by now: another user's sequence needs SELECT on
+    // it (or SELECT ANY SEQUENCE); one the user may not use does not exist for her (ORA-02289)
+    TokenList list = tokenize(authorizingSql_);
+    const std::vector<Token>& t = list.tokens;
+    for (size_t i = 0; i + 5 < t.size(); ++i) {
+        if (!(t[i].is("SBX_NEXTVAL") || t[i].is("SBX_CURRVAL")) || !t[i + 1].sym("(") || t[i + 2].kind != TokenKind::String ||
+            !t[i + 3].sym(",") || t[i + 4].kind != TokenKind::String)
+            continue;
+        const std::string& owner = t[i + 2].text;
+        const std::string& name = t[i + 4].text;
+        if (owner == ctx_.user || startsWith(name, "ISEQ$$_")) continue;  // an identity column's own sequence
+        if (!privileges_.object("SELECT", owner, name, "SELECT ANY SEQUENCE")) return deny(2289, name);
+    }
+    return SQLITE_OK;
+}
+
+const std::set<std::string>& SandboxConnection::ownerNames()
+{
+    if (!ownerNamesRead_) {
+        ownerNamesRead_ = true;
+        ownerNames_.clear();
+        TokenList list = tokenize(authorizingSql_);
+        const std::vector<Token>& t = list.tokens;
+        auto isName = [](const Token& k) { return k.kind == TokenKind::Word || k.kind == TokenKind::QuotedName; };
+        for (size_t i = 0; i + 2 < t.size(); ++i)
+            if (isName(t[i]) && t[i + 1].sym(".") && isName(t[i + 2]))
+                ownerNames_.insert(upperAscii(t[i].text) + "." + upperAscii(t[i + 2].text));
+    }
+    return ownerNames_;
+}
+
+bool SandboxConnection::namedWithOwner(const std::string& schema, const std::string& table)
+{
+    // SQLite finds a name written without its schema in any attached schema; Oracle means the
+    // current schema's object. Another schema's object counts only where the text names its
+    // owner (as written, or as the translator resolved a synonym).
+    return ownerNames().count(upperAscii(schema) + "." + upperAscii(table)) > 0;
+}
+
+bool SandboxConnection::ownsTable(const std::string& schema, const std::string& table)
+{
+    if (std::find(schemas_.begin(), schemas_.end(), schema) == schemas_.end() && schema != "temp") return false;
+    std::string sql = "SELECT 1 FROM " + (schema == "temp" ? std::string("temp") : "\"" + schema + "\"") +
+                      ".sqlite_master WHERE type IN ('table', 'view') AND upper(name) = upper(?1)";
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+std::set<std::string> SandboxConnection::withQueryNames() const
+{
+    // name AS (, name (columns) AS (; and every name a view's query reads (the text has it not)
+    std::set<std::string> names = {"PRAGMA_TABLE_INFO", "PRAGMA_INDEX_LIST", "PRAGMA_INDEX_INFO", "PRAGMA_FOREIGN_KEY_LIST",
+                                    "JSON_EACH", "JSON_TREE"};
+    TokenList list = tokenize(authorizingSql_);
+    const std::vector<Token>& t = list.tokens;
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
+        if (t[i].kind != TokenKind::Word && t[i].kind != TokenKind::QuotedName) continue;
+        size_t k = i + 1;
+        if (t[k].sym("(")) {
+            while (k < t.size() && !t[k].sym(")")) ++k;
+            ++k;
+        }
+        if (k + 1 < t.size() && t[k].is("AS") && t[k + 1].sym("(")) names.insert(upperAscii(t[i].text));
+    }
+    return names;
+}
+
+int SandboxConnection::placeUnplacedReads(int rc)
+{
+    std::vector<std::string> tables;
+    tables.swap(unplacedReads_);
+    if (rc != SQLITE_OK) return rc;
+    bool wasAuthorizing = authorizing_;
+    authorizing_ = false;  // the lookups below are the sandbox's own
+    std::set<std::string> queryNames = withQueryNames(), written;
+    for (const Token& t : tokenize(authorizingSql_).tokens)
+        if (t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName) written.insert(upperAscii(t.text));
+    for (const std::string& table : tables) {
+        std::string name = upperAscii(table);
+        // a name the text does not have was read by a view's query, which was checked as the view
+        if (!written.count(name) || sqliteLevel(name) || startsWith(name, "SBX_PIPE_") || queryNames.count(name) || ownsTable("temp", table)) continue;
+        // written with an owner: that owner's, with the privilege to read it
+        bool qualified = false;
+        for (const std::string& pair : ownerNames()) {
+            size_t dot = pair.rfind('.');
+            if (pair.compare(dot + 1, std::string::npos, name) != 0) continue;
+            qualified = true;
+            std::string owner = schemaOwner(pair.substr(0, dot));
+            if (owner != upperAscii(ctx_.user) && owner != ctx_.user &&
+                !privileges_.object("SELECT", owner, name, "SELECT ANY TABLE") && ownsTable(owner, table))
+                deny(942, table);
+        }
+        // written without one: the current schema's, or no table at all
+        if (!qualified && !ownsTable(ctx_.user, table)) deny(942, table);
+    }
+    authorizing_ = wasAuthorizing;
+    return denial_.code ? SQLITE_AUTH : SQLITE_OK;
+}
+
+void SandboxConnection::beginAuthorizing(std::string_view sql)
+{
+    unplacedReads_.clear();
+    authorizingSql_ = sql;
+    ownerNamesRead_ = false;
     authorizing_ = false;  // the sandbox's own statements are not checked
     refreshPrivileges();
     denial_ = {};
@@ -171,6 +296,7 @@ OracleError SandboxConnection::denialError(const PreparedSql& p) const
     switch (denial_.code) {
     case 942: return OracleError::ora(942, "table or view does not exist", at);
     case 904: return OracleError::ora(904, "\"" + denial_.object + "\": invalid identifier", at);
+    case 2289: return OracleError::ora(2289, "sequence does not exist", at);
     default: return OracleError::ora(1031, "insufficient privileges", at);
     }
 }
@@ -184,7 +310,8 @@ void SandboxConnection::refreshPrivileges()
         version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     if (version == privilegesVersion_ && !privilegesDirty_) return;
-    privileges_.load(db_, ctx_.sessionUser, admin_);
+    privileges_.load(db_, ctx_.rightsUser, ctx_.rightsUser == ctx_.sessionUser ? admin_ : isCreator(ctx_.rightsUser));
+    ctx_.seesAllSessions = privileges_.system("SELECT ANY DICTIONARY");
     privilegesVersion_ = version;
     privilegesDirty_ = false;
 }

@@ -4,6 +4,7 @@
 // only what the revoker granted, and with it what was granted on from that grant.
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 
 #include "oracle/drivers/sandbox/catalog/admin_words.h"
@@ -94,31 +95,6 @@ std::vector<std::string> expandAll(const std::vector<std::string>& privileges, c
     return out;
 }
 
-bool holdsGrantable(sqlite3* db, const std::string& grantee, const std::string& privilege, const std::string& owner,
-                    const std::string& object)
-{
-    Stmt s(db, "SELECT 1 FROM main.sbx_grants WHERE grantee = ?1 AND privilege = ?2 AND owner = ?3 AND object_name = ?4 "
-               "AND grantable = 'YES'");
-    s.text(1, grantee).text(2, privilege).text(3, owner).text(4, object);
-    return s.row();
-}
-
-// Takes back what `grantee` granted on from a privilege it no longer holds WITH GRANT OPTION.
-void cascadeRevoke(sqlite3* db, const std::string& grantee, const std::string& privilege, const std::string& owner,
-                   const std::string& object, std::set<std::string>& seen)
-{
-    if (!seen.insert(grantee).second || grantee == owner || holdsGrantable(db, grantee, privilege, owner, object)) return;
-    std::vector<std::string> next;
-    {
-        Stmt s(db, "SELECT grantee FROM main.sbx_grants WHERE grantor = ?1 AND privilege = ?2 AND owner = ?3 AND object_name = ?4");
-        s.text(1, grantee).text(2, privilege).text(3, owner).text(4, object);
-        while (s.row()) next.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
-    }
-    Stmt d(db, "DELETE FROM main.sbx_grants WHERE grantor = ?1 AND privilege = ?2 AND owner = ?3 AND object_name = ?4");
-    d.text(1, grantee).text(2, privilege).text(3, owner).text(4, object).run();
-    for (const std::string& g : next) cascadeRevoke(db, g, privilege, owner, object, seen);
-}
-
 void refuseSelfGrant(const std::vector<std::string>& grantees, const std::string& user)
 {
     for (const std::string& g : grantees)
@@ -126,6 +102,48 @@ void refuseSelfGrant(const std::vector<std::string>& grantees, const std::string
 }
 
 }  // namespace
+
+void dropUntracedGrants(sqlite3* db)
+{
+    // who may grant any object privilege: the creator, the DBA role, GRANT ANY OBJECT PRIVILEGE
+    std::set<std::string> roots;
+    {
+        Stmt s(db, "SELECT username FROM main.sbx_users WHERE is_admin = 1 UNION SELECT grantee FROM main.sbx_grants "
+                   "WHERE coalesce(owner, '') = '' AND privilege IN ('DBA', 'GRANT ANY OBJECT PRIVILEGE')");
+        while (s.row()) roots.insert(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+    }
+    struct Grant {
+        long long rowid;
+        std::string grantor, grantee, key;
+        bool grantable, traced = false;
+    };
+    std::vector<Grant> grants;
+    std::map<std::string, std::set<std::string>> holders;  // per privilege and object: who may grant it on
+    {
+        Stmt s(db, "SELECT rowid, grantor, grantee, privilege || ' ' || owner || '.' || object_name, owner, grantable = 'YES' "
+                   "FROM main.sbx_grants WHERE coalesce(owner, '') <> ''");
+        auto text = [&](int k) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s.st, k))); };
+        while (s.row()) {
+            grants.push_back({sqlite3_column_int64(s.st, 0), text(1), text(2), text(3), sqlite3_column_int(s.st, 5) != 0});
+            holders[grants.back().key].insert(text(4));
+        }
+    }
+    // a grant holds while its grantor does: the owner, a root, or a holder WITH GRANT OPTION
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (Grant& g : grants) {
+            if (g.traced || (!roots.count(g.grantor) && !holders[g.key].count(g.grantor))) continue;
+            g.traced = changed = true;
+            if (g.grantable) holders[g.key].insert(g.grantee);
+        }
+    }
+    Stmt d(db, "DELETE FROM main.sbx_grants WHERE rowid = ?1");
+    for (const Grant& g : grants) {
+        if (g.traced) continue;
+        sqlite3_reset(d.st);
+        d.integer(1, g.rowid).run();
+    }
+}
 
 StatementResult SandboxConnection::grantOrRevoke(PreparedSql& p, bool grant)
 {
@@ -179,10 +197,9 @@ void SandboxConnection::grantObject(const PreparedSql& p, const std::vector<std:
                 if (names.size() == 1 && (names[0] == "ALL" || names[0] == "ALL PRIVILEGES")) continue;
                 throw OracleError::ora(1927, "cannot REVOKE privileges you did not grant", at);
             }
-            std::set<std::string> seen;
-            cascadeRevoke(db_, grantee, priv, owner, object, seen);
         }
     }
+    if (!grant) dropUntracedGrants(db_);
 }
 
 void SandboxConnection::grantSystem(const std::vector<std::string>& privileges, int at, const std::vector<std::string>& grantees,

@@ -9,6 +9,7 @@ const std::set<std::string>& systemPrivileges()
 {
     static const std::set<std::string> names = {
         "ALTER ANY INDEX",       "ALTER ANY PROCEDURE",   "ALTER ANY SEQUENCE",    "ALTER ANY TABLE",
+        "ANALYZE ANY",           "LOCK ANY TABLE",
         "ALTER ANY TRIGGER",     "ALTER SESSION",         "ALTER USER",            "COMMENT ANY TABLE",
         "CREATE ANY INDEX",      "CREATE ANY PROCEDURE",  "CREATE ANY SEQUENCE",   "CREATE ANY TABLE",
         "CREATE ANY TRIGGER",    "CREATE ANY TYPE",       "CREATE ANY VIEW",       "CREATE DATABASE LINK",

@@ -21,6 +21,11 @@ bool isObjectPrivilege(const std::string& name);
 // SEQUENCE, PROCEDURE ...).
 std::vector<std::string> allObjectPrivileges(const std::string& objectType);
 
+// Removes the object grants that no longer trace back to the object's owner (or to a user who may
+// grant any object privilege) through grants WITH GRANT OPTION: what a cascading REVOKE or
+// DROP USER ... CASCADE takes, a cycle of such grants included.
+void dropUntracedGrants(sqlite3* db);
+
 class Privileges {
 public:
     // Reads what `user` and PUBLIC were granted.

@@ -186,6 +186,7 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
             Stmt s(db_, sql);
             s.text(1, user).run();
         }
+        dropUntracedGrants(db_);  // what the user granted on goes with the user
     });
     synonymsDirty_ = true;
     std::string detach = "DETACH DATABASE \"" + user + "\"";

@@ -365,7 +365,8 @@ void refreshDynamicTables(sqlite3* db, unsigned flags, SessionContext& ctx, cons
         execOrThrow(db, "DELETE FROM temp.\"V$SESSTAT\"");
         Rows all;
         for (auto& s : ctx.store->sessions())
-            for (auto& r : statRows(*s)) all.push_back(r);
+            if (ctx.seesAllSessions || s->username == ctx.sessionUser)
+                for (auto& r : statRows(*s)) all.push_back(r);
         insertRows(db, "INSERT INTO temp.\"V$SESSTAT\" VALUES (?, ?, ?)", all);
     }
     if (flags & 16u) {  // v$statname
@@ -379,8 +380,9 @@ void refreshDynamicTables(sqlite3* db, unsigned flags, SessionContext& ctx, cons
                         "DELETE FROM temp.\"V$INSTANCE\"");
         Rows rows;
         for (auto& s : ctx.store->sessions())
-            rows.push_back({std::to_string(s->sid), "1", std::to_string(s->auditSid), s->username, "ACTIVE",
-                            s.get() == ctx.stats ? ctx.clientInfo : "", "tarvex"});
+            if (ctx.seesAllSessions || s->username == ctx.sessionUser)
+                rows.push_back({std::to_string(s->sid), "1", std::to_string(s->auditSid), s->username, "ACTIVE",
+                                s.get() == ctx.stats ? ctx.clientInfo : "", "tarvex"});
         insertRows(db, "INSERT INTO temp.\"V$SESSION\" VALUES (?, ?, ?, ?, ?, ?, ?)", rows);
         insertRows(db, "INSERT INTO temp.\"V$VERSION\" VALUES (?)", {{banner}});
         insertRows(db, "INSERT INTO temp.\"V$DATABASE\" VALUES (?, 'NOARCHIVELOG', 'READ WRITE')", {{ctx.store->name()}});

@@ -76,6 +76,11 @@ StatementResult SandboxConnection::createSynonym(PreparedSql& p)
         throw OracleError::ora(933, "SQL command not properly ended", charOffset(p.text, t[target.end].begin));
     refreshPrivileges();
     if (isPublic && !privileges_.system("CREATE PUBLIC SYNONYM")) throw OracleError::ora(1031, "insufficient privileges", at);
+    // the dictionary views and the session's v$ tables are public names already (Oracle keeps
+    // them as public synonyms of SYS): a synonym of that name would hide them from everyone
+    if (isPublic && (syn.name == "DUAL" || dictionaryViews_.count(syn.name) ||
+                     rowExists(db_, "SELECT 1 FROM temp.sqlite_master WHERE upper(name) = ?1 AND ?2 = ?2", syn.name, "")))
+        throw OracleError::ora(955, "name is already used by an existing object", at);
     if (syn.owner == target.owner && syn.name == target.name)
         throw OracleError::ora(1471, "cannot create a synonym with same name as object", at);
     bool exists = rowExists(db_, "SELECT 1 FROM main.sbx_synonyms WHERE owner = ?1 AND synonym_name = ?2", syn.owner, syn.name);
@@ -140,9 +145,8 @@ StatementResult SandboxConnection::dropSynonym(PreparedSql& p)
     return r;
 }
 
-void SandboxConnection::refreshSynonyms()
+SynonymMap SandboxConnection::readSynonyms(const std::string& user)
 {
-    if (!synonymsDirty_ && synonymsVersion_ == privilegesVersion_) return;
     std::vector<SynonymRow> rows;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT owner, synonym_name, table_owner, table_name FROM main.sbx_synonyms", -1, &st, nullptr) ==
@@ -156,7 +160,25 @@ void SandboxConnection::refreshSynonyms()
             rows.push_back(std::move(r));
         }
     sqlite3_finalize(st);
-    SynonymMap fresh = resolveSynonyms(rows, ctx_.user);
+    SynonymMap map = resolveSynonyms(rows, user);
+    if (!identities_.empty() && std::find(schemas_.begin(), schemas_.end(), user) != schemas_.end()) {
+        // running with another user's rights: SQLite would look for a name without its schema in
+        // the session's own schema first, so the owner's tables and views are named with it
+        std::string sql = "SELECT name FROM " + quoteSqlName(user) + ".sqlite_master WHERE type IN ('table', 'view')";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                map[name] = SynonymTarget{user, name, false, false};
+            }
+        sqlite3_finalize(st);
+    }
+    return map;
+}
+
+void SandboxConnection::refreshSynonyms()
+{
+    if (!synonymsDirty_ && synonymsVersion_ == privilegesVersion_) return;
+    SynonymMap fresh = readSynonyms(ctx_.user);
     if (fresh != synonyms_) {
         // translations made before name other objects now
         lru_.clear();

@@ -404,7 +404,8 @@ void fnSysContext(sqlite3_context* c, int, sqlite3_value** a)
 {
     SessionContext* ctx = ctxOf(c);
     std::string p = upperAscii(std::string(textOf(a[1])));
-    if (p == "SESSION_USER" || p == "CURRENT_USER") return resultText(c, ctx->sessionUser);
+    if (p == "SESSION_USER") return resultText(c, ctx->sessionUser);
+    if (p == "CURRENT_USER") return resultText(c, ctx->rightsUser.empty() ? ctx->sessionUser : ctx->rightsUser);
     if (p == "CURRENT_SCHEMA") return resultText(c, ctx->user);
     if (p == "SID") return resultText(c, std::to_string(ctx->stats->sid));
     if (p == "SESSIONID") return resultText(c, std::to_string(ctx->stats->auditSid));

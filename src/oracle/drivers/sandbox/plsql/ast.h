@@ -174,6 +174,7 @@ struct Unit {
     std::vector<Declaration> decls;       // PACKAGE / PACKAGE BODY
     std::unique_ptr<Block> block;         // BLOCK / TRIGGER body / package initialisation
     TriggerInfo trigger;
+    bool invokerRights = false;  // AUTHID CURRENT_USER; stored units run with their owner's rights otherwise
     // SQL texts with their PL/SQL names turned into binds, by the node they belong to
     struct BuiltSql {
         std::string text;

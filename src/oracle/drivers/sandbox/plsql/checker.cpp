@@ -55,7 +55,18 @@ bool declaresName(const std::vector<Declaration>& decls, const std::string& n)
 
 std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, const Unit& u)
 {
-    return Checker(engine, owner, u).run();
+    // the unit's SQL names its owner's objects, whoever compiles it
+    SandboxConnection& c = engine.connection();
+    bool asOwner = !owner.empty() && owner != c.context().user;
+    if (asOwner) c.pushIdentity(owner);
+    try {
+        std::vector<CompileError> errors = Checker(engine, owner, u).run();
+        if (asOwner) c.popIdentity();
+        return errors;
+    } catch (...) {
+        if (asOwner) c.popIdentity();
+        throw;
+    }
 }
 
 std::vector<CompileError> Checker::run()

@@ -33,10 +33,22 @@ void Engine::enterFrame(Frame& f)
                     std::to_string(frames_.size()) + " nested calls)";
         throw e;
     }
+    // a stored unit runs with its owner's rights unless it says AUTHID CURRENT_USER
+    std::string owner;
+    if (f.package) owner = f.package->spec && f.package->spec->invokerRights ? "" : f.package->owner;
+    else if (f.unit && f.unit->type != "BLOCK" && !f.label.empty() && !f.unit->invokerRights) owner = f.unit->owner;
+    if (!owner.empty() && owner != c_.context().user) {
+        c_.pushIdentity(owner);
+        f.ownerRights = true;
+    }
     frames_.push_back(&f);
 }
 
-void Engine::leaveFrame() { frames_.pop_back(); }
+void Engine::leaveFrame()
+{
+    if (frames_.back()->ownerRights) c_.popIdentity();
+    frames_.pop_back();
+}
 
 std::string oracleMessage(int code, const std::string& text)
 {

@@ -232,7 +232,7 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
     for (;;) {
         if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) s->pipelined |= next().is("PIPELINED");
-        else if (accept("AUTHID")) name();
+        else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         else break;
     }
     if (peek().sym(";") && allowBody) {
@@ -1201,7 +1201,7 @@ void Parser::unit()
         expect("PACKAGE");
         if (type == "PACKAGE BODY") expect("BODY");
         qualifiedName(u_.owner, u_.name);
-        if (accept("AUTHID")) name();
+        if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         if (!accept("IS") && !accept("AS")) fail("IS AS");
         declarations(u_.decls, true);
         if (type == "PACKAGE BODY" && peek().is("BEGIN")) {
@@ -1218,7 +1218,7 @@ void Parser::unit()
         expect("TYPE");
         qualifiedName(u_.owner, u_.name);
         accept("FORCE");
-        if (accept("AUTHID")) name();
+        if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         Declaration d;
         d.kind = Declaration::Kind::Type;
         d.name = u_.name;

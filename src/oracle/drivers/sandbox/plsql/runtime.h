@@ -112,6 +112,7 @@ struct Frame {
     size_t statementAt = 0;                      // byte offset of the statement running
     std::optional<PlValue> returned;
     std::shared_ptr<Collection> piped;  // a pipelined function's rows so far
+    bool ownerRights = false;           // runs with its owner's rights: the session's come back when it ends
 };
 
 enum class Flow { Normal, Exit, Continue, Return, Goto };

@@ -1,5 +1,6 @@
 // The supplied packages scripts commonly call: DBMS_OUTPUT, DBMS_LOB, DBMS_STATS,
 // DBMS_APPLICATION_INFO, DBMS_LOCK, DBMS_UTILITY and RAISE_APPLICATION_ERROR.
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -144,30 +145,38 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
     return true;
 }
 
+// A name argument of DBMS_STATS as Oracle reads it: upper-cased, or as written inside double
+// quotes; anything else is not an identifier (ORA-20001) and never reaches SQL.
+std::string statsName(Engine& e, const std::string& s)
+{
+    auto simple = [](const std::string& n) {
+        if (n.empty() || n.size() > 128 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
+        for (char ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '$' && ch != '#') return false;
+        return true;
+    };
+    if (s.size() > 2 && s.front() == '"' && s.back() == '"' && s.find('"', 1) == s.size() - 1 && s.size() <= 130)
+        return s.substr(1, s.size() - 2);
+    if (!simple(s)) e.raise(20001, s + " is an invalid identifier");
+    return upperAscii(s);
+}
+
 bool dbmsStats(Engine& e, const std::string& proc, const NamePart& p)
 {
     SandboxConnection& c = e.connection();
-    auto quoted = [](std::string s) {
-        s = upperAscii(s);
-        return "\"" + s + "\"";
-    };
-    if (proc == "GATHER_TABLE_STATS") {
-        Args a(e, p, {"OWNNAME", "TABNAME"});
-        std::string owner = a.has(0) ? a.text(0) : c.user();
-        c.exec("ANALYZE " + quoted(owner) + "." + quoted(a.text(1)));
+    auto owner = [&](const Args& a) { return a.has(0) && !a.value(0).isNull() ? statsName(e, a.text(0)) : c.user(); };
+    if (proc == "GATHER_TABLE_STATS" || proc == "GATHER_INDEX_STATS") {
+        Args a(e, p, {"OWNNAME", proc == "GATHER_TABLE_STATS" ? "TABNAME" : "INDNAME"});
+        std::string schema = owner(a);
+        c.gatherStats(proc == "GATHER_TABLE_STATS" ? "TABLE" : "INDEX", schema, statsName(e, a.text(1)));
         return true;
     }
     if (proc == "GATHER_SCHEMA_STATS") {
-        c.exec("ANALYZE " + quoted(Args(e, p, {"OWNNAME"}).text(0)));
-        return true;
-    }
-    if (proc == "GATHER_INDEX_STATS") {
-        Args a(e, p, {"OWNNAME", "INDNAME"});
-        c.exec("ANALYZE " + quoted(a.text(0)) + "." + quoted(a.text(1)));
+        c.gatherStats("SCHEMA", owner(Args(e, p, {"OWNNAME"})), "");
         return true;
     }
     if (proc == "GATHER_DATABASE_STATS") {
-        c.exec("ANALYZE");
+        c.gatherStats("DATABASE", "", "");
         return true;
     }
     if (proc == "DELETE_TABLE_STATS" || proc == "DELETE_SCHEMA_STATS") return true;
