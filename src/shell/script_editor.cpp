@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+#include "shell/console_line_colours.h"
+
 
 namespace tvx {
 
@@ -78,6 +80,10 @@ TScriptEditor::TScriptEditor(QWidget* parent, bool readOnly) : QsciScintilla(par
     setTabWidth(8);
     setReadOnly(readOnly);
     setWrapMode(QsciScintilla::WrapNone);
+    // The horizontal scroll bar follows the longest line shown, and an empty text has none.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1ul);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1ul);
+    new TConsoleLineColours(this);
 }
 
 void TScriptEditor::ReleaseKeys(const QList<QKeySequence>& keys)
