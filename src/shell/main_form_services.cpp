@@ -23,6 +23,11 @@ void TMainForm::CreateEditorServices()
         laterActions_.remove(name);
 }
 
+bool TMainForm::TakeRunOption(QStringList& arguments)
+{
+    return arguments.removeAll("--run") > 0;
+}
+
 QString TMainForm::TakeScriptArgument(QStringList& arguments)
 {
     // `tarvex LOGON FILE.sql`: the last of two. `tarvex FILE.sql`: a single argument that names a
