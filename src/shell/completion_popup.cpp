@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QScrollBar>
+#include <QtMath>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -79,8 +81,14 @@ void TCompletionPopup::SetEntries(const QList<CompletionEntry>& entries)
 {
     entries_ = entries;
     clear();
+    int widest = 0;
     for (const CompletionEntry& entry : entries) {
         const DisplayParts parts = DisplayHtml(entry.display);
+        QTextDocument doc;
+        doc.setDefaultFont(font());
+        doc.setDocumentMargin(0);
+        doc.setHtml("<span style=\"white-space:pre\">" + parts.html + "</span>");
+        widest = qMax(widest, (parts.category.isEmpty() ? 0 : categoryWidth_) + qCeil(doc.idealWidth()));
         auto* item = new QListWidgetItem(this);
         item->setData(kCategoryRole, parts.category);
         item->setData(kHtmlRole, parts.html);
@@ -88,6 +96,8 @@ void TCompletionPopup::SetEntries(const QList<CompletionEntry>& entries)
     }
     if (count() > 0)
         setCurrentRow(0);
+    // 450 pixels, or what the longest entry needs: an entry is never cut.
+    setFixedWidth(qMax(450, widest + 12 + 2 * frameWidth() + verticalScrollBar()->sizeHint().width()));
     const int rows = qBound(1, count(), 12);
     setFixedHeight(rows * (QFontMetrics(font()).height() + 4) + 2 * frameWidth());
 }

@@ -6,6 +6,7 @@
 
 #include "shell/editor_assist.h"
 #include "shell/main_form.h"
+#include "shell/program_resources.h"
 #include "shell/script_files.h"
 #include "shell/skins.h"
 #include "shell/window_services.h"
@@ -14,6 +15,7 @@ namespace tvx {
 
 void TMainForm::CreateEditorServices()
 {
+    InitResources();
     files_ = new TScriptFiles(*this);
     assist_ = new TEditorAssist(seSQL, this);
     services_ = new TWindowServices(*this, QDir(QCoreApplication::applicationDirPath()).filePath("Skins"));
