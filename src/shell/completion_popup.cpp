@@ -82,13 +82,15 @@ void TCompletionPopup::SetEntries(const QList<CompletionEntry>& entries)
     entries_ = entries;
     clear();
     int widest = 0;
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
     for (const CompletionEntry& entry : entries) {
         const DisplayParts parts = DisplayHtml(entry.display);
-        QTextDocument doc;
-        doc.setDefaultFont(font());
-        doc.setDocumentMargin(0);
-        doc.setHtml("<span style=\"white-space:pre\">" + parts.html + "</span>");
-        widest = qMax(widest, (parts.category.isEmpty() ? 0 : categoryWidth_) + qCeil(doc.idealWidth()));
+        // Measured as if all bold: a little wide at worst, and cheap for thousands of names.
+        QString plain = entry.display.mid(entry.display.indexOf("\\column{}") + 1);
+        plain.remove("column{}").remove("\\style{+B}").remove("\\style{-B}");
+        widest = qMax(widest, (parts.category.isEmpty() ? 0 : categoryWidth_) + bold.horizontalAdvance(plain));
         auto* item = new QListWidgetItem(this);
         item->setData(kCategoryRole, parts.category);
         item->setData(kHtmlRole, parts.html);
