@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqscintilla2-qt6-dev
   libxlsxwriter-dev libpcre2-dev
   xvfb fonts-liberation time ccache
+  qt6-translations-l10n imagemagick xdotool
 )
 
 missing=()

@@ -19,7 +19,7 @@
 #include "data/main_dm.h"
 #include "shell/main_form.h"
 #include "shell/output_pane.h"
-#include "shell/profile.h"
+#include "data/profile.h"
 #include "shell/program_setup.h"
 #include "shell/script_editor.h"
 

@@ -1,6 +1,7 @@
 #include "data/change_password_form.h"
 
 #include "data/dialog_buttons.h"
+#include "data/dialog_placement.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,9 +62,10 @@ int ChangePasswordDialog(QWidget* parent, const std::string& userName, std::stri
 {
     TChangePasswordForm form(parent);
     form.setWindowTitle(form.windowTitle() + " " + QString::fromStdString(userName));
+    FitCaption(form);
     form.HideOldPassword();
     for (;;) {
-        int result = form.exec();
+        int result = ExecCentred(form);
         if (result != QDialog::Accepted)
             return result;
         if (form.eNewPassword->text().compare(form.eRepeatPassword->text(), Qt::CaseInsensitive) == 0)

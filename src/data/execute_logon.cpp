@@ -8,6 +8,7 @@
 #include "data/change_password_form.h"
 #include "data/database_logon_form.h"
 #include "data/main_dm.h"
+#include "data/dialog_placement.h"
 #include "oracle/driver_registry.h"
 #include "text/vx_str_utils.h"
 
@@ -47,7 +48,7 @@ int TMainDM::ExecuteLogonDialog(bool startup)
     int result = mrCancel;
     int attempts = 0;
     do {
-        result = form.exec() == QDialog::Accepted ? mrOk : mrCancel;
+        result = ExecCentred(form) == QDialog::Accepted ? mrOk : mrCancel;
         if (result != mrOk)
             break;
         ++attempts;

@@ -41,8 +41,14 @@ TMainDM::~TMainDM()
 
 // --- Runs -----------------------------------------------------------------------------------
 
+bool TMainDM::RunInBackground(std::function<void(TVxOracleScript& engine)> job)
+{
+    return !running_ && host_->RunOnEngineThread(std::move(job));
+}
+
 void TMainDM::Run(const std::string& text)
 {
+    host_->Wait();  // a dictionary read of the completion lists, if one is under way
     commandNumber_ = 0;
     commandCount_ = 0;
     stopped_ = false;
@@ -130,6 +136,7 @@ void TMainDM::OnEngine(const std::function<void()>& call)
         RunOffUiThread(call);
         return;
     }
+    host_->Wait();  // a dictionary read of the completion lists, if one is under way
     QEventLoop loop;
     std::exception_ptr failure;
     const bool started = host_->RunOnEngineThread([&](TVxOracleScript&) {

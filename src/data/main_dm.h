@@ -72,6 +72,11 @@ public:
     // Changes some options; the engine takes them before its next command.
     void ChangeOptions(const std::function<void(ScriptOptions&)>& change);
 
+    // Runs `job` on the engine's thread and returns at once (the dictionary reads of the
+    // completion lists); false while a script runs. A run or server call the window starts
+    // meanwhile waits for the job to end first.
+    bool RunInBackground(std::function<void(TVxOracleScript& engine)> job);
+
     // --- Session ----------------------------------------------------------------------------
     // Runs server work for the window on the engine's thread while the window's events go on;
     // an exception of `call` is thrown again here.

@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QScrollBar>
+#include <QtMath>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -79,8 +81,16 @@ void TCompletionPopup::SetEntries(const QList<CompletionEntry>& entries)
 {
     entries_ = entries;
     clear();
+    int widest = 0;
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
     for (const CompletionEntry& entry : entries) {
         const DisplayParts parts = DisplayHtml(entry.display);
+        // Measured as if all bold: a little wide at worst, and cheap for thousands of names.
+        QString plain = entry.display.mid(entry.display.indexOf("\\column{}") + 1);
+        plain.remove("column{}").remove("\\style{+B}").remove("\\style{-B}");
+        widest = qMax(widest, (parts.category.isEmpty() ? 0 : categoryWidth_) + bold.horizontalAdvance(plain));
         auto* item = new QListWidgetItem(this);
         item->setData(kCategoryRole, parts.category);
         item->setData(kHtmlRole, parts.html);
@@ -88,6 +98,8 @@ void TCompletionPopup::SetEntries(const QList<CompletionEntry>& entries)
     }
     if (count() > 0)
         setCurrentRow(0);
+    // 450 pixels, or what the longest entry needs: an entry is never cut.
+    setFixedWidth(qMax(450, widest + 12 + 2 * frameWidth() + verticalScrollBar()->sizeHint().width()));
     const int rows = qBound(1, count(), 12);
     setFixedHeight(rows * (QFontMetrics(font()).height() + 4) + 2 * frameWidth());
 }

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "shell/completion_popup.h"
+#include "shell/object_names.h"
 #include "shell/script_editor.h"
 
 namespace tvx {
@@ -41,6 +43,53 @@ TEditorAssist::TEditorAssist(TScriptEditor* editor, QWidget* popupParent)
         if (IsOpen())
             QTimer::singleShot(0, this, [this] { Renarrow(); });
     });
+}
+
+void TEditorAssist::SetObjectNames(TObjectNames* names)
+{
+    names_ = names;
+    connect(names_, &TObjectNames::ready, this, [this] {
+        if (waitingForNames_ && editor_->hasFocus())
+            Open(Commands);
+    });
+}
+
+std::optional<QList<CompletionEntry>> TEditorAssist::NameEntries(long wordStart, bool* pending)
+{
+    *pending = false;
+    if (!names_)
+        return std::nullopt;
+    // The text of the line up to the word, and the statement so far (back to a ";" or "/").
+    // The statement before the word: its last 64 KB are plenty (no copy of a large script).
+    const long length = editor_->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    const auto* text = reinterpret_cast<const char*>(editor_->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    const long from = qMax(0l, wordStart - 65536);
+    const QString before = QString::fromUtf8(text + from, wordStart - from);
+    const QString after = QString::fromUtf8(text + wordStart, qMin(length - wordStart, 65536l));
+    static const QRegularExpression objectContext(R"((?:^|\s)(FROM|JOIN|UPDATE|INTO|DESC|DESCRIBE)\s+$)",
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression aliasContext(R"(([\w$#]+)\.$)");
+    std::optional<QStringList> names;
+    QString category;
+    if (const auto alias = aliasContext.match(before); alias.hasMatch()) {
+        const qsizetype start = qMax(before.lastIndexOf(';'), before.lastIndexOf("\n/")) + 1;
+        const QString statement = before.mid(start) + after.section(';', 0, 0);
+        names = names_->Columns(TableOfAlias(statement, alias.captured(1)));
+        category = "Столбец";
+    } else if (objectContext.match(before).hasMatch()) {
+        names = names_->Objects();
+        category = "Объект";
+    } else {
+        return std::nullopt;
+    }
+    if (!names) {
+        *pending = true;
+        return std::nullopt;
+    }
+    QList<CompletionEntry> entries;
+    for (const QString& name : *names)
+        entries.append({name.toLower(), category + " \\column{}\\style{+B}" + name + "\\style{-B}"});
+    return entries;
 }
 
 bool TEditorAssist::IsOpen() const
@@ -77,7 +126,18 @@ void TEditorAssist::Open(List list)
 bool TEditorAssist::Refill()
 {
     long start = 0;
-    const QList<CompletionEntry> entries = Narrowed(Entries(open_), WordBeforeCaret(&start));
+    const QString word = WordBeforeCaret(&start);
+    bool pending = false;
+    std::optional<QList<CompletionEntry>> names;
+    if (open_ == Commands)
+        names = NameEntries(start, &pending);
+    waitingForNames_ = pending;
+    namesShown_ = names.has_value();
+    if (pending) {
+        Close();  // the names open the list when they arrive
+        return false;
+    }
+    const QList<CompletionEntry> entries = Narrowed(names ? *names : Entries(open_), word);
     if (entries.isEmpty()) {
         Close();
         return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 class QKeyEvent;
 
@@ -12,6 +13,7 @@ namespace tvx {
 
 class TScriptEditor;
 class TCompletionPopup;
+class TObjectNames;
 
 // Marks a drag of a grid column title (its text is the column's name), for drags whose source
 // widget is not known (from another window of the program).
@@ -22,6 +24,9 @@ class TEditorAssist : public QObject {
 public:
     enum List { Commands, Constructs };
     TEditorAssist(TScriptEditor* editor, QWidget* popupParent);
+
+    // Where the command list finds the session's object and column names (none: templates only).
+    void SetObjectNames(TObjectNames* names);
 
     // Opens a list narrowed by the word before the caret (nothing opens when no entry matches).
     void Open(List list);
@@ -45,6 +50,9 @@ private:
     QString WordBeforeCaret(long* start) const;
     void Renarrow();
     bool Refill();
+    // After FROM, JOIN, UPDATE, INTO or DESC: the object names; after "alias.": the columns of
+    // its table. Nothing when the caret is elsewhere, or (a read started) the names are not in yet.
+    std::optional<QList<CompletionEntry>> NameEntries(long wordStart, bool* pending);
     void Place();
     bool HandleKey(QKeyEvent* key);
     bool HandleDrop(QEvent* event);
@@ -53,6 +61,9 @@ private:
     TCompletionPopup* popup_;
     QList<CompletionEntry> commands_, constructs_;
     List open_ = Commands;
+    TObjectNames* names_ = nullptr;
+    bool waitingForNames_ = false;  // Ctrl+Space came before the names: they open the list
+    bool namesShown_ = false;
 };
 
 }  // namespace tvx

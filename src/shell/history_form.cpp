@@ -19,10 +19,10 @@ THistoryForm::THistoryForm(QWidget* parent, const TVxOracleScript& script) : QDi
     setWindowTitle("История команд");
     ListBox = new QListWidget(this);
     ListBox->setObjectName("ListBox");
-    ListBox->setFixedSize(484, 116);
+    ListBox->setMinimumHeight(60);
     seSQL = new TScriptEditor(this, true);
     seSQL->setObjectName("seSQL");
-    seSQL->setFixedSize(484, 118);
+    seSQL->setMinimumHeight(60);
     seSQL->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* copy = new QAction("Копировать", seSQL);
     copy->setShortcut(QKeySequence("Ctrl+C"));
@@ -37,11 +37,12 @@ THistoryForm::THistoryForm(QWidget* parent, const TVxOracleScript& script) : QDi
     btnCancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Список команд:", this));
-    layout->addWidget(ListBox);
+    layout->addWidget(ListBox, 1);
     layout->addWidget(new QLabel("Текст команды:", this));
-    layout->addWidget(seSQL);
+    layout->addWidget(seSQL, 1);
     layout->addLayout(buttons.row);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The client area the dialog was designed with; the list and the text share its height.
+    setFixedSize(484, 310);
 
     for (int i = 0; i < script.HistoryCount(); ++i) {
         QString text = QString::fromStdString(script.HistoryItem(i));

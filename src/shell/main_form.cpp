@@ -92,6 +92,7 @@ bool TMainForm::Running() const
 bool TMainForm::Start(const QStringList& commandLine)
 {
     QStringList arguments = commandLine;
+    const bool runScript = TakeRunOption(arguments);
     const QString script = TakeScriptArgument(arguments);
     Profile.Load();
     LoadSettings();
@@ -113,8 +114,11 @@ bool TMainForm::Start(const QStringList& commandLine)
     if (!dm_.Session.connected())
         return false;
     ApplyEditorShare(Splitter->height());
-    if (!script.isEmpty())
-        files_->Open(script);
+    if (!script.isEmpty() && files_->Open(script) && runScript)
+        QTimer::singleShot(0, Action("actRun"), [this] {
+            UpdateActions();
+            Action("actRun")->trigger();
+        });
     files_->OfferRecovery();
     seSQL->setFocus();
     return true;

@@ -125,6 +125,8 @@ private:
     // A script named on the command line (`tarvex FILE.sql`, `tarvex LOGON FILE.sql`), taken out
     // of the arguments.
     static QString TakeScriptArgument(QStringList& arguments);
+    // "--run": the script named on the command line is run once the window is up.
+    static bool TakeRunOption(QStringList& arguments);
 
     TMainDM& dm_;
     QHash<QString, QAction*> actions_;

@@ -216,7 +216,8 @@ void TMainForm::CreateToolBar()
     add({"actEditCut", "actEditCopy", "actEditPaste"});
     cmbLogonHistory = new QComboBox(bar);
     cmbLogonHistory->setObjectName("cmbLogonHistory");
-    cmbLogonHistory->setFixedWidth(180);
+    cmbLogonHistory->setMinimumWidth(180);
+    cmbLogonHistory->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // a long connection is not cut
     cmbLogonHistory->setToolTip("Текущее подключение");
     cmbLogonHistory->setStatusTip("Текущее подключение");
     bar->addWidget(cmbLogonHistory);

@@ -6,6 +6,8 @@
 
 #include "shell/editor_assist.h"
 #include "shell/main_form.h"
+#include "shell/object_names.h"
+#include "shell/program_resources.h"
 #include "shell/script_files.h"
 #include "shell/skins.h"
 #include "shell/window_services.h"
@@ -14,13 +16,20 @@ namespace tvx {
 
 void TMainForm::CreateEditorServices()
 {
+    InitResources();
     files_ = new TScriptFiles(*this);
     assist_ = new TEditorAssist(seSQL, this);
+    assist_->SetObjectNames(new TObjectNames(dm_, this));
     services_ = new TWindowServices(*this, QDir(QCoreApplication::applicationDirPath()).filePath("Skins"));
     for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actFileSaveAs", "actWindow800x600",
                              "actWindow640x480", "actWindowCold", "actContents", "actHelpBeginWork", "actHelpManual",
                              "actSite", "actAbout"})
         laterActions_.remove(name);
+}
+
+bool TMainForm::TakeRunOption(QStringList& arguments)
+{
+    return arguments.removeAll("--run") > 0;
 }
 
 QString TMainForm::TakeScriptArgument(QStringList& arguments)

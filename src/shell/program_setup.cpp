@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include "shell/qt_translations.h"
+
 namespace tvx {
 
 void PrepareProcess()
@@ -19,6 +21,7 @@ void SetUpApplication()
 {
     QApplication::setApplicationName("Tarvex for Oracle");
     QApplication::setOrganizationName("Bellmark Software");
+    LoadQtTranslations();
     // The fonts the window was drawn for, or their closest kin on this system.
     QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
     QFont::insertSubstitutions("Tahoma", {"DejaVu Sans", "Liberation Sans"});

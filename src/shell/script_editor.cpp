@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+#include "shell/console_line_colours.h"
+
 
 namespace tvx {
 
@@ -63,6 +65,9 @@ TScriptEditor::TScriptEditor(QWidget* parent, bool readOnly) : QsciScintilla(par
     lexer->setColor(Qt::black, QsciLexerSQL::Keyword);
     lexer->setFont(bold, QsciLexerSQL::Keyword);
     lexer->setColor(Qt::black, QsciLexerSQL::Number);
+    // Words the lexer does not know (Cyrillic names among them) in plain black, not its grey.
+    lexer->setColor(Qt::black, QsciLexerSQL::Default);
+    lexer->setColor(Qt::black, QsciLexerSQL::Identifier);
     lexer->setColor(Qt::black, QsciLexerSQL::Operator);
     setLexer(lexer);
 
@@ -78,6 +83,10 @@ TScriptEditor::TScriptEditor(QWidget* parent, bool readOnly) : QsciScintilla(par
     setTabWidth(8);
     setReadOnly(readOnly);
     setWrapMode(QsciScintilla::WrapNone);
+    // The horizontal scroll bar follows the longest line shown, and an empty text has none.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1ul);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1ul);
+    new TConsoleLineColours(this);
 }
 
 void TScriptEditor::ReleaseKeys(const QList<QKeySequence>& keys)
@@ -105,7 +114,7 @@ void TScriptEditor::SetBytes(const QByteArray& utf8)
 {
     SendScintilla(SCI_SETTEXT, 0ul, utf8.constData());
     // The line numbers keep room for the script's last line.
-    setMarginWidth(0, QString(QString::number(lines()).size() + 1, '0'));
+    setMarginWidth(0, QString(qMax(5, static_cast<int>(QString::number(lines()).size()) + 1), '0'));
     SendScintilla(SCI_GOTOPOS, 0ul);
 }
 

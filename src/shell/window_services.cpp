@@ -28,6 +28,7 @@ TWindowServices::TWindowServices(TMainForm& form, const QString& skinFolder) : Q
     button->setObjectName("btnSkins");
     button->setAutoRaise(true);
     button->setToolTip("Скин");
+    button->setStyleSheet("QToolButton { padding-right: 14px; }");  // room for the menu arrow
     form.menuBar()->setCornerWidget(button, Qt::TopRightCorner);
     skins_ = new TSkins(skinFolder, button, this);
     skins_->ShowError = [this](const QString& message) { QMessageBox::warning(&form_, "Скин", message); };

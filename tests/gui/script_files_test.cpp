@@ -268,6 +268,15 @@ TEST_F(ScriptFilesTest, AFileOnTheCommandLineOrDroppedOnTheWindowIsOpenedNotRun)
     EXPECT_EQ(form->FileName, QString::fromStdString(dropped));
 }
 
+TEST_F(ScriptFilesTest, RunOptionRunsTheOpenedScriptOnce)
+{
+    const std::string path = dir.file("demo.sql", "PROMPT из файла\n");
+    ASSERT_TRUE(startWith({"--run", QString::fromStdString(path)}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return output().contains("из файла"); }, 30000));
+    waitIdle();
+    EXPECT_EQ(output().count("из файла"), 2) << "the echoed command and its output, once";
+}
+
 TEST_F(ScriptFilesTest, ACrashLeavesAnOwnerOnlyCopyThatTheNextStartOffers)
 {
     ASSERT_TRUE(startWith());
