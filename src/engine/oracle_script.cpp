@@ -274,7 +274,10 @@ void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
         // a comment: nothing to do
     } else if (command.Kind == ckSqlplus) {
         // Scripts written for SQL*Plus go on without what has no meaning here.
-        WriteLine("Команда " + command.TypedWord(1) + " не поддерживается и пропущена", clNavy);
+        std::string word = ExtractWord(1, command.Text(), " ");
+        if (word[0] == '!' || word[0] == '$') word = "HOST";
+        if (word[0] == '?') word = "HELP";
+        WriteLine("Команда " + word + " не поддерживается и пропущена", clNavy);
     } else if (command.Kind == ckUnknown) {
         const std::string typed = command.TypedText();
         const std::string start = Utf8Length(typed) > 20 ? Utf8Left(typed, 20) + "..." : typed;
@@ -322,6 +325,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.WheneverSqlError = WheneverSqlError;
     child.WheneverOsError = WheneverOsError;
     child.ColumnNewValues = ColumnNewValues;
+    child.ColumnFormats = ColumnFormats;
     child.LastOracleError = LastOracleError;
     child.Lines = std::move(file.lines);
     child.Run();
@@ -330,6 +334,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     WheneverSqlError = child.WheneverSqlError;
     WheneverOsError = child.WheneverOsError;
     ColumnNewValues = child.ColumnNewValues;
+    ColumnFormats = child.ColumnFormats;
     LastOracleError = child.LastOracleError;
     FailureCount += child.FailureCount;
     if (child.ExitRequested) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/column_format.h"
 #include "engine/oracle_command.h"
 #include "engine/script_options.h"
 #include "text/output_document.h"
@@ -111,6 +112,8 @@ public:
     int LastOracleError = 0;
     // COLUMN name NEW_VALUE variable: column names (upper-case) and the definitions they set.
     std::vector<std::pair<std::string, std::string>> ColumnNewValues;
+    // COLUMN name FORMAT / HEADING / NOPRINT / NULL / JUSTIFY / WRAPPED / TRUNCATED / OLD_VALUE.
+    std::vector<ColumnFormat> ColumnFormats;
     int HistoryIndex = -1;
 
     // --- Operations -----------------------------------------------------------------------
