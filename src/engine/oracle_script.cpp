@@ -57,6 +57,18 @@ oracle::Session& TVxOracleScript::ConnectedSession()
 
 void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
 {
+    if (!TermOut) {
+        // Only the spool file sees it.
+        if (Spool) {
+            OutputDocument unseen;
+            try {
+                unseen.write(text, color, newParagraph, size, styles, &SpoolFile);
+            } catch (const std::exception&) {
+                Spool = false;
+            }
+        }
+        return;
+    }
     const size_t before = Output.size();
     if (!Spool) {
         Output.write(text, color, newParagraph, size, styles);
@@ -326,6 +338,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.WheneverOsError = WheneverOsError;
     child.ColumnNewValues = ColumnNewValues;
     child.ColumnFormats = ColumnFormats;
+    static_cast<SqlplusSettings&>(child) = *this;
     child.LastOracleError = LastOracleError;
     child.Lines = std::move(file.lines);
     child.Run();
@@ -335,6 +348,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     WheneverOsError = child.WheneverOsError;
     ColumnNewValues = child.ColumnNewValues;
     ColumnFormats = child.ColumnFormats;
+    static_cast<SqlplusSettings&>(*this) = child;
     LastOracleError = child.LastOracleError;
     FailureCount += child.FailureCount;
     if (child.ExitRequested) {
