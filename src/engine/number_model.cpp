@@ -1,6 +1,7 @@
 #include "engine/number_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,8 +40,11 @@ std::string FormatNumber(std::string_view number, std::string_view m)
     const size_t point = m.find('.');
     const std::string_view intModel = m.substr(0, point);
     const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(m.size() - point - 1);
+    // Halves round away from zero, as Oracle rounds.
+    const long double scale = std::pow(10.0L, decimals);
+    const long double rounded = std::round((value < 0 ? -value : value) * scale) / scale;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value < 0 ? -value : value);
+    std::snprintf(buf, sizeof buf, "%.*Lf", decimals, rounded);
     std::string digits(buf);
     const size_t dot = digits.find('.');
     std::string intDigits = digits.substr(0, dot);

@@ -216,7 +216,12 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
         for (size_t i = 0; i < n; ++i) {
             cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
             const int w = layout.widths[i];
-            pieces[i] = layout.wraps[i] && w > 0 ? CountSegments(InsertBreaks(PadRight(cells[i], w), w), "\t") : 1;
+            pieces[i] = !layout.wraps[i] || w <= 0 ? 1
+                        // COLUMN ... WRAPPED: one line per chunk of the width.
+                        : layout.formats[i] && layout.formats[i]->wrapped
+                            ? std::max<int>(1, static_cast<int>((charLength(cells[i]) + w - 1) / w))
+                            // SET WRAP ON counts pieces of the padded value (a line of blanks after a short one).
+                            : CountSegments(InsertBreaks(PadRight(cells[i], w), w), "\t");
             lineCount = std::max(lineCount, pieces[i]);
         }
         for (int k = 1; k <= lineCount; ++k) {

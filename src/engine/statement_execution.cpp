@@ -251,9 +251,13 @@ void TVxOracleScript::TakeNewValues()
     // COLUMN ... NEW_VALUE: the value of the column in the last row becomes a definition.
     const oracle::DataSet& ds = *dataSet_;
     const size_t rows = ds.recordCount();
-    if (ColumnNewValues.empty() || rows == 0)
+    if ((ColumnNewValues.empty() && ColumnFormats.empty()) || rows == 0)
         return;
-    for (const auto& [column, name] : ColumnNewValues) {
+    // OLD_VALUE: with no pages here, the value of the last row printed, like NEW_VALUE.
+    std::vector<std::pair<std::string, std::string>> targets = ColumnNewValues;
+    for (const ColumnFormat& f : ColumnFormats)
+        if (!f.oldValue.empty()) targets.emplace_back(f.column, f.oldValue);
+    for (const auto& [column, name] : targets) {
         for (int c = 0; c < ds.fieldCount(); ++c) {
             if (!SameName(ds.field(c).name, column))
                 continue;
