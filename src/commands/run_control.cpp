@@ -6,6 +6,7 @@
 #include "commands/command_tokens.h"
 #include "commands/console_commands.h"
 #include "engine/script_host.h"
+#include "engine/substitution.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -44,31 +45,6 @@ bool IsNumber(const std::string& text)
     char* end = nullptr;
     std::strtod(t.c_str(), &end);
     return !t.empty() && end && *end == '\0';
-}
-
-bool IsNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// &name (letters, digits, _ $ #, an optional closing ".") replaced by its definition; an
-// undefined name stays as it is. Prompts end names with any other character ("[&tbs]: ").
-std::string ReplaceDefinedNames(TVxOracleScript& script, const std::string& text)
-{
-    std::string out;
-    std::string value;
-    for (size_t i = 0; i < text.size();) {
-        size_t end = i + 1;
-        while (text[i] == '&' && end < text.size() && IsNameChar(text[end])) ++end;
-        if (text[i] != '&' || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
-            out += text[i++];
-            continue;
-        }
-        out += value;
-        i = end < text.size() && text[end] == '.' ? end + 1 : end;
-    }
-    return out;
 }
 
 struct AcceptRequest {
@@ -149,8 +125,8 @@ void ExecuteAccept(TVxOracleScript& script)
     AcceptRequest a = ParseAccept(Tokens(script.CurrentCommand->TypedText()));
     ValueRequest& request = a.request;
     // As in any console, references in the prompt and the default are replaced first.
-    request.prompt = ReplaceDefinedNames(script, request.prompt);
-    request.defaultValue = ReplaceDefinedNames(script, request.defaultValue);
+    request.prompt = ReplaceConsoleReferences(script, request.prompt);
+    request.defaultValue = ReplaceConsoleReferences(script, request.defaultValue);
 
     std::string value;
     if (script.Events().OnValueRequested(request) != HostAnswer::Done) {

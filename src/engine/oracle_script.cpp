@@ -8,6 +8,7 @@
 #include "engine/command_recognition.h"
 #include "engine/script_file.h"
 #include "engine/script_host.h"
+#include "engine/substitution.h"
 #include "text/vx_str_utils.h"
 #include "util/str_to_int.h"
 
@@ -280,6 +281,14 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
+    // Console commands take substitution variables as SQL*Plus's do (a remark is only text;
+    // ACCEPT replaces its own prompt and default).
+    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept) {
+        const std::string source = command.SourceText();
+        const std::string replaced = ReplaceConsoleReferences(*this, source);
+        if (replaced != source)
+            command.SetSource(replaced);
+    }
     if (command.Kind == ckAtFile || command.Kind == ckStart) {
         RunNestedScript(command);
     } else if (command.Kind == ckRemark) {

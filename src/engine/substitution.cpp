@@ -116,6 +116,36 @@ static std::string Substitute(TVxOracleScript& script, const std::string& text, 
     return result;
 }
 
+namespace {
+
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+std::string ReplaceConsoleReferences(TVxOracleScript& script, const std::string& text)
+{
+    const char mark = script.DefineChar;
+    if (!script.DefineOn || text.find(mark) == std::string::npos)
+        return text;
+    std::string out;
+    std::string value;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i + 1;
+        while (text[i] == mark && end < text.size() && IsNameChar(text[end])) ++end;
+        if (text[i] != mark || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
+            out += text[i++];
+            continue;
+        }
+        out += value;
+        i = end < text.size() && text[end] == '.' ? end + 1 : end;
+    }
+    return out;
+}
+
 std::string FieldName(TVxOracleScript& script, const std::string& reference)
 {
     const int index = FieldIndex(script, reference);
