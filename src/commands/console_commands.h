@@ -39,6 +39,7 @@ void ExecuteExit(TVxOracleScript& script);
 void ExecuteWhenever(TVxOracleScript& script);
 void ExecuteAccept(TVxOracleScript& script);
 void ExecuteColumn(TVxOracleScript& script);
+void ExecuteClear(TVxOracleScript& script);
 
 // SPOOL and PROMPT (REMARK does nothing).
 void ExecuteSpool(TVxOracleScript& script);

@@ -25,6 +25,7 @@ void RegisterConsoleCommands()
         RegisterCommandHandler(ckWhenever, ExecuteWhenever);
         RegisterCommandHandler(ckAccept, ExecuteAccept);
         RegisterCommandHandler(ckColumn, ExecuteColumn);
+        RegisterCommandHandler(ckClear, ExecuteClear);
         return true;
     }();
     (void)registered;

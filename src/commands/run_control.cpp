@@ -1,65 +1,17 @@
-// EXIT and QUIT, WHENEVER, ACCEPT and COLUMN: the console commands install scripts use to
-// steer a run, ask for values and carry a query's result into definitions.
+// EXIT and QUIT, WHENEVER and ACCEPT: the console commands install scripts use to steer a run
+// and ask for values.
 #include <cstdlib>
 #include <vector>
 
+#include "commands/command_tokens.h"
 #include "commands/console_commands.h"
 #include "engine/script_host.h"
+#include "engine/substitution.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
 namespace {
 
-struct Token {
-    std::string text;  // without its quotes
-    bool quoted = false;
-};
-
-// Blank-separated words of a console command as typed; a word in single or double quotes may
-// hold blanks (two quotes in a row stand for one).
-std::vector<Token> Tokens(std::string_view text)
-{
-    std::vector<Token> tokens;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        Token t;
-        const char quote = text[i] == '\'' || text[i] == '"' ? text[i] : '\0';
-        if (quote) {
-            t.quoted = true;
-            for (++i; i < text.size(); ++i) {
-                if (text[i] != quote) {
-                    t.text += text[i];
-                } else if (i + 1 < text.size() && text[i + 1] == quote) {
-                    t.text += quote;
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            const size_t end = std::min(text.find(' ', i), text.size());
-            t.text = std::string(text.substr(i, end - i));
-            i = end;
-        }
-        tokens.push_back(std::move(t));
-    }
-    return tokens;
-}
-
-bool Is(const Token& t, std::initializer_list<const char*> words)
-{
-    if (t.quoted)
-        return false;
-    for (const char* w : words)
-        if (EqualsIgnoreCase(t.text, w))
-            return true;
-    return false;
-}
 
 TWheneverRule::Ending EndingOf(const Token& t)
 {
@@ -93,31 +45,6 @@ bool IsNumber(const std::string& text)
     char* end = nullptr;
     std::strtod(t.c_str(), &end);
     return !t.empty() && end && *end == '\0';
-}
-
-bool IsNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// &name (letters, digits, _ $ #, an optional closing ".") replaced by its definition; an
-// undefined name stays as it is. Prompts end names with any other character ("[&tbs]: ").
-std::string ReplaceDefinedNames(TVxOracleScript& script, const std::string& text)
-{
-    std::string out;
-    std::string value;
-    for (size_t i = 0; i < text.size();) {
-        size_t end = i + 1;
-        while (text[i] == '&' && end < text.size() && IsNameChar(text[end])) ++end;
-        if (text[i] != '&' || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
-            out += text[i++];
-            continue;
-        }
-        out += value;
-        i = end < text.size() && text[end] == '.' ? end + 1 : end;
-    }
-    return out;
 }
 
 struct AcceptRequest {
@@ -198,8 +125,8 @@ void ExecuteAccept(TVxOracleScript& script)
     AcceptRequest a = ParseAccept(Tokens(script.CurrentCommand->TypedText()));
     ValueRequest& request = a.request;
     // As in any console, references in the prompt and the default are replaced first.
-    request.prompt = ReplaceDefinedNames(script, request.prompt);
-    request.defaultValue = ReplaceDefinedNames(script, request.defaultValue);
+    request.prompt = ReplaceConsoleReferences(script, request.prompt);
+    request.defaultValue = ReplaceConsoleReferences(script, request.defaultValue);
 
     std::string value;
     if (script.Events().OnValueRequested(request) != HostAnswer::Done) {
@@ -214,31 +141,6 @@ void ExecuteAccept(TVxOracleScript& script)
     if (a.number && !IsNumber(value))
         throw ScriptError("ACCEPT " + request.name + ": \"" + value + "\" не является числом");
     script.SetDefine(request.name, value);
-}
-
-void ExecuteColumn(TVxOracleScript& script)
-{
-    // Only NEW_VALUE acts; every other COLUMN form (formats, headings, NOPRINT ...) is taken
-    // without a word, as the output here has no page layout to apply it to.
-    const std::vector<Token> tokens = Tokens(script.CurrentCommand->TypedText());
-    if (tokens.size() < 2)
-        return;
-    const std::string column = tokens[1].quoted ? tokens[1].text : UpperAscii(tokens[1].text);
-    for (size_t i = 2; i + 1 < tokens.size(); ++i) {
-        if (!Is(tokens[i], {"NEW_V", "NEW_VA", "NEW_VAL", "NEW_VALU", "NEW_VALUE"}))
-            continue;
-        const std::string& name = tokens[i + 1].text;
-        auto& list = script.ColumnNewValues;
-        bool replaced = false;
-        for (auto& entry : list) {
-            if (SameName(entry.first, column)) {
-                entry.second = name;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            list.emplace_back(column, name);
-    }
 }
 
 }  // namespace tvx

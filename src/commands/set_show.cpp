@@ -1,11 +1,13 @@
 // SET and SHOW: the engine's output and tracing options, and the server listings of SHOW.
 // The command text arrives normalized (upper-cased, single blanks), so every keyword comparison
 // is an exact one against fixed spellings.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "commands/console_commands.h"
+#include "commands/sqlplus_options.h"
 #include "util/str_to_int.h"
 #include "text/vx_str_utils.h"
 
@@ -74,18 +76,43 @@ void SetSwitch(bool& property, const std::string& value, const char* name)
         throw ScriptError(std::string(name) + " должен быть установлен в ON или OFF");
 }
 
+bool Abbreviates(const std::string& word, std::string_view full, size_t shortest)
+{
+    return word.size() >= shortest && word.size() <= full.size() && full.substr(0, word.size()) == word;
+}
+
+// [SIZE n | UNLIMITED] [FORMAT WRAPPED | WORD_WRAPPED | TRUNCATED], in either order.
+void SetServerOutputClauses(TVxOracleScript& script, const std::string& text)
+{
+    for (int k = 4; !ExtractWord(k, text, " ").empty(); k += 2) {
+        const std::string key = ExtractWord(k, text, " ");
+        const std::string value = ExtractWord(k + 1, text, " ");
+        if (key == "SIZE") {
+            if (value.empty())
+                throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n ]");
+            if (Abbreviates(value, "UNLIMITED", 1)) {
+                script.ServerOutputSize = 0;  // the server's own limit: none
+                continue;
+            }
+            std::optional<int32_t> n = StrToInt32(value);
+            if (!n)
+                throw ScriptError("'" + value + "' is not a valid integer value");
+            script.ServerOutputSize = *n;
+        } else if (Abbreviates(key, "FORMAT", 3)) {
+            if (Abbreviates(value, "WRAPPED", 3)) script.ServerOutputFormat = "WRAPPED";
+            else if (Abbreviates(value, "WORD_WRAPPED", 3)) script.ServerOutputFormat = "WORD_WRAPPED";
+            else if (Abbreviates(value, "TRUNCATED", 3)) script.ServerOutputFormat = "TRUNCATED";
+            else throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n | UNLIMITED] [FORMAT {WRAPPED | WORD_WRAPPED | TRUNCATED}]");
+        } else {
+            return;  // other words are ignored, as they always were
+        }
+    }
+}
+
 void SetServerOutput(TVxOracleScript& script, const std::string& text)
 {
     SetSwitch(script.ServerOutput, ExtractWord(3, text, " "), "SERVEROUTPUT");
-    if (ExtractWord(4, text, " ") == "SIZE") {
-        std::string size = ExtractWord(5, text, " ");
-        if (size.empty())
-            throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n ]");
-        std::optional<int32_t> n = StrToInt32(size);
-        if (!n)
-            throw ScriptError("'" + size + "' is not a valid integer value");
-        script.ServerOutputSize = *n;
-    }
+    SetServerOutputClauses(script, text);
     script.WriteLine(std::string("SERVEROUTPUT ") + OnOff(script.ServerOutput), clNavy);
 }
 
@@ -174,8 +201,23 @@ void ExecuteSet(TVxOracleScript& script)
             found = &w;
             break;
         }
-    if (!found)
-        UnknownOption(word, "SET");
+    if (!found) {
+        if (!SetSqlplusOption(script, word))
+            UnknownOption(word, "SET");
+        return;
+    }
+    // FEEDBACK n: row messages of queries from n rows on (0 is OFF).
+    if (found->option == SetOption::FeedBack) {
+        const std::optional<int32_t> rows = StrToInt32(ExtractWord(3, text, " "));
+        if (rows && *rows >= 0) {
+            script.FeedBack = *rows > 0;
+            script.FeedbackRows = std::max(*rows, 1);
+            script.WriteLine(*rows > 0 ? "FEEDBACK " + std::to_string(*rows) : std::string("FEEDBACK OFF"), clNavy);
+            return;
+        }
+        if (ExtractWord(3, text, " ") == "ON")
+            script.FeedbackRows = 1;
+    }
 
     switch (found->option) {
     case SetOption::ServerOutput: SetServerOutput(script, text); return;
@@ -238,11 +280,55 @@ UnitErrorsRequest ParseUnitErrorsRequest(const std::string& text)
     return r;
 }
 
+std::vector<std::pair<std::string, std::string>> EngineOptionLines(const TVxOracleScript& script)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const SwitchOption& s : kSwitches)
+        lines.emplace_back(s.name, OnOff(script.*(s.property)));
+    for (auto& [name, value] : lines)
+        if (name == "FEEDBACK" && script.FeedBack && script.FeedbackRows > 1)
+            value = std::to_string(script.FeedbackRows);
+    std::string serverOutput = OnOff(script.ServerOutput);
+    if (script.ServerOutput)
+        serverOutput += " SIZE " + (script.ServerOutputSize > 0 ? std::to_string(script.ServerOutputSize) : std::string("UNLIMITED")) +
+                        " FORMAT " + script.ServerOutputFormat;
+    lines.emplace_back("SERVEROUTPUT", serverOutput);
+    const TAutoTraceSet t = script.AutoTrace();
+    std::string trace = t == 0 ? "OFF" : (t & atSuppress) ? "TRACEONLY" : "ON";
+    if (t & atExplain) trace += " EXPLAIN";
+    if (t & atStatistics) trace += " STATISTICS";
+    lines.emplace_back("AUTOTRACE", trace);
+    lines.emplace_back("CHARWIDTH", std::to_string(script.CharWidth));
+    return lines;
+}
+
+namespace {
+
+// SHOW's words of SQL*Plus that list nothing kept here.
+bool IsSqlplusShowWord(const std::string& w)
+{
+    static const char* const kWords[] = {"USER", "REL", "RELEASE", "SPOOL", "SPOO", "SQLCODE", "PNO", "LNO",
+                                         "TTITLE", "BTITLE", "REPHEADER", "REPFOOTER", "SPPARAMETERS", "SPPARAMETER",
+                                         "PDBS", "CON_NAME", "CON_ID", "EDITION", "RECYCLEBIN", "CONNECTION",
+                                         "LOGINTIME", "HISTORY", "ERRORDETAILS", "INSTANCE"};
+    for (const char* k : kWords)
+        if (w == k) return true;
+    return false;
+}
+
+}  // namespace
+
 void ExecuteShow(TVxOracleScript& script)
 {
     const std::string text = script.CurrentCommand->Text();
-    const std::string word = ExtractWord(2, text, " ");
-    if (word == "ERRORS" || word == "ERR") {
+    std::string word = ExtractWord(2, text, " ");
+    for (const SetWord& w : kSetWords)
+        if (word == w.word && word != "ERR")
+            for (const SetWord& full : kSetWords)
+                if (full.option == w.option) word = full.word;  // the last spelling is the full one
+    if (word == "ALL") {
+        ShowAllOptions(script);
+    } else if (word == "ERRORS" || word == "ERR") {
         script.ColumnWidthCap = kListingWidthCap;
         if (ExtractWord(3, text, " ").empty()) {
             script.RunBoundQuery("SELECT * FROM all_errors", {});
@@ -260,6 +346,9 @@ void ExecuteShow(TVxOracleScript& script)
     } else if (word == "SGA") {
         script.ColumnWidthCap = kListingWidthCap;
         script.RunBoundQuery(kSgaQuery, {});
+    } else if (ShowOption(script, word)) {
+    } else if (IsSqlplusShowWord(word)) {
+        script.WriteLine("Команда SHOW " + word + " не поддерживается и пропущена", clNavy);
     } else {
         UnknownOption(word, "SHOW");
     }

@@ -43,6 +43,8 @@ void AccumulateNormalized(std::string& accumulated, std::string_view normalizedL
 
 std::string TVxOracleCommand::SourceText() const
 {
+    if (sourceOverride_)
+        return *sourceOverride_;
     std::string s;
     const ScriptLines& lines = owner_->SourceLines();
     for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {
@@ -56,13 +58,18 @@ std::string TVxOracleCommand::AccumulatedText(bool keepCase) const
 {
     std::string n;
     ScanState state = startState_;
-    const ScriptLines& lines = owner_->SourceLines();
+    ScriptLines replaced;
+    if (sourceOverride_)
+        replaced.setText(*sourceOverride_);
+    const ScriptLines& lines = sourceOverride_ ? replaced : owner_->SourceLines();
+    const size_t first = sourceOverride_ ? 0 : firstSourceLine_;
+    const size_t last = sourceOverride_ ? replaced.size() - 1 : lastSourceLine_;
     const bool console = IsConsoleKind(Kind);
-    for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {
+    for (size_t i = first; i <= last && i < lines.size(); ++i) {
         std::string line = keepCase ? NormalizeLineKeepingCase(lines[i], state) : NormalizeLine(lines[i], state);
         if (console) state.endConsoleLine();
         // A console command goes on to the next line after a final " -", which is not part of it.
-        if (console && i < lastSourceLine_ && EndsWithContinuation(line))
+        if (console && i < last && EndsWithContinuation(line))
             line = TrimRight(std::string_view(line).substr(0, line.size() - 1));
         AccumulateNormalized(n, line);
     }

@@ -63,6 +63,12 @@ public:
     // for a PL/SQL unit, the source without its final semicolon for SQL; or what SetText gave.
     std::string Text() const;
     void SetText(std::string text) { textOverride_ = std::make_unique<std::string>(std::move(text)); }
+    // Takes the source lines (CR LF after each) in place of the script's for every text above:
+    // a console command after substitution. Empty: the script's lines again.
+    void SetSource(std::string source)
+    {
+        sourceOverride_ = source.empty() ? nullptr : std::make_unique<std::string>(std::move(source));
+    }
 
     std::string OwnerPart() const;
     std::string NamePart() const;
@@ -83,6 +89,7 @@ private:
     ScanState startState_;  // the scanner's state where the first source line begins
     uint8_t namePosition_ = 0;  // the word where ObjectName begins (0: none)
     std::unique_ptr<std::string> textOverride_;
+    std::unique_ptr<std::string> sourceOverride_;
 };
 
 class TVxOracleCommands {

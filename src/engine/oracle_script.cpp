@@ -8,6 +8,7 @@
 #include "engine/command_recognition.h"
 #include "engine/script_file.h"
 #include "engine/script_host.h"
+#include "engine/substitution.h"
 #include "text/vx_str_utils.h"
 #include "util/str_to_int.h"
 
@@ -57,6 +58,18 @@ oracle::Session& TVxOracleScript::ConnectedSession()
 
 void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
 {
+    if (!TermOut) {
+        // Only the spool file sees it.
+        if (Spool) {
+            OutputDocument unseen;
+            try {
+                unseen.write(text, color, newParagraph, size, styles, &SpoolFile);
+            } catch (const std::exception&) {
+                Spool = false;
+            }
+        }
+        return;
+    }
     const size_t before = Output.size();
     if (!Spool) {
         Output.write(text, color, newParagraph, size, styles);
@@ -268,13 +281,24 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
+    // Console commands take substitution variables as SQL*Plus's do (a remark is only text;
+    // ACCEPT replaces its own prompt and default).
+    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept) {
+        const std::string source = command.SourceText();
+        const std::string replaced = ReplaceConsoleReferences(*this, source);
+        if (replaced != source)
+            command.SetSource(replaced);
+    }
     if (command.Kind == ckAtFile || command.Kind == ckStart) {
         RunNestedScript(command);
     } else if (command.Kind == ckRemark) {
         // a comment: nothing to do
     } else if (command.Kind == ckSqlplus) {
         // Scripts written for SQL*Plus go on without what has no meaning here.
-        WriteLine("Команда " + command.TypedWord(1) + " не поддерживается и пропущена", clNavy);
+        std::string word = ExtractWord(1, command.Text(), " ");
+        if (word[0] == '!' || word[0] == '$') word = "HOST";
+        if (word[0] == '?') word = "HELP";
+        WriteLine("Команда " + word + " не поддерживается и пропущена", clNavy);
     } else if (command.Kind == ckUnknown) {
         const std::string typed = command.TypedText();
         const std::string start = Utf8Length(typed) > 20 ? Utf8Left(typed, 20) + "..." : typed;
@@ -322,6 +346,8 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.WheneverSqlError = WheneverSqlError;
     child.WheneverOsError = WheneverOsError;
     child.ColumnNewValues = ColumnNewValues;
+    child.ColumnFormats = ColumnFormats;
+    static_cast<SqlplusSettings&>(child) = *this;
     child.LastOracleError = LastOracleError;
     child.Lines = std::move(file.lines);
     child.Run();
@@ -330,6 +356,8 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     WheneverSqlError = child.WheneverSqlError;
     WheneverOsError = child.WheneverOsError;
     ColumnNewValues = child.ColumnNewValues;
+    ColumnFormats = child.ColumnFormats;
+    static_cast<SqlplusSettings&>(*this) = child;
     LastOracleError = child.LastOracleError;
     FailureCount += child.FailureCount;
     if (child.ExitRequested) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/column_format.h"
 #include "engine/oracle_command.h"
 #include "engine/script_options.h"
 #include "text/output_document.h"
@@ -23,6 +24,7 @@ namespace tvx {
 
 class TVxOracleScript;
 class AutoTraceSession;
+struct RowLayout;
 class ScriptEvents;
 
 enum TAutoTrace : unsigned { atStatistics = 1, atExplain = 2, atSuppress = 4, atAllCommand = 8 };
@@ -111,6 +113,8 @@ public:
     int LastOracleError = 0;
     // COLUMN name NEW_VALUE variable: column names (upper-case) and the definitions they set.
     std::vector<std::pair<std::string, std::string>> ColumnNewValues;
+    // COLUMN name FORMAT / HEADING / NOPRINT / NULL / JUSTIFY / WRAPPED / TRUNCATED / OLD_VALUE.
+    std::vector<ColumnFormat> ColumnFormats;
     int HistoryIndex = -1;
 
     // --- Operations -----------------------------------------------------------------------
@@ -147,6 +151,7 @@ public:
     // The column-width cap of the row printer for the command being executed.
     int ColumnWidthCap = 0;
     void ExecuteStatement(const std::string& text);
+    void WriteVerifyLines(const std::string& before, const std::string& after);
     // Prints the rows of the result set; false when a stop cut the printing short.
     bool PrintRows();
     // Runs a listing query with values bound by position (:1, :2 ...) and prints its rows.
@@ -183,6 +188,11 @@ private:
     void AfterFailure(const TWheneverRule& rule);
     void TakeNewValues();
     void MeasureRow(const oracle::Query& query, size_t recordNumber);
+    std::string_view CellText(const oracle::DataSet& ds, size_t row, int column, const ColumnFormat* format,
+                              std::string& scratch) const;
+    void PrintHeadings(const RowLayout& layout, int color);
+    bool PrintBody(const RowLayout& layout, int color, bool limited);
+    bool PrintCsvRows(int color);
 
     TAutoTraceSet autoTrace_ = 0;
     bool debug_ = false;

@@ -2,6 +2,7 @@
 // underline, the row cap, and wrapping of long values.
 #include <algorithm>
 
+#include "engine/number_model.h"
 #include "engine/oracle_script.h"
 #include "engine/script_host.h"
 #include "text/vx_str_utils.h"
@@ -18,10 +19,9 @@ bool isAscii(std::string_view s)
 
 size_t charLength(std::string_view s) { return isAscii(s) ? s.size() : Utf8Length(s); }
 
-// Appends " " + the first `width` characters of s padded with spaces to `width`.
+// Appends the first `width` characters of s padded with spaces to `width`.
 void appendCell(std::string& line, std::string_view s, int width)
 {
-    line += ' ';
     if (width <= 0)
         return;
     size_t w = static_cast<size_t>(width);
@@ -58,43 +58,208 @@ void TVxOracleScript::MeasureRow(const oracle::Query& query, size_t recordNumber
     }
 }
 
+// How the printed columns are laid out: which are printed (NOPRINT ones are not), their widths,
+// heading lines and value rules.
+struct RowLayout {
+    std::vector<int> columns;
+    std::vector<int> widths;
+    std::vector<std::vector<std::string>> headings;
+    std::vector<const ColumnFormat*> formats;
+    std::vector<bool> wraps;
+    size_t headingLines = 1;
+};
+
+namespace {
+
+std::vector<std::string> headingLines(const oracle::ColumnInfo& field, const ColumnFormat* f)
+{
+    if (!f || !f->hasHeading) return {field.name};
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t bar = f->heading.find('|'); ; bar = f->heading.find('|', start)) {
+        lines.push_back(f->heading.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return lines;
+}
+
+std::string justified(const std::string& label, int width, ColumnFormat::Justify j)
+{
+    const int gap = std::max(width - static_cast<int>(Utf8Length(label)), 0);
+    if (j == ColumnFormat::Justify::Right) return std::string(static_cast<size_t>(gap), ' ') + label;
+    if (j == ColumnFormat::Justify::Center)
+        return std::string(static_cast<size_t>(gap / 2), ' ') + label + std::string(static_cast<size_t>(gap - gap / 2), ' ');
+    return PadRight(label, width);
+}
+
+void writeLine(TVxOracleScript& s, std::string& line, int color, unsigned styles)
+{
+    if (s.TrimOut || (s.TrimSpool && s.Spool))
+        line = TrimRight(line);
+    s.WriteOutput(line, color, true, 10, styles);
+}
+
+std::string csvField(std::string_view v, bool quote, char delimiter)
+{
+    if (!quote && v.find(delimiter) == std::string_view::npos) return std::string(v);
+    std::string out = "\"";
+    for (char c : v) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+// The text a cell prints: NULL's text, a LOB cut to LONG, a number under its model.
+std::string_view TVxOracleScript::CellText(const oracle::DataSet& ds, size_t row, int c, const ColumnFormat* f,
+                                           std::string& scratch) const
+{
+    const oracle::RowStore& rows = ds.rows();
+    if (rows.isNull(row, c))
+        return f && f->hasNull ? std::string_view(f->nullText) : std::string_view(NullText);
+    std::string_view text = rows.text(row, c);
+    const oracle::ColumnInfo& field = ds.field(c);
+    if (field.isLob() && Utf8Length(text) > static_cast<size_t>(LongWidth))
+        return scratch = Utf8Left(text, static_cast<size_t>(LongWidth));
+    const std::string& model = f && !f->format.empty() ? f->format : NumFormat;
+    if (field.kind == oracle::DataKind::Number && IsNumberModel(model))
+        return scratch = FormatNumber(text, model);
+    return text;
+}
+
 bool TVxOracleScript::PrintRows()
 {
     oracle::DataSet& ds = *dataSet_;
-    const int columns = ds.fieldCount();
-    const int cap = ColumnWidthCap;
     const int color = CurrentCommand && IsConsoleKind(CurrentCommand->Kind) ? clNavy : clBlack;
+    if (MarkupCsv)
+        return PrintCsvRows(color);
+    const int cap = ColumnWidthCap;
     const bool limited = CurrentCommand && CurrentCommand->Kind == ckSelect;
 
-    std::vector<int> widths(columns);
-    std::string heading, underline;
-    for (int c = 0; c < columns; ++c) {
+    RowLayout layout;
+    for (int c = 0; c < ds.fieldCount(); ++c) {
         const oracle::ColumnInfo& field = ds.field(c);
+        const ColumnFormat* f = ColumnFormats.empty() ? nullptr : FindColumnFormat(ColumnFormats, field.name);
+        if (f && f->noPrint)
+            continue;
         int w = c < static_cast<int>(measuredWidths_.size()) ? measuredWidths_[c] : 0;
-        std::string label = field.name;
-        int labelLength = static_cast<int>(Utf8Length(label));
-        if (labelLength > w) w = labelLength;
-        if (cap < w) {
-            label = Utf8Left(label, std::max(cap, 0));
-            w = cap;
+        std::vector<std::string> labels = headingLines(field, f);
+        const int fixed = f ? CharModelWidth(f->format) : 0;
+        const std::string& model = f && !f->format.empty() ? f->format : NumFormat;
+        if (field.kind == oracle::DataKind::Number && IsNumberModel(model)) w = NumberModelWidth(model);
+        const std::string& nullText = f && f->hasNull ? f->nullText : NullText;
+        w = std::max(w, static_cast<int>(Utf8Length(nullText)));
+        if (fixed > 0) w = fixed;
+        for (std::string& label : labels) {
+            if (fixed == 0) w = std::max(w, static_cast<int>(Utf8Length(label)));
         }
+        if (cap < w) w = cap;
+        for (std::string& label : labels)
+            if (static_cast<int>(Utf8Length(label)) > w) label = Utf8Left(label, static_cast<size_t>(std::max(w, 0)));
         // A LOB column is as wide as the driver says, but never narrower than its heading.
-        widths[c] = field.isLob() ? std::max(field.displayWidth, static_cast<int>(Utf8Length(label))) : w;
-        heading += ' ';
-        heading += PadRight(label, widths[c]);
-        underline += ' ';
-        underline.append(std::max(widths[c], 0), '-');
+        if (field.isLob() && fixed == 0)
+            w = std::min(std::max(field.displayWidth, static_cast<int>(Utf8Length(labels[0]))), std::max(LongWidth, static_cast<int>(Utf8Length(labels[0]))));
+        layout.columns.push_back(c);
+        layout.widths.push_back(w);
+        layout.headingLines = std::max(layout.headingLines, labels.size());
+        layout.headings.push_back(std::move(labels));
+        layout.formats.push_back(f);
+        layout.wraps.push_back(f ? (f->wrapped || (Wrap && !f->truncated)) : Wrap);
     }
 
     WriteSpacer();
-    if (Heading) {
-        WriteOutput(std::string_view(heading).substr(heading.empty() ? 0 : 1), color, true, 10, fsBold);
-        WriteOutput(TrimLeft(underline), color, true, 10, fsBold);
-    }
+    if (Heading && PageSize != 0)
+        PrintHeadings(layout, color);
+    return PrintBody(layout, color, limited);
+}
 
-    const oracle::RowStore& rows = ds.rows();
+void TVxOracleScript::PrintHeadings(const RowLayout& layout, int color)
+{
+    const size_t n = layout.columns.size();
+    for (size_t k = 0; k < layout.headingLines; ++k) {
+        std::string line;
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0) line += ColSep;
+            const auto& labels = layout.headings[i];
+            const ColumnFormat* f = layout.formats[i];
+            const std::string label = k < labels.size() ? labels[k] : std::string();
+            line += justified(label, layout.widths[i], f ? f->justify : ColumnFormat::Justify::Default);
+        }
+        writeLine(*this, line, color, fsBold);
+    }
+    std::string underline;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) underline += ColSep;
+        underline.append(static_cast<size_t>(std::max(layout.widths[i], 0)), '-');
+    }
+    writeLine(*this, underline, color, fsBold);
+}
+
+bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited)
+{
+    oracle::DataSet& ds = *dataSet_;
+    const size_t n = layout.columns.size();
     std::string line;
-    std::vector<int> pieces(columns);
+    std::vector<std::string> scratch(n);
+    std::vector<std::string_view> cells(n);
+    std::vector<int> pieces(n);
+    for (ds.first(); !ds.eof(); ds.next()) {
+        if (limited && static_cast<long long>(ds.recNo()) > MaxRowCount)
+            break;
+        if (StopRequested())
+            return false;
+        const size_t row = ds.recNo() - 1;
+        int lineCount = 1;
+        for (size_t i = 0; i < n; ++i) {
+            cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
+            const int w = layout.widths[i];
+            pieces[i] = !layout.wraps[i] || w <= 0 ? 1
+                        // COLUMN ... WRAPPED: one line per chunk of the width.
+                        : layout.formats[i] && layout.formats[i]->wrapped
+                            ? std::max<int>(1, static_cast<int>((charLength(cells[i]) + w - 1) / w))
+                            // SET WRAP ON counts pieces of the padded value (a line of blanks after a short one).
+                            : CountSegments(InsertBreaks(PadRight(cells[i], w), w), "\t");
+            lineCount = std::max(lineCount, pieces[i]);
+        }
+        for (int k = 1; k <= lineCount; ++k) {
+            line.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (i > 0) line += ColSep;
+                const int w = layout.widths[i];
+                if (lineCount == 1 || !layout.wraps[i] || w <= 0)
+                    appendCell(line, k == 1 ? cells[i] : std::string_view(), w);
+                else
+                    appendCell(line, pieces[i] < k ? std::string() : ExtractWord(k, InsertBreaks(cells[i], w), "\t"), w);
+            }
+            writeLine(*this, line, color, 0);
+        }
+    }
+    return true;
+}
+
+// SET MARKUP CSV ON: a line of headings, then one line per row; text quoted, numbers not.
+bool TVxOracleScript::PrintCsvRows(int color)
+{
+    oracle::DataSet& ds = *dataSet_;
+    const bool limited = CurrentCommand && CurrentCommand->Kind == ckSelect;
+    std::vector<int> columns;
+    std::vector<const ColumnFormat*> formats;
+    std::string line;
+    for (int c = 0; c < ds.fieldCount(); ++c) {
+        const ColumnFormat* f = ColumnFormats.empty() ? nullptr : FindColumnFormat(ColumnFormats, ds.field(c).name);
+        if (f && f->noPrint) continue;
+        if (!columns.empty()) line += CsvDelimiter;
+        line += csvField(f && f->hasHeading ? f->heading : ds.field(c).name, CsvQuote, CsvDelimiter);
+        columns.push_back(c);
+        formats.push_back(f);
+    }
+    WriteSpacer();
+    if (Heading && PageSize != 0)
+        WriteOutput(line, color, true, 10, 0);
+    std::string scratch;
     for (ds.first(); !ds.eof(); ds.next()) {
         if (limited && static_cast<long long>(ds.recNo()) > MaxRowCount)
             break;
@@ -102,31 +267,14 @@ bool TVxOracleScript::PrintRows()
             return false;
         const size_t row = ds.recNo() - 1;
         line.clear();
-        if (!Wrap) {
-            for (int c = 0; c < columns; ++c)
-                appendCell(line, rows.isNull(row, c) ? std::string_view() : rows.text(row, c), widths[c]);
-            WriteOutput(std::string_view(line).substr(line.empty() ? 0 : 1), color, true, 10, 0);
-            continue;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) line += CsvDelimiter;
+            const bool isNull = ds.rows().isNull(row, columns[i]);
+            const std::string_view v = CellText(ds, row, columns[i], formats[i], scratch);
+            const bool text = ds.field(columns[i]).kind != oracle::DataKind::Number && !isNull;
+            line += csvField(TrimLeft(v), CsvQuote && text, CsvDelimiter);
         }
-        int lineCount = 1;
-        for (int c = 0; c < columns; ++c) {
-            std::string_view text = rows.isNull(row, c) ? std::string_view() : rows.text(row, c);
-            pieces[c] = widths[c] > 0 ? CountSegments(InsertBreaks(PadRight(text, widths[c]), widths[c]), "\t") : 1;
-            lineCount = std::max(lineCount, pieces[c]);
-        }
-        for (int k = 1; k <= lineCount; ++k) {
-            line.clear();
-            for (int c = 0; c < columns; ++c) {
-                std::string_view text = rows.isNull(row, c) ? std::string_view() : rows.text(row, c);
-                if (pieces[c] < k)
-                    appendCell(line, {}, widths[c]);
-                else if (widths[c] <= 0)
-                    appendCell(line, text, widths[c]);
-                else
-                    appendCell(line, ExtractWord(k, InsertBreaks(text, widths[c]), "\t"), widths[c]);
-            }
-            WriteOutput(std::string_view(line).substr(line.empty() ? 0 : 1), color, true, 10, 0);
-        }
+        WriteOutput(line, color, true, 10, 0);
     }
     return true;
 }

@@ -5,8 +5,38 @@
 
 namespace tvx {
 
+// SQL*Plus's options, with SQL*Plus's defaults where they do not change what this program
+// printed before them (trailing blanks, no old/new listing). They hold for the whole run: a
+// script started by another shares them.
+struct SqlplusSettings {
+    int PageSize = 14;           // 0: rows without headings
+    int LineSize = 80;
+    int FeedbackRows = 1;        // FEEDBACK n: a query's row message from n rows on
+    bool Verify = false;         // old and new lines of a statement that substitution changed
+    bool DefineOn = true;        // DEFINE OFF: no substitution at all
+    char DefineChar = '&';       // DEFINE c: the character that starts a reference
+    bool TermOut = true;         // OFF: output of script files goes to the spool only
+    bool TrimOut = false;        // no trailing blanks on printed rows
+    bool TrimSpool = false;      // no trailing blanks on spooled rows
+    std::string ColSep = " ";    // between printed columns
+    std::string NullText;        // how NULL prints
+    int NumWidth = 10;
+    std::string NumFormat;       // the default number model
+    int LongWidth = 80;          // LONG n: characters of a LONG or CLOB value printed
+    bool SqlBlankLines = true;
+    bool Tab = true;
+    int ArraySize = 15;
+    int NewPage = 1;
+    std::string ServerOutputFormat = "WORD_WRAPPED";
+    bool MarkupCsv = false;      // rows as CSV
+    char CsvDelimiter = ',';
+    bool CsvQuote = true;
+
+    bool operator==(const SqlplusSettings&) const = default;
+};
+
 // The options the engine keeps as plain fields (TVxOracleScript derives from this).
-struct ScriptSettings {
+struct ScriptSettings : SqlplusSettings {
     bool Spool = false;
     std::string SpoolFile;
     bool Timing = true;

@@ -11,6 +11,7 @@
 #include "engine/oracle_script.h"
 #include "engine/script_host.h"
 #include "engine/substitution.h"
+#include "text/text_encoding.h"
 #include "text/vx_str_utils.h"
 
 namespace tvx {
@@ -111,6 +112,21 @@ bool TVxOracleScript::RunServerCall(oracle::Query& target, bool select)
     return false;
 }
 
+// SET VERIFY ON: each line that substitution changed, before and after.
+void TVxOracleScript::WriteVerifyLines(const std::string& before, const std::string& after)
+{
+    const std::vector<std::string> old = SplitLines(before), now = SplitLines(after);
+    for (size_t i = 0; i < std::max(old.size(), now.size()); ++i) {
+        const std::string o = i < old.size() ? old[i] : std::string(), n = i < now.size() ? now[i] : std::string();
+        if (o == n)
+            continue;
+        char number[32];
+        std::snprintf(number, sizeof number, "%4zu: ", i + 1);
+        WriteLine("old" + std::string(number) + o, clNavy);
+        WriteLine("new" + std::string(number) + n, clNavy);
+    }
+}
+
 void TVxOracleScript::ExecuteStatement(const std::string& text)
 {
     TVxOracleCommand& command = *CurrentCommand;
@@ -132,6 +148,8 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
     if (statistics)
         trace_->TakeSnapshot(*this);
     std::string prepared = SubstituteReferences(*this, text);
+    if (Verify && prepared != text)
+        WriteVerifyLines(text, prepared);
     target.close();
     target.deleteVariables();
     target.setSQL(prepared);
@@ -170,11 +188,12 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
         command.Status = csSucceeded;
         WriteSpacer();
         if (FeedBack) {
-            if (select) {
-                WriteLine("Выбрано: " + RowsText(dataSet_->rowsProcessed()), clNavy);
+            const long long rows = select ? dataSet_->rowsProcessed() : 0;
+            if (select && (rows == 0 || rows >= FeedbackRows)) {
+                WriteLine("Выбрано: " + RowsText(rows), clNavy);
                 if (MaxRowCount != -1 && static_cast<long long>(dataSet_->recNo()) > MaxRowCount)
                     WriteLine("Выведено: " + RowsText(MaxRowCount), clRed);
-            } else {
+            } else if (!select) {
                 WriteLine(CompletionMessage(query_->functionCode(), query_->rowsProcessed()), clNavy);
             }
         }
@@ -232,9 +251,13 @@ void TVxOracleScript::TakeNewValues()
     // COLUMN ... NEW_VALUE: the value of the column in the last row becomes a definition.
     const oracle::DataSet& ds = *dataSet_;
     const size_t rows = ds.recordCount();
-    if (ColumnNewValues.empty() || rows == 0)
+    if ((ColumnNewValues.empty() && ColumnFormats.empty()) || rows == 0)
         return;
-    for (const auto& [column, name] : ColumnNewValues) {
+    // OLD_VALUE: with no pages here, the value of the last row printed, like NEW_VALUE.
+    std::vector<std::pair<std::string, std::string>> targets = ColumnNewValues;
+    for (const ColumnFormat& f : ColumnFormats)
+        if (!f.oldValue.empty()) targets.emplace_back(f.column, f.oldValue);
+    for (const auto& [column, name] : targets) {
         for (int c = 0; c < ds.fieldCount(); ++c) {
             if (!SameName(ds.field(c).name, column))
                 continue;

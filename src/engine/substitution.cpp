@@ -52,9 +52,47 @@ int FieldIndex(TVxOracleScript& script, const std::string& reference)
     return *index;
 }
 
+constexpr char kAside = '\x01';
+
+std::string Aside(std::string value, bool aside)
+{
+    if (aside)
+        for (char& ch : value)
+            if (ch == '&') ch = kAside;
+    return value;
+}
+
+// The text with every `from` made `to`.
+std::string Swapped(const std::string& text, char from, char to)
+{
+    std::string out = text;
+    for (char& ch : out)
+        if (ch == from) ch = to;
+    return out;
+}
+
 }  // namespace
 
+static std::string Substitute(TVxOracleScript& script, const std::string& text, bool valuesAside);
+
+// SET DEFINE c: references start with c. The text is scanned with c in place of "&" ("&" itself,
+// and in the values, kept aside as a character no text holds) and put back afterwards.
+static std::string SubstituteWithCharacter(TVxOracleScript& script, const std::string& text, char c)
+{
+    const std::string result = Substitute(script, Swapped(Swapped(text, '&', kAside), c, '&'), true);
+    return Swapped(Swapped(result, '&', c), kAside, '&');
+}
+
 std::string SubstituteReferences(TVxOracleScript& script, const std::string& text)
+{
+    if (!script.DefineOn)
+        return text;
+    if (script.DefineChar != '&')
+        return SubstituteWithCharacter(script, text, script.DefineChar);
+    return Substitute(script, text, false);
+}
+
+static std::string Substitute(TVxOracleScript& script, const std::string& text, bool valuesAside)
 {
     if (text.find('&') == std::string::npos)
         return text;  // the common case: nothing to look for
@@ -68,14 +106,44 @@ std::string SubstituteReferences(TVxOracleScript& script, const std::string& tex
             continue;
         const std::string reference = "&" + name;
         if (StartsWithIgnoreCase(reference, "&FIELD(")) {
-            result = ReplaceAll(result, reference, FieldValue(script, name));
+            result = ReplaceAll(result, reference, Aside(FieldValue(script, name), valuesAside));
             continue;
         }
         const std::string lookup = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
         if (script.FindDefine(lookup, value))
-            result = ReplaceAll(result, reference, value);
+            result = ReplaceAll(result, reference, Aside(value, valuesAside));
     }
     return result;
+}
+
+namespace {
+
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+std::string ReplaceConsoleReferences(TVxOracleScript& script, const std::string& text)
+{
+    const char mark = script.DefineChar;
+    if (!script.DefineOn || text.find(mark) == std::string::npos)
+        return text;
+    std::string out;
+    std::string value;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i + 1;
+        while (text[i] == mark && end < text.size() && IsNameChar(text[end])) ++end;
+        if (text[i] != mark || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
+            out += text[i++];
+            continue;
+        }
+        out += value;
+        i = end < text.size() && text[end] == '.' ? end + 1 : end;
+    }
+    return out;
 }
 
 std::string FieldName(TVxOracleScript& script, const std::string& reference)

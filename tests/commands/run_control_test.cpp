@@ -134,7 +134,9 @@ TEST_F(RunControl, ColumnNewValueDefinesTheLastRowsValue)
     server->on("select name from t").returns({{"NAME", DataKind::String}}, {{"first"}, {"last"}});
     run("column name new_value last_name noprint\ncolumn other format a10\nselect name from t;");
     EXPECT_EQ(run("define last_name"), "LAST_NAME = last\n");
-    EXPECT_EQ(run("column x heading 'X'\ncolumn"), "");
+    // COLUMN alone lists every column's settings.
+    EXPECT_EQ(run("column x heading 'X'\ncolumn"), "COLUMN NAME ON\nNOPRINT\nNEW_VALUE last_name\nCOLUMN OTHER ON\nFORMAT A10\n"
+                                                  "COLUMN X ON\nHEADING 'X' headsep '|'\n");
 }
 
 TEST_F(RunControl, StartRunsAFileWithArgumentsAndExitInsideItEndsTheWholeRun)

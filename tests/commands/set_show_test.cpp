@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"SET TIMING OF", &S::Timing, true, true, "TIMING должен быть установлен в ON или OFF\n"},
         SwitchCase{"SET FEED OFF", &S::FeedBack, true, false, "FEEDBACK OFF\n"},
         SwitchCase{"SET FEEDBACK ON", &S::FeedBack, false, true, "FEEDBACK ON\n"},
-        SwitchCase{"SET FEEDBACK 10", &S::FeedBack, true, true, "FEEDBACK должен быть установлен в ON или OFF\n"},
+        // FEEDBACK n: messages of queries from n rows on; 0 is OFF.
+        SwitchCase{"SET FEEDBACK 10", &S::FeedBack, true, true, "FEEDBACK 10\n"},
+        SwitchCase{"SET FEEDBACK 0", &S::FeedBack, true, false, "FEEDBACK OFF\n"},
+        SwitchCase{"SET FEEDBACK YES", &S::FeedBack, true, true, "FEEDBACK должен быть установлен в ON или OFF\n"},
         SwitchCase{"SET WRA ON", &S::Wrap, false, true, "WRAP ON\n"},
         SwitchCase{"SET WRAP OFF", &S::Wrap, true, false, "WRAP OFF\n"},
         SwitchCase{"SET WRAP", &S::Wrap, true, true, "WRAP должен быть установлен в ON или OFF\n"},
@@ -108,8 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"SET HEAD OFF", "Неизвестная опция \"HEAD\" команды SET\n"},
         MessageCase{"set serveroutputs on", "Неизвестная опция \"SERVEROUTPUTS\" команды SET\n"},
         MessageCase{"SET TABLE ON", "Неизвестная опция \"TABLE\" команды SET\n"},
-        MessageCase{"SET LINESIZE 200", "Неизвестная опция \"LINESIZE\" команды SET\n"},
-        MessageCase{"SHOW USER", "Неизвестная опция \"USER\" команды SHOW\n"},
+        MessageCase{"SET LINESIZES 200", "Неизвестная опция \"LINESIZES\" команды SET\n"},
+        MessageCase{"SET LI 200", "Неизвестная опция \"LI\" команды SET\n"},
+        // SQL*Plus's words that mean nothing here are skipped with a note.
+        MessageCase{"SHOW USER", "Команда SHOW USER не поддерживается и пропущена\n"},
+        MessageCase{"SET SQLPROMPT 'x> '", "Опция SET SQLPROMPT не поддерживается и пропущена\n"},
+        MessageCase{"SET ESC \\", "Опция SET ESCAPE не поддерживается и пропущена\n"},
         MessageCase{"SHOW", "Неизвестная опция \"\" команды SHOW\n"},
         MessageCase{"SHOW PARAMETER", "Неизвестная опция \"PARAMETER\" команды SHOW\n"}));
 
@@ -441,6 +448,63 @@ TEST_F(EngineTest, ShowParametersWithoutPrivilegeWritesOnlyASpacer)
     server->on(kParametersSql).fails(942, "ORA-00942: table or view does not exist");
     script.Echo = false;
     EXPECT_EQ(run("SHOW PARAMETERS\nSET ECHO OFF"), "\nECHO OFF\n");
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using testing::EngineTest;
+
+struct OptionCase {
+    const char* set;
+    const char* show;
+    const char* line;
+};
+
+class SqlplusOptionTest : public EngineTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(SqlplusOptionTest, SetThenShowGivesTheValue)
+{
+    script.Echo = false;
+    const std::string out = run(std::string(GetParam().set) + "\n" + GetParam().show);
+    const std::string expected = std::string(GetParam().line) + "\n";
+    ASSERT_GE(out.size(), expected.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - expected.size()), expected) << GetParam().set << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SqlplusOptionTest,
+    ::testing::Values(OptionCase{"SET PAGES 0", "SHOW PAGESIZE", "PAGESIZE 0"},
+                      OptionCase{"set linesize 200", "show lin", "LINESIZE 200"},
+                      OptionCase{"SET DEFINE OFF", "SHOW DEFINE", "DEFINE OFF"},
+                      OptionCase{"SET DEF ^", "SHOW DEF", "DEFINE \"^\""},
+                      OptionCase{"SET COLSEP '|'", "SHOW COLSEP", "COLSEP \"|\""},
+                      OptionCase{"SET NULL (null)", "SHOW NULL", "NULL \"(null)\""},
+                      OptionCase{"SET SERVEROUTPUT ON SIZE UNLIMITED FORMAT WRAPPED", "SHOW SERVEROUT",
+                                 "SERVEROUTPUT ON SIZE UNLIMITED FORMAT WRAPPED"},
+                      OptionCase{"SET SERVEROUTPUT ON SIZE 5000", "SHOW SERVEROUTPUT", "SERVEROUTPUT ON SIZE 5000 FORMAT WORD_WRAPPED"},
+                      OptionCase{"SET MARKUP CSV ON DELIMITER | QUOTE OFF", "SHOW MARKUP", "MARKUP CSV ON DELIMITER | QUOTE OFF"},
+                      OptionCase{"SET TRIMS ON", "SHOW TRIMSPOOL", "TRIMSPOOL ON"},
+                      OptionCase{"SET TERM OFF", "SET TERM ON\nSHOW TERMOUT", "TERMOUT ON"},
+                      OptionCase{"SET FEED 6", "SHOW FEEDBACK", "FEEDBACK 6"},
+                      OptionCase{"SET LONG 20", "SHOW LONG", "LONG 20"},
+                      OptionCase{"SET NUMF 999.99", "SHOW NUMFORMAT", "NUMFORMAT \"999.99\""},
+                      OptionCase{"SET VER ON", "SHOW VERIFY", "VERIFY ON"},
+                      OptionCase{"SET ECHO ON", "SHOW ECHO", "ECHO ON"},
+                      OptionCase{"SET AUTOTRACE OFF", "SHOW AUTOT", "AUTOTRACE OFF"}));
+
+TEST_F(EngineTest, SqlplusOptionUsageErrors)
+{
+    script.Echo = false;
+    EXPECT_EQ(run("SET PAGESIZE x"), "X не является допустимым числом\n");
+    EXPECT_EQ(run("SET PAGESIZE -1"), "Значение PAGESIZE должно быть не меньше 0\n");
+    EXPECT_EQ(run("SET VERIFY maybe"), "VERIFY должен быть установлен в ON или OFF\n");
+    EXPECT_EQ(run("SET DEFINE ab"), "DEFINE должен быть установлен в ON, OFF или один символ, не буква и не цифра\n");
+    EXPECT_EQ(script.PageSize, 14);
+    EXPECT_TRUE(script.DefineOn);
 }
 
 }  // namespace

@@ -300,3 +300,49 @@ TEST_F(EngineTest, MixedScriptTranscript)
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// --- References in console commands ---------------------------------------------------------
+
+struct ConsoleCase {
+    const char* script;
+    const char* output;  // echo on: the command as typed, then what it did
+};
+
+class ConsoleSubstitution : public testing::EngineTest, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(ConsoleSubstitution, ReferencesAreReplacedBeforeTheCommandRuns)
+{
+    script.SetDefine("SCHEMA", "hr");
+    script.SetDefine("Y", "Ann");
+    EXPECT_EQ(run(GetParam().script), GetParam().output) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleSubstitution,
+    ::testing::Values(
+        ConsoleCase{"prompt Installing &schema.", "SQL> prompt Installing &schema.\nInstalling hr\n"},
+        ConsoleCase{"prompt [&schema]: &nothing", "SQL> prompt [&schema]: &nothing\n[hr]: &nothing\n"},
+        ConsoleCase{"define x = &y\ndefine x", "SQL> define x = &y\nSQL> define x\nX = Ann\n"},
+        ConsoleCase{"rem &schema", "SQL> rem &schema\n"},
+        ConsoleCase{"set define off\nprompt &schema", "SQL> set define off\nSQL> prompt &schema\n&schema\n"},
+        ConsoleCase{"set define ^\nprompt ^schema and &schema\nset define on",
+                    "SQL> set define ^\nSQL> prompt ^schema and &schema\nhr and &schema\nSQL> set define on\n"}));
+
+using AtFileSubstitution = testing::EngineTest;
+
+TEST_F(AtFileSubstitution, FileNameTakesItsReferences)
+{
+    testing::TempDir dir;
+    {
+        std::ofstream(dir.path() + "/part.sql") << "prompt in part\n";
+    }
+    script.SetDefine("DIR", dir.path());
+    script.Echo = false;
+    EXPECT_EQ(run("@&dir/part.sql"), "SQL> prompt in part\nin part\n");
+}
+
+}  // namespace
+}  // namespace tvx

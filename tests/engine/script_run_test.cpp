@@ -141,7 +141,8 @@ TEST(NestedScript, DoubleAtLooksBesideTheCallingScriptAndArgumentsAreDefinitions
     TVxOracleScript s;
     s.Echo = false;
     s.ScriptDirectory = dir.path();
-    EXPECT_EQ(run(s, "@sub/main"), "SQL> @@part one \"two words\"\nSQL> prompt &1 and &2\n&1 and &2\nSQL> define 1\n1 = one\n");
+    // PROMPT takes the arguments' definitions like any console command.
+    EXPECT_EQ(run(s, "@sub/main"), "SQL> @@part one \"two words\"\nSQL> prompt &1 and &2\none and two words\nSQL> define 1\n1 = one\n");
     EXPECT_TRUE(s.Defines.empty());
 }
 
