@@ -57,7 +57,9 @@ private:
     // Decides what the pending command is after line i; true when the line was dealt with.
     bool classify(size_t i, const std::string& normalized, bool last)
     {
-        if (int console = ConsoleCommandKind(w1_, w2_)) {
+        // Only SET's second word can still turn a pending statement into a console command.
+        const bool decided = pending_ == Pending::Sql && w1_ != "SET";
+        if (int console = decided ? 0 : ConsoleCommandKind(w1_, w2_)) {
             kind_ = console;
             pending_ = Pending::Console;
             scan_.endConsoleLine();
