@@ -29,6 +29,22 @@ std::string longStatement(int lines)
     return text;
 }
 
+// INSERTs of q-quoted text holding what must not end or comment them: ";", "--", "/*", an
+// apostrophe, and every fourth row a line of "/" inside its literal.
+std::string quotedInserts(size_t megabytes)
+{
+    std::string text;
+    const size_t bytes = megabytes * 1024 * 1024;
+    text.reserve(bytes + 256);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += "insert into notes (id, body) values (";
+        text += std::to_string(i);
+        text += i % 4 == 0 ? ", q'[it's -- a note; /* not a comment\n/\nsecond line]');\n"
+                           : ", q'{plain; text with -- dashes and 'quotes'}');\n";
+    }
+    return text;
+}
+
 void runParse(benchmark::State& state, std::string text)
 {
     tvx::TVxOracleScript script;
@@ -55,8 +71,15 @@ void BM_ParseLongUnterminatedStatement(benchmark::State& state)
     runParse(state, longStatement(200'000));
 }
 
+void BM_ParseQuotedInserts(benchmark::State& state)
+{
+    runParse(state, quotedInserts(static_cast<size_t>(state.range(0))));
+}
+
 BENCHMARK(BM_ParseMillionShortStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseLongUnterminatedStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Linear time: twice the script, at most about twice the time.
+BENCHMARK(BM_ParseQuotedInserts)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -101,11 +101,12 @@ bool StartsStatement(std::string_view w1)
     while (end < w1.size() && ((w1[end] >= 'A' && w1[end] <= 'Z') || w1[end] == '_')) ++end;
     const std::string_view w = w1.substr(0, end);
     // The statements of Oracle's SQL Language Reference, and the words that start PL/SQL.
+    // The commonest first, as most statements of big scripts are these.
     static constexpr std::array<std::string_view, 31> words{
-        "ADMINISTER", "ALTER", "ANALYZE", "ASSOCIATE", "AUDIT", "CALL", "COMMENT", "COMMIT",
-        "CREATE", "DELETE", "DISASSOCIATE", "DROP", "EXPLAIN", "FLASHBACK", "GRANT", "INSERT",
-        "LOCK", "MERGE", "NOAUDIT", "PURGE", "RENAME", "REVOKE", "ROLLBACK", "SAVEPOINT",
-        "SELECT", "SET", "TRUNCATE", "UPDATE", "WITH", "DECLARE", "BEGIN",
+        "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "BEGIN", "DECLARE",
+        "COMMIT", "WITH", "MERGE", "GRANT", "COMMENT", "ADMINISTER", "ANALYZE", "ASSOCIATE", "AUDIT",
+        "CALL", "DISASSOCIATE", "EXPLAIN", "FLASHBACK", "LOCK", "NOAUDIT", "PURGE", "RENAME",
+        "REVOKE", "ROLLBACK", "SAVEPOINT", "SET", "TRUNCATE",
     };
     for (auto x : words)
         if (w == x) return true;

@@ -171,6 +171,8 @@ bool TVxOracleScript::PrintRows()
     }
 
     WriteSpacer();
+    if (layout.columns.empty() && ds.fieldCount() > 0)
+        return true;  // every column NOPRINT: nothing to show
     if (Heading && PageSize != 0)
         PrintHeadings(layout, color);
     return PrintBody(layout, color, limited);

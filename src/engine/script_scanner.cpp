@@ -1,5 +1,7 @@
 #include "engine/script_scanner.h"
 
+#include <array>
+
 namespace tvx {
 namespace {
 
@@ -53,6 +55,13 @@ bool copyText(std::string_view s, size_t& i, ScanState& state, std::string& out)
     return true;
 }
 
+// The characters that may change the state.
+constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("'\"-/qQ")) t[c] = true;
+    return t;
+}();
+
 }  // namespace
 
 std::string StripComments(std::string_view s, ScanState& state)
@@ -75,7 +84,7 @@ std::string StripComments(std::string_view s, ScanState& state)
         }
         // Copy the plain run up to the next character that may change the state.
         size_t j = i;
-        while (j < n && s[j] != '\'' && s[j] != '"' && s[j] != '-' && s[j] != '/' && s[j] != 'q' && s[j] != 'Q') ++j;
+        while (j < n && !kSpecial[static_cast<unsigned char>(s[j])]) ++j;
         out.append(s.substr(i, j - i));
         i = j;
         if (i == n) break;
@@ -100,6 +109,10 @@ std::string StripComments(std::string_view s, ScanState& state)
             ++i;
         }
     }
+    // A plain literal or a quoted name ends with its line, as SQL*Plus reads them: an apostrophe
+    // left open must not swallow the rest of the script. Only a q-quote goes on.
+    if (state.mode == ScanState::Quote || state.mode == ScanState::DoubleQuote)
+        state = ScanState{};
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The lexical state of a script carried from line to line while it is cut into commands: whether
-// a line begins inside a block comment, a literal, a q-quoted literal or a quoted identifier.
-// Only comments are removed; literals and quoted names stay as text, and what is inside them
-// ("--", "/*", ";", a "/" line) is never taken for a comment or a terminator.
+// a line begins inside a block comment or a q-quoted literal (plain literals and quoted names end
+// with their line, as SQL*Plus reads them). Only comments are removed; literals and quoted names
+// stay as text, and what is inside them ("--", "/*", ";", a "/" line) is never taken for a
+// comment or a terminator.
 #pragma once
 
 #include <cstdint>

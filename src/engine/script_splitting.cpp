@@ -57,7 +57,11 @@ private:
     // Decides what the pending command is after line i; true when the line was dealt with.
     bool classify(size_t i, const std::string& normalized, bool last)
     {
-        if (int console = ConsoleCommandKind(w1_, w2_)) {
+        // Only SET's second word can still turn a pending statement into a console command; no
+        // other word that starts SQL is a console command's.
+        const bool first = firstLine_ == static_cast<int>(i);
+        const bool sqlWord = w1_ != "SET" && (pending_ == Pending::Sql || (first && StartsStatement(w1_)));
+        if (int console = sqlWord ? 0 : ConsoleCommandKind(w1_, w2_)) {
             kind_ = console;
             pending_ = Pending::Console;
             scan_.endConsoleLine();
@@ -66,7 +70,7 @@ private:
             finish(i);
             return true;
         }
-        if (firstLine_ == static_cast<int>(i) && !StartsStatement(w1_)) {
+        if (first && !sqlWord && !StartsStatement(w1_)) {
             // SQL*Plus rejects such a line alone (SP2-0734); the next line starts afresh.
             kind_ = ckUnknown;
             scan_.endConsoleLine();
