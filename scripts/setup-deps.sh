@@ -8,8 +8,8 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqscintilla2-qt6-dev
-  libxlsxwriter-dev
-  xvfb fonts-liberation time
+  libxlsxwriter-dev libminizip-dev
+  xvfb fonts-liberation time imagemagick qt6-translations-l10n
 )
 
 missing=()

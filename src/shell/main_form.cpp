@@ -18,6 +18,8 @@
 #include "data/main_dm.h"
 #include "text/vx_str_utils.h"
 #include "shell/output_pane.h"
+#include "shell/plan_page.h"
+#include "shell/result_views.h"
 #include "shell/profile.h"
 #include "shell/script_editor.h"
 
@@ -62,6 +64,8 @@ TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
     CreateStatusBar();
     CreatePopupMenus();
     ConnectActions();
+    results_ = new TResultViews(*this, dm_);
+    plan_ = new TPlanPage(*this, dm_);
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(250);
@@ -198,6 +202,7 @@ void TMainForm::UpdateActions()
     Action("actRollback")->setEnabled(connected);
     UpdateEditActions();
     SyncOptionChecks();
+    results_->UpdateActions();
 
     const TVxOracleScript& script = dm_.Script();
     const bool saving = script.HistorySave;

@@ -24,6 +24,8 @@ class QTreeWidget;
 namespace tvx {
 
 class TMainDM;
+class TPlanPage;
+class TResultViews;
 class TOutputPane;
 class TScriptEditor;
 class THistoryItem;
@@ -51,6 +53,8 @@ public:
     QTabWidget* Pages() const { return PageControl; }
     QPlainTextEdit* PlanPane() const { return rePlan; }
     QTreeWidget* CommandList() const { return lvCommands; }
+    TResultViews* Results() const { return results_; }
+    TPlanPage* Plan() const { return plan_; }
     QLabel* StatusPanel(int index) const { return panels_[index]; }
     bool Running() const;
 
@@ -140,6 +144,8 @@ private:
     QStringList recentFiles_;  // kept as read until the recent-files list is built
     bool runEnabled_ = false;
     bool closing_ = false;
+    TResultViews* results_ = nullptr;  // the table and graph views, export and cell viewer
+    TPlanPage* plan_ = nullptr;
 };
 
 }  // namespace tvx

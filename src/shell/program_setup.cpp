@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace tvx {
 
@@ -25,6 +27,10 @@ void SetUpApplication()
     QFont font("Tahoma");
     font.setPointSize(9);
     QApplication::setFont(font);
+    // Qt's own dialogs (files, printing, message box buttons) speak the program's language.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Russian), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
 }
 
 }  // namespace tvx
