@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqscintilla2-qt6-dev
-  libxlsxwriter-dev libpcre2-dev
+  libxlsxwriter-dev libpcre2-dev libminizip-dev
   xvfb fonts-liberation time ccache
   qt6-translations-l10n imagemagick xdotool
 )

@@ -25,7 +25,10 @@ TMainDM::TMainDM()
     host_ = std::make_unique<ScriptHost>(Session, *this);
     // The window's thread comes first when both want the CPU: a long run then never holds up
     // painting or the Stop button.
-    host_->RunOnEngineThread([](TVxOracleScript&) { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5); });
+    host_->RunOnEngineThread([this](TVxOracleScript&) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+        runThread_ = std::this_thread::get_id();
+    });
     host_->Wait();
     output_.OnFirstFragment = [this] { QMetaObject::invokeMethod(this, "outputAvailable", Qt::QueuedConnection); };
     Script().HistorySave = true;
@@ -36,6 +39,8 @@ TMainDM::TMainDM()
 TMainDM::~TMainDM()
 {
     host_.reset();
+    odsTable.reset();
+    FreeRetiredResults();
     Session.AfterLogOn = nullptr;
 }
 
@@ -82,6 +87,7 @@ bool TMainDM::ConnectionLost() const
 
 void TMainDM::OnCommandStarted(const CommandInfo& command)
 {
+    FreeRetiredResults();
     if (command.kind == ckConnect || command.kind == ckDisconnect)
         sessionCommandRan_ = true;
     if (command.nestingLevel != 0)

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "data/logon_history.h"
 #include "data/output_queue.h"
@@ -20,6 +22,8 @@
 class QWidget;
 
 namespace tvx {
+
+struct TTableResult;
 
 // Results of ExecuteLogonDialog.
 inline constexpr int mrOk = 1;
@@ -92,7 +96,17 @@ public:
     // In start-up mode errors are shown in message boxes, otherwise written to the output.
     int ExecuteLogonDialog(bool startup);
 
+    // --- Table and graph views (host_commands.cpp) -------------------------------------
+    // The modes as the window's actions have them: while one is on, the SELECTs of a run
+    // come here instead of being printed.
+    void SetViewModes(bool table, bool graph);
+    bool TableMode() const { return tableMode_; }
+    bool GraphMode() const { return graphMode_; }
+    // The last result of the views (`odsTable`); on the window's thread. Null: closed.
+    std::shared_ptr<const TTableResult> odsTable;
+
     // --- The engine's events (on its run thread) ------------------------------------------
+    bool OnCommand(OfferedCommand& command) override;
     void OnOutput(OutputPiece piece) override;
     void OnCommandStarted(const CommandInfo& command) override;
     void OnOptionsChanged(const ScriptOptions& options) override;
@@ -107,6 +121,13 @@ signals:
     void loggedOn(THistoryItem* item);
     void outputAvailable();
     void runFinished();
+    // SET TABLE, SET GRAPH or SET SERIES of a script took effect: ("TABLE", "ON") ...
+    void viewOptionSet(const QString& option, const QString& value);
+    // A SELECT ran for the views: odsTable holds its rows (null after an error, whose message
+    // `error` holds unless the user cancelled).
+    void tableQueryDone(const QString& error);
+    // A SELECT runs as text while neither view is on.
+    void textSelectStarted();
 
 private:
     void SessionAfterLogOn(oracle::Session& session);
@@ -117,6 +138,10 @@ private:
     void OfferNewPassword(bool startup);
     // Runs `call` on the window's thread and waits for it (the engine asks from its run thread).
     void OnWindowThread(const std::function<void()>& call);
+    bool SetViewOption(OfferedCommand& command);
+    bool TakeSelect(OfferedCommand& command);
+    void RetireResult(const TTableResult* result);
+    void FreeRetiredResults();
 
     OutputQueue output_;
     std::unique_ptr<ScriptHost> host_;  // after the session: its run thread ends first
@@ -130,6 +155,11 @@ private:
     std::atomic<int> commandCount_{0};
     mutable std::mutex optionsMutex_;
     std::optional<ScriptOptions> pendingOptions_;  // given to the engine, not yet reported back
+    std::atomic<bool> tableMode_{false};
+    std::atomic<bool> graphMode_{false};
+    std::thread::id runThread_;
+    std::mutex retiredMutex_;
+    std::vector<const TTableResult*> retired_;  // let go of on the window's thread, freed on the run thread
 };
 
 }  // namespace tvx

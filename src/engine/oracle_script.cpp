@@ -334,6 +334,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
         child.SetDefine(std::to_string(i + 1), call.arguments[i]);
     child.SetInvitation(Invitation());
     child.SetEvents(events_);
+    child.OnCommand = OnCommand;  // the host sees the commands of nested scripts too
     child.KeepOutput = KeepOutput;
     child.parent_ = this;  // a stop asked for while the child runs stops the child too
     child.ScriptDirectory = file.directory;

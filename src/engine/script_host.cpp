@@ -5,7 +5,9 @@
 #include <optional>
 #include <thread>
 
+#include "engine/bind_variables.h"
 #include "engine/oracle_script.h"
+#include "engine/substitution.h"
 
 namespace tvx {
 namespace {
@@ -38,6 +40,57 @@ ResultSnapshot::ResultSnapshot(std::vector<oracle::ColumnInfo> columns, oracle::
                                int commandIndex)
     : columns_(std::move(columns)), rows_(std::move(rows)), totalRows_(totalRows), commandIndex_(commandIndex)
 {
+}
+
+OfferedCommand::OfferedCommand(TVxOracleScript& engine, const TVxOracleCommand& command)
+    : engine_(engine), command_(command)
+{
+}
+
+int OfferedCommand::kind() const
+{
+    return command_.Kind;
+}
+
+const std::string& OfferedCommand::text() const
+{
+    if (!text_)
+        text_ = command_.Text();
+    return *text_;
+}
+
+void OfferedCommand::PrepareQuery(oracle::Query& query) const
+{
+    const std::string prepared = SubstituteReferences(engine_, text());
+    query.close();
+    query.deleteVariables();
+    query.setSQL(prepared);
+    BindVariables(engine_, query, prepared);
+}
+
+void OfferedCommand::Write(std::string_view text, int color, bool newParagraph, int size, unsigned styles) const
+{
+    engine_.WriteOutput(text, color, newParagraph, size, styles);
+}
+
+void OfferedCommand::WriteSpacer(int color) const
+{
+    engine_.WriteSpacer(color);
+}
+
+void OfferedCommand::ReportError(const oracle::Query& query, const oracle::OracleError& error) const
+{
+    engine_.ReportOracleError(query, error);
+}
+
+int OfferedCommand::MaxRowCount() const
+{
+    return engine_.MaxRowCount;
+}
+
+bool OfferedCommand::StopRequested() const
+{
+    return engine_.StopRequested();
 }
 
 struct ScriptHost::State {
@@ -146,6 +199,10 @@ ScriptHost::ScriptHost(oracle::Session& session, ScriptEvents& events)
     script.AfterCommand = [state = state_.get()](TVxOracleScript&, bool&) {
         state->ApplyPendingOptions();
         state->PublishOptions();
+    };
+    script.OnCommand = [state = state_.get()](TVxOracleScript& engine, bool& handled) {
+        OfferedCommand offered(engine, *engine.CurrentCommand);
+        handled = state->events.OnCommand(offered);
     };
     state_->published = OptionsOf(script);
     state_->thread = std::thread([state = state_.get()] { state->Loop(); });

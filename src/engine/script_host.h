@@ -24,8 +24,9 @@
 
 namespace tvx {
 
-namespace oracle { class Session; }
+namespace oracle { class Session; class Query; class OracleError; }
 class TVxOracleScript;
+class TVxOracleCommand;
 
 // One piece of output, owning its text (UTF-8; may hold line breaks). Colours and styles are
 // those of the output document (clBlack, clNavy ..., fsBold ...).
@@ -66,6 +67,30 @@ private:
     oracle::RowStore rows_;
     long long totalRows_ = 0;
     int commandIndex_ = 0;
+};
+
+// A command offered to the host before the engine runs it (ScriptEvents::OnCommand), with what
+// a host needs to run a statement itself as the engine would. Valid during that event only.
+class OfferedCommand {
+public:
+    OfferedCommand(TVxOracleScript& engine, const TVxOracleCommand& command);
+    int kind() const;  // CommandKind
+    // Console commands normalized (upper-cased a-z, single blanks, no final ";"); SQL as typed.
+    const std::string& text() const;
+    // Gives `query` the statement as the engine would send it: substitution variables replaced
+    // and the declared bind variables it names bound.
+    void PrepareQuery(oracle::Query& query) const;
+    void Write(std::string_view text, int color, bool newParagraph, int size = 10, unsigned styles = 0) const;
+    void WriteSpacer(int color = 0) const;
+    // The located error report of a failed statement, as statement execution writes it.
+    void ReportError(const oracle::Query& query, const oracle::OracleError& error) const;
+    int MaxRowCount() const;
+    bool StopRequested() const;
+
+private:
+    TVxOracleScript& engine_;
+    const TVxOracleCommand& command_;
+    mutable std::optional<std::string> text_;  // made when first asked for
 };
 
 // The answer to a request event.
@@ -122,6 +147,9 @@ public:
     virtual void OnOutput(OutputPiece piece) { (void)piece; }
     virtual void OnCommandStarted(const CommandInfo& command) { (void)command; }
     virtual void OnCommandFinished(const CommandInfo& command, CommandOutcome outcome) { (void)command, (void)outcome; }
+    // Before each command (after its echo), nested scripts included: true takes the command
+    // over, and the engine neither runs nor reports it.
+    virtual bool OnCommand(OfferedCommand& command) { (void)command; return false; }
     // A query's rows, after they were printed; only while GridRowLimit > 0.
     virtual void OnResultReady(std::shared_ptr<const ResultSnapshot> result) { (void)result; }
     // The options changed during a run (SET, or SetOptions taking effect).

@@ -19,6 +19,8 @@
 #include "text/vx_str_utils.h"
 #include "shell/output_pane.h"
 #include "data/profile.h"
+#include "shell/plan_page.h"
+#include "shell/result_views.h"
 #include "shell/script_editor.h"
 #include "shell/script_files.h"
 
@@ -63,6 +65,8 @@ TMainForm::TMainForm(TMainDM& dm) : dm_(dm)
     CreateStatusBar();
     CreatePopupMenus();
     ConnectActions();
+    results_ = new TResultViews(*this, dm_);
+    plan_ = new TPlanPage(*this, dm_);
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(250);
@@ -215,6 +219,7 @@ void TMainForm::UpdateActions()
     Action("actRollback")->setEnabled(connected);
     UpdateEditActions();
     SyncOptionChecks();
+    results_->UpdateActions();
 
     const TVxOracleScript& script = dm_.Script();
     const bool saving = script.HistorySave;

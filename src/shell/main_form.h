@@ -24,6 +24,8 @@ class QTreeWidget;
 namespace tvx {
 
 class TMainDM;
+class TPlanPage;
+class TResultViews;
 class TOutputPane;
 class TScriptEditor;
 class THistoryItem;
@@ -54,6 +56,8 @@ public:
     QTabWidget* Pages() const { return PageControl; }
     QPlainTextEdit* PlanPane() const { return rePlan; }
     QTreeWidget* CommandList() const { return lvCommands; }
+    TResultViews* Results() const { return results_; }
+    TPlanPage* Plan() const { return plan_; }
     QLabel* StatusPanel(int index) const { return panels_[index]; }
     bool Running() const;
     // The script file, the editor's completion lists, the skins, help and window sizes.
@@ -157,6 +161,8 @@ private:
     TScriptFiles* files_ = nullptr;
     TEditorAssist* assist_ = nullptr;
     TWindowServices* services_ = nullptr;
+    TResultViews* results_ = nullptr;  // the table and graph views, export and cell viewer
+    TPlanPage* plan_ = nullptr;
 };
 
 }  // namespace tvx

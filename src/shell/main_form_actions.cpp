@@ -18,6 +18,8 @@
 
 #include "shell/main_form.h"
 #include "shell/output_pane.h"
+#include "shell/result_chart.h"
+#include "shell/result_grid.h"
 
 namespace tvx {
 
@@ -137,13 +139,11 @@ void TMainForm::CreateActions()
     for (const char* name : {"actLineSeries", "actPieSeries", "actBarSeries"})
         series->addAction(Action(name));
 
-    // Script files, the grid and chart, the plan, window sizes and help come with their own
-    // features; until then their actions are shown but cannot be used.
-    laterActions_ = {"actFileNew",     "actFileOpen",    "actFileSave",      "actFileSaveAs",   "actTableMode",
-                     "actGraphMode",   "actWindow800x600", "actWindow640x480", "actWindowCold", "actContents",
-                     "actHelpBeginWork", "actHelpManual", "actSite",          "actAbout",        "actFileExport",
-                     "actGraphPrint",  "actGraphCopy",   "actLineSeries",    "actPieSeries",    "actBarSeries",
-                     "actCell",        "actRefreshPlan", "actPrintPlan",     "actPlanSave"};
+    // Script files, window sizes and help come with their own features; until then their
+    // actions are shown but cannot be used.
+    laterActions_ = {"actFileNew",     "actFileOpen",    "actFileSave",      "actFileSaveAs",
+                     "actWindow800x600", "actWindow640x480", "actWindowCold", "actContents",
+                     "actHelpBeginWork", "actHelpManual", "actSite",          "actAbout"};
     for (const auto& name : laterActions_)
         Action(name)->setEnabled(false);
     Action("actRun")->setEnabled(false);
@@ -244,9 +244,7 @@ void TMainForm::CreatePages()
     tsTable->setObjectName("tsTable");
     QVBoxLayout* table = pageLayout(tsTable);
     pageToolBar(tsTable, table)->addAction(Action("actFileExport"));
-    auto* grid = new QTableView(tsTable);
-    grid->setObjectName("DBGrid");
-    table->addWidget(grid);
+    table->addWidget(new TResultGrid(tsTable));
 
     tsGraph = new QWidget;
     tsGraph->setObjectName("tsGraph");
@@ -254,9 +252,7 @@ void TMainForm::CreatePages()
     QToolBar* graphBar = pageToolBar(tsGraph, graph);
     graphBar->addAction(Action("actGraphPrint"));
     graphBar->addAction(Action("actGraphCopy"));
-    auto* chart = new QChartView(tsGraph);
-    chart->setObjectName("DBChart");
-    graph->addWidget(chart);
+    graph->addWidget(new TResultChart(tsGraph));
 
     tsCommands = new QWidget;
     tsCommands->setObjectName("tsCommands");

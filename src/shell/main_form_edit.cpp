@@ -12,6 +12,8 @@
 
 #include "shell/main_form.h"
 #include "shell/output_pane.h"
+#include "shell/result_grid.h"
+#include "shell/result_views.h"
 #include "shell/script_editor.h"
 
 namespace tvx {
@@ -61,7 +63,8 @@ void TMainForm::AttachPopup(QAbstractScrollArea* area, QMenu* menu)
 QWidget* TMainForm::EditTarget() const
 {
     QWidget* focus = QApplication::focusWidget();
-    for (QWidget* target : {static_cast<QWidget*>(seSQL), static_cast<QWidget*>(reOutput), static_cast<QWidget*>(rePlan)})
+    for (QWidget* target : {static_cast<QWidget*>(seSQL), static_cast<QWidget*>(reOutput), static_cast<QWidget*>(rePlan),
+                            static_cast<QWidget*>(results_->Grid())})
         if (focus && (focus == target || target->isAncestorOf(focus)))
             return target;
     return nullptr;
@@ -89,6 +92,9 @@ void TMainForm::UpdateEditActions()
     } else if (EditTarget() == rePlan) {
         selection = rePlan->textCursor().hasSelection();
         text = !rePlan->document()->isEmpty();
+    } else if (EditTarget() == results_->Grid()) {
+        selection = results_->Grid()->HasSelection();
+        text = results_->Grid()->model()->rowCount() > 0;
     }
     Action("actEditCut")->setEnabled(selection && writable);
     Action("actEditCopy")->setEnabled(selection);

@@ -17,6 +17,7 @@
 #include "shell/main_form.h"
 #include "shell/output_pane.h"
 #include "shell/preferences_form.h"
+#include "shell/result_views.h"
 #include "shell/script_editor.h"
 
 namespace tvx {
@@ -94,6 +95,7 @@ void TMainForm::actRunExecute()
     if (Running() || !Action("actRun")->isEnabled())
         return;
     panels_[0]->setText("Выполнение...");
+    results_->CloseResult();
     const std::string text = (seSQL->hasSelectedText() ? seSQL->selectedText() : seSQL->text()).toStdString();
     dm_.Run(text);
     UpdateActions();

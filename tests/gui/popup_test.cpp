@@ -66,8 +66,9 @@ TEST_F(PopupTest, MenusHoldTheirActions)
         EXPECT_EQ(action(name)->shortcut(), QKeySequence(shortcut));
     }
     form->UpdateActions();
-    for (const char* later : {"actCell", "actLineSeries", "actPieSeries", "actBarSeries", "actGraphCopy"})
-        EXPECT_FALSE(action(later)->isEnabled()) << later;
+    EXPECT_FALSE(action("actCell")->isEnabled()) << "no table-mode result is open";
+    for (const char* name : {"actLineSeries", "actPieSeries", "actBarSeries", "actGraphCopy"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
 }
 
 TEST_F(PopupTest, EditMenuOpensOnEachPaneAndActsOnIt)
