@@ -61,7 +61,7 @@ TEST_F(ExportTest, CsvByRfc4180WithAByteOrderMark)
     EXPECT_EQ(readAll(path("e.csv")).toStdString(),
               std::string("\xEF\xBB\xBF"
                          "ID,NAME,BORN,NOTE\r\n"
-                         "1,\"Иванов, \"\"Ваня\"\"\",05.03.24,\r\n"
+                         "1,\"Иванов, \"\"Ваня\"\"\",05-MAR-24,\r\n"
                          "2.5,a<b>&c,,\"две\r\nстроки\"\r\n"));
 }
 
@@ -69,7 +69,7 @@ TEST_F(ExportTest, TextWithTabs)
 {
     ASSERT_TRUE(views()->ExportTo(path("e.txt"), ExportFormat::Text));
     EXPECT_EQ(readAll(path("e.txt")).toStdString(), std::string("ID\tNAME\tBORN\tNOTE\r\n"
-                                                 "1\tИванов, \"Ваня\"\t05.03.24\t\r\n"
+                                                 "1\tИванов, \"Ваня\"\t05-MAR-24\t\r\n"
                                                  "2.5\ta<b>&c\t\tдве\r\nстроки\r\n"));
 }
 
