@@ -93,6 +93,21 @@ std::string justified(const std::string& label, int width, ColumnFormat::Justify
     return PadRight(label, width);
 }
 
+// Walks the rows a listing prints: at most `maxRows` when `limited` (a SELECT), each given to
+// `print` by its index; false when Stop ended the walk.
+template <class Stopped, class Print>
+bool forEachPrintedRow(oracle::DataSet& ds, bool limited, long long maxRows, Stopped stopped, Print print)
+{
+    for (ds.first(); !ds.eof(); ds.next()) {
+        if (limited && static_cast<long long>(ds.recNo()) > maxRows)
+            break;
+        if (stopped())
+            return false;
+        print(ds.recNo() - 1);
+    }
+    return true;
+}
+
 void writeLine(TVxOracleScript& s, std::string& line, int color, unsigned styles)
 {
     if (s.TrimOut || (s.TrimSpool && s.Spool))
@@ -208,12 +223,7 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
     std::vector<std::string> scratch(n);
     std::vector<std::string_view> cells(n);
     std::vector<int> pieces(n);
-    for (ds.first(); !ds.eof(); ds.next()) {
-        if (limited && static_cast<long long>(ds.recNo()) > MaxRowCount)
-            break;
-        if (StopRequested())
-            return false;
-        const size_t row = ds.recNo() - 1;
+    return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
         int lineCount = 1;
         for (size_t i = 0; i < n; ++i) {
             cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
@@ -238,8 +248,7 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
             }
             writeLine(*this, line, color, 0);
         }
-    }
-    return true;
+    });
 }
 
 // SET MARKUP CSV ON: a line of headings, then one line per row; text quoted, numbers not.
@@ -262,12 +271,7 @@ bool TVxOracleScript::PrintCsvRows(int color)
     if (Heading && PageSize != 0)
         WriteOutput(line, color, true, 10, 0);
     std::string scratch;
-    for (ds.first(); !ds.eof(); ds.next()) {
-        if (limited && static_cast<long long>(ds.recNo()) > MaxRowCount)
-            break;
-        if (StopRequested())
-            return false;
-        const size_t row = ds.recNo() - 1;
+    return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
         line.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) line += CsvDelimiter;
@@ -277,8 +281,7 @@ bool TVxOracleScript::PrintCsvRows(int color)
             line += csvField(TrimLeft(v), CsvQuote && text, CsvDelimiter);
         }
         WriteOutput(line, color, true, 10, 0);
-    }
-    return true;
+    });
 }
 
 // A copy of the rows for the host's grid, up to its own limit, which outlives the result set.
