@@ -87,8 +87,9 @@ void TMainForm::LoadSettings()
             Action(QString("act") + name)->setChecked(ReadRegBool(*store, name, false));
     Action("actPlan")->setChecked(ReadRegBool(*store, "Plan", false));
     PageControl->setTabVisible(4, Action("actPlan")->isChecked());
-    const bool line = ReadRegString(*store, "SeriesType", "Line") == "Line";
-    Action(line ? "actLineSeries" : "actPieSeries")->setChecked(true);
+    // "Line" and "Bar" by name; any other text is the pie, as older stores wrote it.
+    const QString series = ReadRegString(*store, "SeriesType", "Line");
+    Action(series == "Line" ? "actLineSeries" : series == "Bar" ? "actBarSeries" : "actPieSeries")->setChecked(true);
     store->endGroup();
 
     store->beginGroup("Script");
@@ -155,7 +156,9 @@ void TMainForm::SaveSettings()
     WriteRegBool(*store, "TableMode", Action("actTableMode")->isChecked());
     WriteRegBool(*store, "GraphMode", Action("actGraphMode")->isChecked());
     WriteRegBool(*store, "Plan", Action("actPlan")->isChecked());
-    store->setValue("SeriesType", Action("actLineSeries")->isChecked() ? "Line" : "Pie");
+    store->setValue("SeriesType", Action("actLineSeries")->isChecked()  ? "Line"
+                                  : Action("actBarSeries")->isChecked() ? "Bar"
+                                                                        : "Pie");
     store->endGroup();
     store->beginGroup("Script");
     for (const auto& [key, name] : kScriptOptions)

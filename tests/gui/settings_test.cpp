@@ -70,6 +70,29 @@ TEST_F(SettingsTest, SettingsSurviveARestart)
     EXPECT_EQ(store->value("MainForm/WindowState").toString(), "wsNormal");
 }
 
+TEST_F(SettingsTest, TheChartTypeSurvivesARestart)
+{
+    struct Case {
+        const char* action;
+        const char* stored;
+    };
+    const Case cases[] = {{"actBarSeries", "Bar"}, {"actPieSeries", "Pie"}, {"actLineSeries", "Line"}};
+    ASSERT_TRUE(start({logonString()}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        action(c.action)->trigger();
+        restart();
+        EXPECT_TRUE(action(c.action)->isChecked());
+        EXPECT_EQ(OpenSettingsStore()->value("View/SeriesType").toString(), c.stored);
+    }
+    // A text the program never writes is taken for the pie, as before the bar was remembered.
+    OpenSettingsStore()->setValue("View/SeriesType", "Столбцы");
+    form.reset();  // not saved on the way out: the text stays as written
+    dm.reset();
+    ASSERT_TRUE(start({logonString()}));
+    EXPECT_TRUE(action("actPieSeries")->isChecked());
+}
+
 TEST_F(SettingsTest, ADamagedStoreGivesTheDefaults)
 {
     {

@@ -7,12 +7,25 @@
 #include <QTest>
 
 #include "result_test_support.h"
+#include "shell/output_pane.h"
 #include "shell/script_editor.h"
+#include "text/output_document.h"
 
 namespace tvx::testing {
 namespace {
 
-using TableViewTest = ResultViewTest;
+class TableViewTest : public ResultViewTest {
+protected:
+    // The colour of the output's last line that starts with `start`; -1 when there is none.
+    int lineColour(const QString& start) const
+    {
+        const TOutputPane* pane = form->Output();
+        for (int line = pane->lineCount() - 1; line >= 0; --line)
+            if (const auto pieces = pane->Pieces(line); !pieces.empty() && pieces[0].text.startsWith(start))
+                return pieces[0].color;
+        return -1;
+    }
+};
 
 struct LimitCase {
     int rows;
@@ -35,6 +48,9 @@ TEST_F(TableViewTest, FetchStopsAtTheRowLimitAndSaysSo)
         EXPECT_EQ(cell(c.shown - 1, 1), QString("строка %1").arg(c.shown));
         EXPECT_TRUE(output().contains(QString("Выбрано: %1 ").arg(c.shown))) << output().toStdString();
         EXPECT_EQ(output().contains("Выведено: "), c.cut) << output().toStdString();
+        // Rows left unfetched are a warning: the count line of the limit is red, the other is not.
+        EXPECT_EQ(lineColour("Выведено: "), c.cut ? clRed : -1);
+        EXPECT_EQ(lineColour("Выбрано: "), clNavy);
         EXPECT_FALSE(output().contains("строка 1")) << "rows are not printed as text";
         EXPECT_EQ(currentPage()->objectName(), "tsTable");
         EXPECT_TRUE(action("actFileExport")->isEnabled());
