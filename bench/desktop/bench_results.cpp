@@ -5,7 +5,10 @@
 // of all rows to CSV (side by side with the sqlite3 shell's `.mode csv` / `.once` on the very same
 // table file) and to .xlsx.
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_results [ROWS]
+//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_results [ROWS [graph]]
+//
+// With "graph" the graph mode is on as well and the query takes the two number columns, so
+// the line chart of the result is built too.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +31,7 @@
 #include "shell/result_grid.h"
 #include "shell/result_views.h"
 #include "shell/script_editor.h"
+#include "shell/script_files.h"
 
 namespace {
 
@@ -70,11 +75,29 @@ void fill(const std::string& logon, long rows)
     session.logOff();
 }
 
-double timed(const std::function<void()>& work)
+double cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The wall time of the work; its processor time (a fairer figure on a busy machine) in `cpu`.
+double timed(const std::function<void()>& work, double* cpu = nullptr)
 {
     QElapsedTimer t;
+    const double cpuBefore = cpuMilliseconds();
     t.start();
     work();
+    if (cpu)
+        *cpu = cpuMilliseconds() - cpuBefore;
     return msSince(t);
 }
 
@@ -84,6 +107,7 @@ int main(int argc, char* argv[])
 {
     tvx::PrepareProcess();
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const bool graph = argc > 2 && std::string(argv[2]) == "graph";
     const std::string dir = (std::filesystem::temp_directory_path() / "tarvex-bench-results").string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/config");
@@ -99,23 +123,32 @@ int main(int argc, char* argv[])
     tvx::TMainForm form(dm);
     if (!form.Start({"bench/bench@SANDBOX:BENCH"}))
         return 1;
+    // The query typed into the editor is not worth a question on the way out.
+    form.Files()->AskSave = [](const QString&) { return tvx::TScriptFiles::Discard; };
     form.resize(1024, 768);
     form.show();
     QApplication::processEvents();
     tvx::Profile.SetMaxRowCount(static_cast<int>(rows));
     form.Action("actTiming")->trigger();
     form.Action("actTableMode")->trigger();
-    form.Editor()->setText("select * from big;");
+    if (graph)
+        form.Action("actGraphMode")->trigger();
+    // A chart takes numbers: the graph mode's query leaves the text columns out.
+    form.Editor()->setText(graph ? "select id, amount from big;" : "select * from big;");
     form.UpdateActions();
     const long rssBefore = rssKilobytes();
 
     QElapsedTimer gap, run;
-    double longestGap = 0, queryDone = 0, shown = 0, pageDown = 0;
+    double longestGap = 0, longestStep = 0, gapCpu = 0, queryDone = 0, shown = 0, pageDown = 0;
     QTimer ticker;
     ticker.setInterval(5);
+    // The gap in wall time counts the turns the machine gave to other programs too; the
+    // processor time the window's thread spent in it is the step itself.
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestGap = std::max(longestGap, msSince(gap));
+        longestStep = std::max(longestStep, threadCpuMilliseconds() - gapCpu);
         gap.restart();
+        gapCpu = threadCpuMilliseconds();
     });
     // The result reaches the window; the grid is shown once it has painted its first page.
     QObject::connect(&dm, &tvx::TMainDM::tableQueryDone, [&] {
@@ -135,6 +168,7 @@ int main(int argc, char* argv[])
     QObject::connect(&dm, &tvx::TMainDM::runFinished, [&] { QTimer::singleShot(50, &app, &QApplication::quit); });
     run.start();
     gap.start();
+    gapCpu = threadCpuMilliseconds();
     ticker.start();
     form.Action("actRun")->trigger();
     app.exec();
@@ -151,7 +185,8 @@ int main(int argc, char* argv[])
     std::printf("rows in the grid: %zu\n", result->rowCount());
     std::printf("query %.0f ms; grid shown %.0f ms after the query ended; page down %.1f ms\n", queryDone,
                 shown - queryDone, pageDown);
-    std::printf("longest time the event loop did not turn during the run: %.0f ms\n", longestGap);
+    std::printf("longest time the event loop did not turn during the run: %.0f ms (%.0f ms of processor)\n",
+                longestGap, longestStep);
     std::printf("result text %.1f MB; memory held after the run %.1f MB (%.2f x the text); peak %.1f MB\n",
                 textBytes / 1e6, (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / textBytes,
                 peakKilobytes() / 1024.0);
@@ -165,8 +200,11 @@ int main(int argc, char* argv[])
             std::printf("sqlite3 shell failed\n");
     });
     std::printf("CSV export %.0f ms; sqlite3 shell .mode csv .once %.0f ms: %.2f x\n", csv, shell, csv / shell);
-    const double xlsx = timed([&] { tvx::ExportResult(*result, dir + "/export.xlsx", tvx::ExportFormat::Excel); });
-    std::printf("xlsx export %.0f ms (%.1f MB)\n", xlsx, std::filesystem::file_size(dir + "/export.xlsx") / 1e6);
+    double xlsxCpu = 0;
+    const double xlsx =
+        timed([&] { tvx::ExportResult(*result, dir + "/export.xlsx", tvx::ExportFormat::Excel); }, &xlsxCpu);
+    std::printf("xlsx export %.0f ms, processor %.0f ms (%.1f MB)\n", xlsx, xlsxCpu,
+                std::filesystem::file_size(dir + "/export.xlsx") / 1e6);
     dm.odsTable.reset();
     std::filesystem::remove_all(dir);
     return 0;

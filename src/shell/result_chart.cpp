@@ -64,6 +64,31 @@ QAbstractAxis* xAxisFor(const TTableResult& result)
     return axis;
 }
 
+// A line of more points than a chart has pixels across draws the same picture as its highest
+// and lowest point in each run of neighbours, at a fraction of the cost of laying it out.
+QList<QPointF> thinnedLine(const QList<QPointF>& points)
+{
+    const qsizetype buckets = TResultChart::kMaxLinePoints / 2;
+    if (points.size() <= TResultChart::kMaxLinePoints)
+        return points;
+    QList<QPointF> kept;
+    kept.reserve(TResultChart::kMaxLinePoints);
+    for (qsizetype b = 0; b < buckets; ++b) {
+        const qsizetype first = points.size() * b / buckets, last = points.size() * (b + 1) / buckets;
+        qsizetype low = first, high = first;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            if (points[i].y() < points[low].y())
+                low = i;
+            if (points[i].y() > points[high].y())
+                high = i;
+        }
+        kept.append(points[std::min(low, high)]);  // in the order of the rows
+        if (low != high)
+            kept.append(points[std::max(low, high)]);
+    }
+    return kept;
+}
+
 }  // namespace
 
 TResultChart::TResultChart(QWidget* parent) : QChartView(parent)
@@ -151,7 +176,7 @@ bool TResultChart::BuildXYChart(const TTableResult& result, bool bars)
         } else {
             auto* line = new QLineSeries;
             line->setName(title);
-            line->replace(points);
+            line->replace(thinnedLine(points));
             chart()->addSeries(line);
             line->attachAxis(x);
             line->attachAxis(y);

@@ -17,6 +17,9 @@ class TResultChart : public QChartView {
     Q_OBJECT
 public:
     explicit TResultChart(QWidget* parent = nullptr);
+    // A line series keeps at most this many points: of longer ones, the highest and the lowest
+    // point of each run of neighbouring rows.
+    static constexpr int kMaxLinePoints = 4000;
 
     // Removes every series (and the axes that went with them).
     void ClearChart();

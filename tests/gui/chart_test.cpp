@@ -1,6 +1,8 @@
 // Graph mode: the chart types by the result's columns, the format error, printing and copying.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
 
 #include "result_test_support.h"
 
@@ -128,6 +132,47 @@ TEST_F(ChartTest, PrintsToPdfAndCopiesOnWhite)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), chart()->size());
     EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::white));
+}
+
+TEST_F(ChartTest, TheRealPrintDialogPrintsToTheChosenFile)
+{
+    run("select day, amount, cost from sales order by day;");
+    QTemporaryDir dir;
+    const QString target = dir.filePath("printed.pdf");
+    modal.expect("QPrintDialog", [target](QWidget* w) {
+        auto* printers = w->findChild<QComboBox*>("printers");
+        auto* file = w->findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(printers && file) << "the print dialog's printer list and file name";
+        printers->setCurrentIndex(printers->count() - 1);  // the last choice is printing to a PDF file
+        file->setText(target);
+        static_cast<QDialog*>(w)->accept();
+    });
+    action("actGraphPrint")->trigger();
+    waitForBoxes();
+    QFile pdf(target);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+}
+
+TEST_F(ChartTest, ALongLineKeepsItsHighsAndLowsInFewerPoints)
+{
+    graphMode(true);
+    setMaxRows(20000);
+    run("select level n, case level when 7777 then 1000000 when 3333 then -5 else mod(level, 100) end v "
+        "from dual connect by level <= 20000;");
+    ASSERT_EQ(result()->rowCount(), 20000u);
+    ASSERT_EQ(series().size(), 1);
+    auto* line = qobject_cast<QLineSeries*>(series()[0]);
+    ASSERT_TRUE(line);
+    EXPECT_LE(line->count(), TResultChart::kMaxLinePoints);
+    EXPECT_GE(line->count(), TResultChart::kMaxLinePoints / 2);
+    const QList<QPointF> points = line->points();
+    EXPECT_TRUE(points.contains(QPointF(7777, 1000000)));
+    EXPECT_TRUE(points.contains(QPointF(3333, -5)));
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+    auto* x = qobject_cast<QValueAxis*>(chart()->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->max(), 20000);
 }
 
 TEST_F(ChartTest, SwitchingGraphModeOffClearsTheChart)
