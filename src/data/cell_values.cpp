@@ -9,18 +9,24 @@ namespace tvx {
 
 std::optional<double> NumberValue(std::string_view text)
 {
-    if (text.empty())
+    // The sign apart, so that the common case is read in place without a copy.
+    const bool minus = !text.empty() && text[0] == '-';
+    const std::string_view unsigned_ = text.substr(minus ? 1 : 0);
+    if (unsigned_.empty() || unsigned_[0] == '+' || unsigned_[0] == '-')
         return std::nullopt;
-    std::string s(text);
-    if (s[0] == '.' || (s.size() > 1 && s[0] == '-' && s[1] == '.'))
-        s.insert(s[0] == '-' ? 1 : 0, "0");  // from_chars wants a digit before the point
-    if (s[0] == '+')
-        return std::nullopt;
+    std::string withZero;
+    std::string_view digits = unsigned_;
+    if (digits[0] == '.') {
+        if (digits.size() < 2 || !std::isdigit(static_cast<unsigned char>(digits[1])))
+            return std::nullopt;
+        withZero.assign(1, '0').append(digits);  // from_chars wants a digit before the point
+        digits = withZero;
+    }
     double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size())
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
-    return value;
+    return minus ? -value : value;
 }
 
 namespace {

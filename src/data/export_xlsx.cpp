@@ -32,8 +32,14 @@ void check(lxw_error error)
         throw std::runtime_error(lxw_strerror(error));
 }
 
+struct Formats {
+    lxw_format* date;
+    lxw_format* dateTime;
+};
+
+// `buffer` is the text made a C string, kept from cell to cell so it is not allocated anew.
 void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const oracle::ColumnInfo& column,
-               std::string_view text, lxw_format* dateFormat, lxw_format* dateTimeFormat)
+               std::string_view text, const Formats& formats, std::string& buffer)
 {
     if (column.kind == oracle::DataKind::Number) {
         if (const auto number = NumberValue(text)) {
@@ -43,14 +49,14 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const oracle:
     } else if (column.kind == oracle::DataKind::Date) {
         if (const auto date = DateValueOf(text)) {
             lxw_datetime value{date->year, date->month, date->day, date->hour, date->minute, double(date->second)};
-            check(worksheet_write_datetime(sheet, row, col, &value, date->hasTime ? dateTimeFormat : dateFormat));
+            check(worksheet_write_datetime(sheet, row, col, &value, date->hasTime ? formats.dateTime : formats.date));
             return;
         }
     }
-    std::string value(text.substr(0, kMaxStringBytes));
-    if (value.size() < text.size())
-        value = Utf8Left(value, Utf8Length(value) - 1);  // not a cut character at the end
-    check(worksheet_write_string(sheet, row, col, value.c_str(), nullptr));
+    buffer.assign(text.substr(0, kMaxStringBytes));
+    if (buffer.size() < text.size())
+        buffer = Utf8Left(buffer, Utf8Length(buffer) - 1);  // not a cut character at the end
+    check(worksheet_write_string(sheet, row, col, buffer.c_str(), nullptr));
 }
 
 }  // namespace
@@ -68,10 +74,9 @@ void WriteXlsx(const TTableResult& result, const std::string& path)
     lxw_worksheet* sheet = workbook_add_worksheet(book.book, nullptr);
     lxw_format* bold = workbook_add_format(book.book);
     format_set_bold(bold);
-    lxw_format* dateFormat = workbook_add_format(book.book);
-    format_set_num_format(dateFormat, "dd.mm.yyyy");
-    lxw_format* dateTimeFormat = workbook_add_format(book.book);
-    format_set_num_format(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
+    const Formats formats{workbook_add_format(book.book), workbook_add_format(book.book)};
+    format_set_num_format(formats.date, "dd.mm.yyyy");
+    format_set_num_format(formats.dateTime, "dd.mm.yyyy hh:mm:ss");
     const int columns = result.columnCount();
     for (int c = 0; c < columns; ++c) {
         const int tag = c < static_cast<int>(result.tags.size()) ? result.tags[static_cast<size_t>(c)] : 0;
@@ -79,11 +84,12 @@ void WriteXlsx(const TTableResult& result, const std::string& path)
         check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr));
         check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), result.column(c).name.c_str(), bold));
     }
+    std::string buffer;
     for (size_t r = 0; r < result.rowCount(); ++r)
         for (int c = 0; c < columns; ++c)
             if (!result.isNull(r, c))
                 writeCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), result.column(c),
-                          result.text(r, c), dateFormat, dateTimeFormat);
+                          result.text(r, c), formats, buffer);
     lxw_workbook* done = book.book;
     book.book = nullptr;
     check(workbook_close(done));
