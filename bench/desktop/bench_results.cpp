@@ -5,10 +5,10 @@
 // of all rows to CSV (side by side with the sqlite3 shell's `.mode csv` / `.once` on the very same
 // table file) and to .xlsx.
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_results [ROWS [graph]]
+//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_results [ROWS [graph|bar|pie]]
 //
 // With "graph" the graph mode is on as well and the query takes the two number columns, so
-// the line chart of the result is built too.
+// the line chart of the result is built too ("bar", "pie": that type of chart).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -107,7 +107,8 @@ int main(int argc, char* argv[])
 {
     tvx::PrepareProcess();
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const bool graph = argc > 2 && std::string(argv[2]) == "graph";
+    const std::string chartType = argc > 2 ? argv[2] : "";
+    const bool graph = chartType == "graph" || chartType == "bar" || chartType == "pie";
     const std::string dir = (std::filesystem::temp_directory_path() / "tarvex-bench-results").string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/config");
@@ -133,6 +134,8 @@ int main(int argc, char* argv[])
     form.Action("actTableMode")->trigger();
     if (graph)
         form.Action("actGraphMode")->trigger();
+    if (chartType == "bar" || chartType == "pie")
+        form.Action(chartType == "bar" ? "actBarSeries" : "actPieSeries")->setChecked(true);
     // A chart takes numbers: the graph mode's query leaves the text columns out.
     form.Editor()->setText(graph ? "select id, amount from big;" : "select * from big;");
     form.UpdateActions();

@@ -11,7 +11,9 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QValueAxis>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #include "data/cell_values.h"
 #include "data/table_result.h"
@@ -198,16 +200,26 @@ bool TResultChart::BuildPie(const TTableResult& result)
     chart()->legend()->setVisible(true);
     if (result.columnCount() < 2 || isTextColumn(result, 1))
         return false;
-    auto* pie = new QPieSeries;
+    std::vector<double> values(result.rowCount());
     double total = 0;
-    for (size_t r = 0; r < result.rowCount(); ++r)
-        total += std::max(0.0, chartValue(result, r, 1).value_or(0));
-    for (size_t r = 0; r < result.rowCount(); ++r) {
-        const double value = std::max(0.0, chartValue(result, r, 1).value_or(0));
-        const double percent = total > 0 ? 100.0 * value / total : 0;
-        QPieSlice* slice = pie->append(QString("%1  %2%").arg(cellText(result, r, 0)).arg(percent, 0, 'f', 0), value);
-        slice->setLabelVisible(true);
+    for (size_t r = 0; r < values.size(); ++r)
+        total += values[r] = std::max(0.0, chartValue(result, r, 1).value_or(0));
+    const auto label = [total](const QString& name, double value) {
+        return QString("%1  %2%").arg(name).arg(total > 0 ? 100.0 * value / total : 0, 0, 'f', 0);
+    };
+    // Laying out a pie costs the square of its slices: past the first rows the rest is one slice.
+    const size_t shown = values.size() > kMaxPieSlices ? kMaxPieSlices - 1 : values.size();
+    QList<QPieSlice*> slices;
+    for (size_t r = 0; r < shown; ++r)
+        slices.append(new QPieSlice(label(cellText(result, r, 0), values[r]), values[r]));
+    if (shown < values.size()) {
+        const double rest = std::accumulate(values.begin() + static_cast<std::ptrdiff_t>(shown), values.end(), 0.0);
+        slices.append(new QPieSlice(label("Прочие", rest), rest));
     }
+    for (QPieSlice* slice : slices)
+        slice->setLabelVisible(true);
+    auto* pie = new QPieSeries;
+    pie->append(slices);
     chart()->addSeries(pie);
     return true;
 }

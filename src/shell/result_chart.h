@@ -20,6 +20,8 @@ public:
     // A line series keeps at most this many points: of longer ones, the highest and the lowest
     // point of each run of neighbouring rows.
     static constexpr int kMaxLinePoints = 4000;
+    // A pie shows at most this many slices: the first rows, and the rest as one slice "Прочие".
+    static constexpr size_t kMaxPieSlices = 100;
 
     // Removes every series (and the axes that went with them).
     void ClearChart();

@@ -175,6 +175,22 @@ TEST_F(ChartTest, ALongLineKeepsItsHighsAndLowsInFewerPoints)
     EXPECT_EQ(x->max(), 20000);
 }
 
+TEST_F(ChartTest, APieOfManyRowsGathersTheRestIntoOneSlice)
+{
+    chooseType("actPieSeries");
+    run("select 'r' || level name, case when level <= 98 then 1 else 2 end v from dual connect by level <= 300;");
+    ASSERT_EQ(series().size(), 1);
+    auto* pie = qobject_cast<QPieSeries*>(series()[0]);
+    ASSERT_TRUE(pie);
+    ASSERT_EQ(pie->count(), static_cast<int>(TResultChart::kMaxPieSlices));
+    EXPECT_EQ(pie->slices()[98]->label(), "r99  0%");
+    EXPECT_EQ(pie->slices()[98]->value(), 2);
+    // Rows 100 to 300: 201 rows of 2 out of a total of 98 + 202 * 2 = 502.
+    EXPECT_EQ(pie->slices().last()->label(), "Прочие  80%");
+    EXPECT_EQ(pie->slices().last()->value(), 402);
+    EXPECT_EQ(pie->sum(), 502);
+}
+
 TEST_F(ChartTest, SwitchingGraphModeOffClearsTheChart)
 {
     tableMode(true);
