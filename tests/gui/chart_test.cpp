@@ -33,6 +33,12 @@ protected:
         graphMode(true);
     }
     QList<QAbstractSeries*> series() const { return chart()->chart()->series(); }
+    // The chart's one series as its type; null when there are more, none, or another type.
+    template <class Series>
+    Series* onlySeries() const
+    {
+        return series().size() == 1 ? qobject_cast<Series*>(series()[0]) : nullptr;
+    }
     void chooseType(const char* name)
     {
         action(name)->trigger();
@@ -161,8 +167,7 @@ TEST_F(ChartTest, ALongLineKeepsItsHighsAndLowsInFewerPoints)
     run("select level n, case level when 7777 then 1000000 when 3333 then -5 else mod(level, 100) end v "
         "from dual connect by level <= 20000;");
     ASSERT_EQ(result()->rowCount(), 20000u);
-    ASSERT_EQ(series().size(), 1);
-    auto* line = qobject_cast<QLineSeries*>(series()[0]);
+    auto* line = onlySeries<QLineSeries>();
     ASSERT_TRUE(line);
     EXPECT_LE(line->count(), TResultChart::kMaxLinePoints);
     EXPECT_GE(line->count(), TResultChart::kMaxLinePoints / 2);
@@ -179,8 +184,7 @@ TEST_F(ChartTest, APieOfManyRowsGathersTheRestIntoOneSlice)
 {
     chooseType("actPieSeries");
     run("select 'r' || level name, case when level <= 98 then 1 else 2 end v from dual connect by level <= 300;");
-    ASSERT_EQ(series().size(), 1);
-    auto* pie = qobject_cast<QPieSeries*>(series()[0]);
+    auto* pie = onlySeries<QPieSeries>();
     ASSERT_TRUE(pie);
     ASSERT_EQ(pie->count(), static_cast<int>(TResultChart::kMaxPieSlices));
     EXPECT_EQ(pie->slices()[98]->label(), "r99  0%");
