@@ -68,6 +68,20 @@ TEST_F(ResultScreenshot, GridChartsHexViewAndPlan)
     form->UpdateActions();
     action("actCell")->trigger();
 
+    // A text value whole in the viewer, and the red count line of a fetch the row limit stopped.
+    run("select ename || ' — ' || job || chr(10) || dept note from emp where empno = 7566;");
+    modal.expect("tvx::TCellForm", [this](QWidget* w) {
+        save(w, "cell-text");
+        static_cast<QDialog*>(w)->reject();
+    });
+    grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    form->UpdateActions();
+    action("actCell")->trigger();
+    setMaxRows(3);
+    run("select ename from emp order by empno;");
+    form->Pages()->setCurrentIndex(0);
+    save(form.get(), "output-row-limit");
+
     action("actPlan")->trigger();
     form->Pages()->setCurrentIndex(4);
     form->Editor()->setText("select e.ename, e.sal\n  from emp e\n where e.sal > 1000\n order by e.sal desc;");
