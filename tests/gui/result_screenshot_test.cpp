@@ -31,6 +31,17 @@ protected:
         if (std::getenv("TVX_SHOT_SCREEN"))
             QProcess::execute("import", {"-window", "root", dir_ + "/" + name + "-screen.png"});
     }
+    // The viewer of the first row's cell in `column`, taken as `name`.
+    void viewCell(int column, const char* name)
+    {
+        modal.expect("tvx::TCellForm", [this, name](QWidget* w) {
+            save(w, name);
+            static_cast<QDialog*>(w)->reject();
+        });
+        grid()->setCurrentIndex(grid()->model()->index(0, column));
+        form->UpdateActions();
+        action("actCell")->trigger();
+    }
     QString dir_;
 };
 
@@ -60,23 +71,11 @@ TEST_F(ResultScreenshot, GridChartsHexViewAndPlan)
 
     graphMode(false);
     run("select ename, photo from emp where photo is not null;");
-    modal.expect("tvx::TCellForm", [this](QWidget* w) {
-        save(w, "cell-hex");
-        static_cast<QDialog*>(w)->reject();
-    });
-    grid()->setCurrentIndex(grid()->model()->index(0, 1));
-    form->UpdateActions();
-    action("actCell")->trigger();
+    viewCell(1, "cell-hex");
 
     // A text value whole in the viewer, and the red count line of a fetch the row limit stopped.
     run("select ename || ' — ' || job || chr(10) || dept note from emp where empno = 7566;");
-    modal.expect("tvx::TCellForm", [this](QWidget* w) {
-        save(w, "cell-text");
-        static_cast<QDialog*>(w)->reject();
-    });
-    grid()->setCurrentIndex(grid()->model()->index(0, 0));
-    form->UpdateActions();
-    action("actCell")->trigger();
+    viewCell(0, "cell-text");
     setMaxRows(3);
     run("select ename from emp order by empno;");
     form->Pages()->setCurrentIndex(0);
