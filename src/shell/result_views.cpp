@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QTabWidget>
 
+#include "data/blocking_call.h"
 #include "data/cell_form.h"
 #include "data/main_dm.h"
 #include "shell/main_form.h"
@@ -179,9 +180,13 @@ bool TResultViews::ExportTo(const QString& path, ExportFormat format)
 {
     if (!dm_.odsTable)
         return false;
+    // A million rows take seconds to write: the window keeps painting meanwhile. The result
+    // is immutable once shown, and this copy keeps it alive if a new one replaces it.
+    std::shared_ptr<const TTableResult> table = dm_.odsTable;
+    const std::string target = path.toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        ExportResult(*dm_.odsTable, path.toStdString(), format);
+        RunOffUiThread([&] { ExportResult(*table, target, format); });
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         ShowErrorBox(&form_, "Ошибка", QString::fromUtf8(e.what()));

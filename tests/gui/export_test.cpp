@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "result_test_support.h"
 
@@ -126,6 +127,23 @@ TEST_F(ExportTest, AnUnwritablePathSaysSoAndLeavesNoFile)
     }
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, TheWindowKeepsTurningWhileAWholeResultIsWritten)
+{
+    run("select level n, rpad('x', 30, 'y') t from dual connect by level <= 50000;");
+    ASSERT_TRUE(result());
+    ASSERT_EQ(result()->rowCount(), 50000u);
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    ASSERT_TRUE(views()->ExportTo(path("big.csv"), ExportFormat::Csv));
+    ticker.stop();
+    EXPECT_GT(turns, 0) << "the event loop stood still during the export";
+    const QByteArray csv = readAll(path("big.csv"));
+    EXPECT_EQ(csv.count('\n'), 50001);
+    EXPECT_TRUE(csv.endsWith("50000,xyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r\n"));
 }
 
 TEST_F(ExportTest, TheExportDialogWritesTheChosenFormat)
