@@ -58,32 +58,55 @@ oracle::Session& TVxOracleScript::ConnectedSession()
 
 void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
 {
-    if (!TermOut) {
-        // Only the spool file sees it.
-        if (Spool) {
-            OutputDocument unseen;
-            try {
-                unseen.write(text, color, newParagraph, size, styles, &SpoolFile);
-            } catch (const std::exception&) {
-                Spool = false;
-            }
-        }
+    WriteFragment(text, text, color, newParagraph, size, styles);
+}
+
+void TVxOracleScript::WriteRowLine(const std::string& line, int color, unsigned styles)
+{
+    if (!TrimOut && !(TrimSpool && Spool)) {
+        WriteOutput(line, color, true, 10, styles);
         return;
     }
-    const size_t before = Output.size();
-    if (!Spool) {
-        Output.write(text, color, newParagraph, size, styles);
-    } else {
+    const std::string trimmed = TrimRight(line);
+    WriteFragment(TrimOut ? trimmed : line, TrimSpool ? trimmed : line, color, true, 10, styles);
+}
+
+// SQL*Plus hides output under TERMOUT OFF only while it runs a script file, never for commands
+// typed at its prompt.
+bool TVxOracleScript::OutputHidden() const { return !TermOut && (NestingLevel > 0 || RunsScriptFile); }
+
+void TVxOracleScript::WriteFragment(std::string_view shown, std::string_view spooled, int color, bool newParagraph,
+                                    int size, unsigned styles)
+{
+    const bool hidden = OutputHidden();
+    // The spool file gets its own copy when the screen does not see the fragment or sees it
+    // otherwise; else one write serves both.
+    const bool ownCopy = Spool && (hidden || spooled != shown);
+    std::string failure;
+    if (ownCopy) {
         try {
-            Output.write(text, color, newParagraph, size, styles, &SpoolFile);
+            spoolOnly_.write(spooled, color, newParagraph, size, styles, &SpoolFile);
         } catch (const std::exception& e) {
-            // A spool file that cannot be written must not take the run down or lose this
-            // line: spooling stops, the line is kept and the reason is shown.
             Spool = false;
-            Output.write(text, color, newParagraph, size, styles);
-            Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
-            ++FailureCount;
+            failure = e.what();
         }
+        spoolOnly_.clear();
+    }
+    const size_t before = Output.size();
+    if (!hidden) {
+        try {
+            Output.write(shown, color, newParagraph, size, styles, Spool && !ownCopy ? &SpoolFile : nullptr);
+        } catch (const std::exception& e) {
+            // A spool file that cannot be written must not take the run down or lose this line.
+            Spool = false;
+            failure = e.what();
+            Output.write(shown, color, newParagraph, size, styles);
+        }
+    }
+    if (!failure.empty()) {
+        // Spooling stops and says why, even under TERMOUT OFF: nobody must believe it goes on.
+        Output.write(std::string("Спулинг остановлен: ") + failure, clRed, true, 10, 0);
+        ++FailureCount;
     }
     if (events_)
         for (size_t i = before; i < Output.size(); ++i) {

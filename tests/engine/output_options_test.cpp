@@ -1,0 +1,74 @@
+// SQL*Plus's output options: cutting lines to a width, trailing blanks on screen and in the
+// spool file, and TERMOUT in typed commands and script files.
+#include <gtest/gtest.h>
+
+#include "engine/line_wrapping.h"
+#include "engine_fixture.h"
+#include "test_files.h"
+
+namespace tvx::testing {
+namespace {
+
+using oracle::DataKind;
+
+struct WrapCase {
+    std::string text;
+    int width;
+    WrapMode mode;
+    std::vector<std::string> lines;
+};
+
+class WrapTextCases : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTextCases, CutsAsSqlplus)
+{
+    const WrapCase& c = GetParam();
+    EXPECT_EQ(WrapText(c.text, c.width, c.mode), c.lines) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WrapTextCases,
+    ::testing::Values(WrapCase{"short", 10, WrapMode::WordWrapped, {"short"}},
+                      WrapCase{"", 10, WrapMode::Wrapped, {""}},
+                      WrapCase{"no limit at all", 0, WrapMode::Truncated, {"no limit at all"}},
+                      WrapCase{"abcdefghij", 4, WrapMode::Wrapped, {"abcd", "efgh", "ij"}},
+                      WrapCase{"abcdefghij", 4, WrapMode::Truncated, {"abcd"}},
+                      WrapCase{"one two three four", 9, WrapMode::WordWrapped, {"one two", "three", "four"}},
+                      // A word longer than the line is cut; blanks at a break go.
+                      WrapCase{"a verylongword b", 5, WrapMode::WordWrapped, {"a", "veryl", "ongwo", "rd b"}},
+                      // Trailing blanks past the width are no line of their own.
+                      WrapCase{"12345  ", 5, WrapMode::WordWrapped, {"12345"}},
+                      // Leading blanks of the first line stay; characters, not bytes, count.
+                      WrapCase{"  жёлтый дом", 8, WrapMode::WordWrapped, {"  жёлтый", "дом"}},
+                      WrapCase{"жёлтый", 4, WrapMode::Wrapped, {"жёлт", "ый"}}));
+
+class OutputOptions : public EngineTest {
+protected:
+    void names()
+    {
+        server->on("select name from t").returns({{"NAME", DataKind::String}}, {{"Ann"}, {"Bobby"}});
+    }
+};
+
+// TRIMSPOOL trims the spool file only, TRIMOUT the screen only.
+TEST_F(OutputOptions, TrimSpoolAndTrimOutEachTrimTheirOwnSide)
+{
+    names();
+    TempDir dir;
+    const std::string spool = dir.path() + "/rows.lst";
+    script.Echo = false;
+    const std::string screen = run("set trimspool on\nspool " + spool + "\nselect name from t;\nspool off");
+    EXPECT_NE(screen.find("\nAnn  \n"), std::string::npos) << screen;
+    const std::string spooled = ReadFile(spool);
+    EXPECT_NE(spooled.find("\nAnn\r\n"), std::string::npos) << spooled;
+    EXPECT_EQ(spooled.find("Ann "), std::string::npos) << spooled;
+
+    const std::string second = dir.path() + "/second.lst";
+    const std::string trimmedScreen = run("set trimspool off\nset trimout on\nspool " + second +
+                                          "\nselect name from t;\nspool off");
+    EXPECT_NE(trimmedScreen.find("\nAnn\n"), std::string::npos) << trimmedScreen;
+    EXPECT_NE(ReadFile(second).find("\nAnn  \r\n"), std::string::npos) << ReadFile(second);
+}
+
+}  // namespace
+}  // namespace tvx::testing
