@@ -46,6 +46,9 @@ public:
     TVxOracleScript* Script = nullptr;
     int Line = -1;  // 0-based index of the first line that contributed text
     unsigned char Status = csSucceeded;
+    // Ended by a "." line (or a blank line under SQLBLANKLINES OFF): echoed, not run, as SQL*Plus
+    // keeps such a statement in its buffer; a "/" line right after runs it.
+    bool Buffered = false;
 
     // The command's lines as they stand in the script, each followed by CR LF.
     std::string SourceText() const;

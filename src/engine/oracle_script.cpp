@@ -210,6 +210,8 @@ void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
 {
     if (command.Kind != ckConnect && Echo)
         EchoCommand(command);
+    if (command.Buffered)
+        return;
     if (OnCommand) {
         bool handled = false;
         OnCommand(*this, handled);
