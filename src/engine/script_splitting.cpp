@@ -40,7 +40,7 @@ private:
             return;
         }
         // A "." line, or a blank line under SQLBLANKLINES OFF, ends a statement without running it.
-        const bool blank = Trim(lines_[i]).empty() && pending_ == Pending::Sql && !sqlBlankLines_;
+        const bool blank = !sqlBlankLines_ && pending_ == Pending::Sql && Trim(lines_[i]).empty();
         if (!before.inText() && !n_.empty() && (blank || (normalized == "." && pending_ != Pending::Console))) {
             finish(i - 1);
             commands_[commands_.Count() - 1].Buffered = true;
