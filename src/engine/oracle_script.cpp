@@ -6,6 +6,7 @@
 #include "engine/autotrace.h"
 #include "engine/command_handlers.h"
 #include "engine/command_recognition.h"
+#include "engine/line_wrapping.h"
 #include "engine/script_file.h"
 #include "engine/script_host.h"
 #include "engine/substitution.h"
@@ -115,6 +116,15 @@ void TVxOracleScript::WriteFragment(std::string_view shown, std::string_view spo
         }
     if (!KeepOutput)
         Output.clear();
+}
+
+void TVxOracleScript::WriteServerOutputLine(const std::string& line)
+{
+    const WrapMode mode = ServerOutputFormat == "TRUNCATED" ? WrapMode::Truncated
+                          : ServerOutputFormat == "WRAPPED" ? WrapMode::Wrapped
+                                                            : WrapMode::WordWrapped;
+    for (const std::string& piece : WrapText(line, LineSize, mode))
+        WriteLine(piece, clBlack);
 }
 
 void TVxOracleScript::WriteSpacer(int color)

@@ -200,6 +200,8 @@ private:
                               std::string& scratch) const;
     void LayOutColumn(RowLayout& layout, int column) const;
     void WriteNewPage();
+    // A DBMS_OUTPUT line cut to LINESIZE as SERVEROUTPUT's FORMAT says.
+    void WriteServerOutputLine(const std::string& line);
     // A fragment shown as `shown` and spooled as `spooled`.
     void WriteFragment(std::string_view shown, std::string_view spooled, int color, bool newParagraph, int size,
                        unsigned styles);

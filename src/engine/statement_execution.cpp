@@ -183,7 +183,7 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
             WriteSpacer();
             std::string line;
             while (session_->getDbmsOutputLine(line))
-                WriteLine(line, clBlack);
+                WriteServerOutputLine(line);
         }
         command.Status = csSucceeded;
         WriteSpacer();
