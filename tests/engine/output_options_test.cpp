@@ -70,5 +70,30 @@ TEST_F(OutputOptions, TrimSpoolAndTrimOutEachTrimTheirOwnSide)
     EXPECT_NE(ReadFile(second).find("\nAnn  \r\n"), std::string::npos) << ReadFile(second);
 }
 
+// SQL*Plus's rule: TERMOUT OFF hides the output of script files, never of typed commands.
+TEST_F(OutputOptions, TermOutHidesScriptFilesOnly)
+{
+    names();
+    TempDir dir;
+    const std::string file = dir.file("quiet.sql", "set termout off\nselect name from t;\nprompt hidden\n");
+    script.Echo = false;
+    const std::string typed = run("set termout off\nprompt typed\nselect name from t;");
+    EXPECT_NE(typed.find("typed\n"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("Bobby"), std::string::npos) << typed;
+
+    const std::string nested = run("set termout on\n@" + file + "\nprompt after");
+    EXPECT_EQ(nested.find("Bobby"), std::string::npos) << nested;
+    EXPECT_EQ(nested.find("hidden"), std::string::npos) << nested;
+    EXPECT_NE(nested.find("after"), std::string::npos) << nested;  // typed again: shown though still OFF
+    EXPECT_FALSE(script.TermOut) << nested;
+
+    // A console runner's script file is a script: its output is hidden, yet spooled.
+    script.RunsScriptFile = true;
+    const std::string spool = dir.path() + "/quiet.lst";
+    const std::string fromFile = run("set termout off\nspool " + spool + "\nprompt only spooled\nspool off\nset termout on\nprompt shown");
+    EXPECT_EQ(fromFile, "shown\n");
+    EXPECT_NE(ReadFile(spool).find("only spooled"), std::string::npos) << ReadFile(spool);
+}
+
 }  // namespace
 }  // namespace tvx::testing
