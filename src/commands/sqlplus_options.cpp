@@ -13,6 +13,7 @@ namespace {
 struct OptionArgs {
     const std::string& text;  // normalized command text
     std::string typedValue;   // the typed text after the option word, outer quotes removed
+    bool finalSemicolon = false;  // the line ended in ";", which the normalized text drops
     std::string word(int n) const { return ExtractWord(n, text, " "); }
 };
 
@@ -51,7 +52,8 @@ void SetMarkup(TVxOracleScript& s, const OptionArgs& a)
     for (int k = 5; !a.word(k).empty(); k += 2) {
         const std::string key = a.word(k);
         if (key.rfind("DELIM", 0) == 0) {
-            const std::string d = Unquoted(a.word(k + 1));
+            std::string d = Unquoted(a.word(k + 1));
+            if (d.empty() && a.finalSemicolon) d = ";";  // DELIMITER ; names the ";", ending no statement
             if (d.size() != 1)
                 throw ScriptError("DELIMITER должен быть одним символом");
             s.CsvDelimiter = d[0];
@@ -174,7 +176,8 @@ bool SetSqlplusOption(TVxOracleScript& script, const std::string& word)
     }
     const TVxOracleCommand& command = *script.CurrentCommand;
     const std::string text = command.Text();
-    o->set(script, OptionArgs{text, Unquoted(command.TypedFrom(3))});
+    const std::string source = TrimRight(command.SourceText());
+    o->set(script, OptionArgs{text, Unquoted(command.TypedFrom(3)), !source.empty() && source.back() == ';'});
     return true;
 }
 

@@ -52,6 +52,8 @@ public:
 
     // The command's lines as they stand in the script, each followed by CR LF.
     std::string SourceText() const;
+    // The lines as the script has them, whatever SetSource gave (the text before substitution).
+    std::string ScriptSourceText() const;
     // The normalized text (comments removed, single spaces, a-z upper-cased) without its final semicolon.
     std::string NormalizedText() const;
     // The normalized text with letter case kept: what console commands take their values from

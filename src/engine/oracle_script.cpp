@@ -317,8 +317,8 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
     // Console commands take substitution variables as SQL*Plus's do (a remark is only text;
-    // ACCEPT replaces its own prompt and default).
-    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept) {
+    // ACCEPT replaces its own prompt and default; EXECUTE's call is replaced once, as a statement).
+    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept && command.Kind != ckExecute) {
         const std::string source = command.SourceText();
         const std::string replaced = ReplaceConsoleReferences(*this, source);
         if (replaced != source)
