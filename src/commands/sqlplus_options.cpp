@@ -100,8 +100,18 @@ struct Option {
     [](TVxOracleScript& s, const OptionArgs& a) { s.field = Unquoted(a.typedValue); },           \
         [](const TVxOracleScript& s) { return Quoted(s.field); }
 
+// The widest fetch SQL*Plus allows.
+constexpr int kMaxArraySize = 5000;
+
 const Option kOptions[] = {
-    {"ARRAYSIZE", "ARRAY", TVX_NUMBER(ArraySize, 1, "ARRAYSIZE")},
+    {"ARRAYSIZE", "ARRAY",
+     [](TVxOracleScript& s, const OptionArgs& a) {
+         const int rows = Number(a.word(3), 1, "ARRAYSIZE");
+         if (rows > kMaxArraySize)
+             throw ScriptError("Значение ARRAYSIZE должно быть не больше " + std::to_string(kMaxArraySize));
+         s.ArraySize = rows;
+     },
+     [](const TVxOracleScript& s) { return std::to_string(s.ArraySize); }},
     {"COLSEP", "COLSEP", TVX_TEXT(ColSep)},
     {"DEFINE", "DEF", SetDefineOption,
      [](const TVxOracleScript& s) { return s.DefineOn ? Quoted(std::string(1, s.DefineChar)) : std::string("OFF"); }},

@@ -95,5 +95,29 @@ TEST_F(OutputOptions, TermOutHidesScriptFilesOnly)
     EXPECT_NE(ReadFile(spool).find("only spooled"), std::string::npos) << ReadFile(spool);
 }
 
+// ARRAYSIZE is the number of rows each fetch asks for (SQL*Plus's 1 to 5000, 15 by default).
+TEST_F(OutputOptions, ArraySizeIsTheRowsAskedForInOneFetch)
+{
+    std::vector<oracle::fake::FakeRow> rows;
+    for (int i = 1; i <= 40; ++i) rows.push_back({std::to_string(i)});
+    server->on("select n from many").returns({{"N", DataKind::Number}}, rows);
+    script.Echo = false;
+    run("select n from many;");
+    auto fetches = server->calls("fetch");
+    ASSERT_FALSE(fetches.empty());
+    EXPECT_EQ(fetches.front().number, 15);
+    server->clearCalls();
+    const std::string out = run("set arraysize 7\nselect n from many;");
+    fetches = server->calls("fetch");
+    ASSERT_FALSE(fetches.empty());
+    for (const auto& f : fetches) EXPECT_EQ(f.number, 7);
+    EXPECT_NE(out.find("40"), std::string::npos);
+    for (const char* bad : {"set arraysize 0", "set arraysize 5001"}) {
+        const std::string refused = run(bad);
+        EXPECT_NE(refused.find("ARRAYSIZE"), std::string::npos) << refused;
+        EXPECT_EQ(script.ArraySize, 7) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace tvx::testing
