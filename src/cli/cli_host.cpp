@@ -247,11 +247,12 @@ HostAnswer CliHost::OnPasswordChangeRequested(PasswordChangeRequest& request)
     return HostAnswer::Cancelled;
 }
 
-void CliHost::RunScript(const ScriptLines& lines, const std::string& directory)
+void CliHost::RunScript(const ScriptLines& lines, const std::string& directory, bool fromFile)
 {
-    host_.RunOnEngineThread([&lines, &directory](TVxOracleScript& engine) {
+    host_.RunOnEngineThread([&lines, &directory, fromFile](TVxOracleScript& engine) {
         engine.Lines = lines;
         engine.ScriptDirectory = directory;
+        engine.RunsScriptFile = fromFile;
         engine.Run(false);
     });
     WaitForRun();

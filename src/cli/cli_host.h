@@ -22,7 +22,9 @@ public:
     // Logs on with a logon string; a failure is reported in the output. False when it failed.
     bool LogOn(const std::string& logonString, const std::string& password = {});
     // Runs script text; `directory` is where its at-sign files are looked for first.
-    void RunScript(const ScriptLines& lines, const std::string& directory);
+    // fromFile: a script file rather than commands on standard input (TERMOUT OFF hides output
+    // of script files only).
+    void RunScript(const ScriptLines& lines, const std::string& directory, bool fromFile);
 
     int ErrorCount() const { return errors_; }
     bool Stopped() const { return stopped_; }

@@ -22,6 +22,7 @@ namespace {
 struct LoadedScript {
     tvx::ScriptLines lines;
     std::string directory;
+    bool fromFile = true;  // not standard input
 };
 
 LoadedScript loadScript(const std::string& path)
@@ -32,6 +33,7 @@ LoadedScript loadScript(const std::string& path)
         if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         if (!tvx::IsValidUtf8(text)) text = tvx::Cp1251ToUtf8(text);
         s.lines.setText(text);
+        s.fromFile = false;
         return s;
     }
     tvx::TextFile file = tvx::ReadTextFile(path);
@@ -131,7 +133,7 @@ int main(int argc, char** argv)
     if (options.logon)
         host.LogOn(*options.logon, password);
     for (auto& s : scripts) {
-        host.RunScript(s.lines, s.directory);
+        host.RunScript(s.lines, s.directory, s.fromFile);
         if (host.Stopped())
             break;
     }

@@ -50,8 +50,11 @@ bool ApplyOption(TVxOracleScript& script, ColumnFormat& f, const std::vector<Tok
     else if (Abbreviates(t, "NOPRINT", 5)) f.noPrint = true;
     else if (Abbreviates(t, "PRINT", 3)) f.noPrint = false;
     else if (Abbreviates(t, "NULL", 3)) { f.hasNull = true; f.nullText = ValueOf(tokens, i, "NULL").text; }
-    else if (Abbreviates(t, "WRAPPED", 3) || Abbreviates(t, "WORD_WRAPPED", 3)) { f.wrapped = true; f.truncated = false; }
-    else if (Abbreviates(t, "TRUNCATED", 3)) { f.truncated = true; f.wrapped = false; }
+    else if (Abbreviates(t, "WRAPPED", 3) || Abbreviates(t, "WORD_WRAPPED", 3)) {
+        f.wrapped = true;
+        f.wordWrapped = Abbreviates(t, "WORD_WRAPPED", 3);
+        f.truncated = false;
+    } else if (Abbreviates(t, "TRUNCATED", 3)) { f.truncated = true; f.wrapped = f.wordWrapped = false; }
     else if (Abbreviates(t, "NEW_VALUE", 5)) SetNewValue(script, f.column, ValueOf(tokens, i, "NEW_VALUE").text);
     else if (Abbreviates(t, "OLD_VALUE", 5)) f.oldValue = ValueOf(tokens, i, "OLD_VALUE").text;
     else if (Abbreviates(t, "JUSTIFY", 3)) {
@@ -86,7 +89,7 @@ void ListColumn(TVxOracleScript& script, const std::string& column)
     if (f && f->hasNull) lines.push_back("NULL '" + f->nullText + "'");
     if (f && f->justify != ColumnFormat::Justify::Default)
         lines.push_back(std::string("JUSTIFY ") + (f->justify == ColumnFormat::Justify::Left ? "LEFT" : f->justify == ColumnFormat::Justify::Right ? "RIGHT" : "CENTER"));
-    if (f && f->wrapped) lines.push_back("WRAPPED");
+    if (f && f->wrapped) lines.push_back(f->wordWrapped ? "WORD_WRAPPED" : "WRAPPED");
     if (f && f->truncated) lines.push_back("TRUNCATED");
     if (!newValue.empty()) lines.push_back("NEW_VALUE " + newValue);
     if (f && !f->oldValue.empty()) lines.push_back("OLD_VALUE " + f->oldValue);

@@ -116,12 +116,13 @@ bool IsMalformed(const oracle::ConnectString& parts)
 
 // The CONNECT command as the user typed it, with its password replaced by asterisks, so that
 // it reaches neither the output nor the spool file. Of a malformed connect string everything
-// after its first "/" is hidden, whatever follows.
+// after its first "/" is hidden, whatever follows. Substitution references show as typed.
 std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::ConnectString& parts, bool malformed)
 {
-    const std::string source = command.SourceText();
-    const std::string text = command.TypedText();
+    const std::string source = command.ScriptSourceText();
     const MappedText mapped = NormalizeMapped(source);
+    const bool replaced = command.SourceText() != source;
+    const std::string text = replaced ? StripFinalSemicolon(mapped.text) : command.TypedText();
     const size_t blank = text.find(' ');
     if (blank != std::string::npos && mapped.text.compare(0, text.size(), text) == 0) {
         const size_t start = blank + 1;
@@ -133,7 +134,7 @@ std::string MaskedConnectSource(const TVxOracleCommand& command, const oracle::C
             return source;
         if (!malformed && split.passwordBegin != std::string::npos) {
             const size_t b = start + split.passwordBegin, e = start + split.passwordEnd;
-            if (text.compare(b, e - b, parts.password) == 0 && mapped.from[b] != kJoin && mapped.from[e - 1] != kJoin &&
+            if (text.compare(b, e - b, replaced ? split.password : parts.password) == 0 && mapped.from[b] != kJoin && mapped.from[e - 1] != kJoin &&
                 mapped.from[b] <= mapped.from[e - 1]) {
                 std::string masked = source;
                 masked.replace(mapped.from[b], mapped.from[e - 1] - mapped.from[b] + 1, "*****");

@@ -13,6 +13,7 @@ namespace {
 struct OptionArgs {
     const std::string& text;  // normalized command text
     std::string typedValue;   // the typed text after the option word, outer quotes removed
+    bool finalSemicolon = false;  // the line ended in ";", which the normalized text drops
     std::string word(int n) const { return ExtractWord(n, text, " "); }
 };
 
@@ -51,7 +52,8 @@ void SetMarkup(TVxOracleScript& s, const OptionArgs& a)
     for (int k = 5; !a.word(k).empty(); k += 2) {
         const std::string key = a.word(k);
         if (key.rfind("DELIM", 0) == 0) {
-            const std::string d = Unquoted(a.word(k + 1));
+            std::string d = Unquoted(a.word(k + 1));
+            if (d.empty() && a.finalSemicolon) d = ";";  // DELIMITER ; names the ";", ending no statement
             if (d.size() != 1)
                 throw ScriptError("DELIMITER должен быть одним символом");
             s.CsvDelimiter = d[0];
@@ -98,8 +100,18 @@ struct Option {
     [](TVxOracleScript& s, const OptionArgs& a) { s.field = Unquoted(a.typedValue); },           \
         [](const TVxOracleScript& s) { return Quoted(s.field); }
 
+// The widest fetch SQL*Plus allows.
+constexpr int kMaxArraySize = 5000;
+
 const Option kOptions[] = {
-    {"ARRAYSIZE", "ARRAY", TVX_NUMBER(ArraySize, 1, "ARRAYSIZE")},
+    {"ARRAYSIZE", "ARRAY",
+     [](TVxOracleScript& s, const OptionArgs& a) {
+         const int rows = Number(a.word(3), 1, "ARRAYSIZE");
+         if (rows > kMaxArraySize)
+             throw ScriptError("Значение ARRAYSIZE должно быть не больше " + std::to_string(kMaxArraySize));
+         s.ArraySize = rows;
+     },
+     [](const TVxOracleScript& s) { return std::to_string(s.ArraySize); }},
     {"COLSEP", "COLSEP", TVX_TEXT(ColSep)},
     {"DEFINE", "DEF", SetDefineOption,
      [](const TVxOracleScript& s) { return s.DefineOn ? Quoted(std::string(1, s.DefineChar)) : std::string("OFF"); }},
@@ -174,7 +186,8 @@ bool SetSqlplusOption(TVxOracleScript& script, const std::string& word)
     }
     const TVxOracleCommand& command = *script.CurrentCommand;
     const std::string text = command.Text();
-    o->set(script, OptionArgs{text, Unquoted(command.TypedFrom(3))});
+    const std::string source = TrimRight(command.SourceText());
+    o->set(script, OptionArgs{text, Unquoted(command.TypedFrom(3)), !source.empty() && source.back() == ';'});
     return true;
 }
 

@@ -16,7 +16,8 @@ struct ColumnFormat {
     std::string nullText;
     enum class Justify { Default, Left, Center, Right } justify = Justify::Default;
     bool truncated = false;  // TRUNCATED: long values are cut instead of wrapped
-    bool wrapped = false;    // WRAPPED
+    bool wrapped = false;    // WRAPPED or WORD_WRAPPED
+    bool wordWrapped = false;  // WORD_WRAPPED: long values break between words
     std::string oldValue;    // OLD_VALUE variable: the column's value in the first row printed
 };
 

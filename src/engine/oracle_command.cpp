@@ -43,8 +43,11 @@ void AccumulateNormalized(std::string& accumulated, std::string_view normalizedL
 
 std::string TVxOracleCommand::SourceText() const
 {
-    if (sourceOverride_)
-        return *sourceOverride_;
+    return sourceOverride_ ? *sourceOverride_ : ScriptSourceText();
+}
+
+std::string TVxOracleCommand::ScriptSourceText() const
+{
     std::string s;
     const ScriptLines& lines = owner_->SourceLines();
     for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {

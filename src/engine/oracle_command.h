@@ -46,9 +46,14 @@ public:
     TVxOracleScript* Script = nullptr;
     int Line = -1;  // 0-based index of the first line that contributed text
     unsigned char Status = csSucceeded;
+    // Ended by a "." line (or a blank line under SQLBLANKLINES OFF): echoed, not run, as SQL*Plus
+    // keeps such a statement in its buffer; a "/" line right after runs it.
+    bool Buffered = false;
 
     // The command's lines as they stand in the script, each followed by CR LF.
     std::string SourceText() const;
+    // The lines as the script has them, whatever SetSource gave (the text before substitution).
+    std::string ScriptSourceText() const;
     // The normalized text (comments removed, single spaces, a-z upper-cased) without its final semicolon.
     std::string NormalizedText() const;
     // The normalized text with letter case kept: what console commands take their values from

@@ -6,6 +6,7 @@
 #include "engine/autotrace.h"
 #include "engine/command_handlers.h"
 #include "engine/command_recognition.h"
+#include "engine/line_wrapping.h"
 #include "engine/script_file.h"
 #include "engine/script_host.h"
 #include "engine/substitution.h"
@@ -58,32 +59,55 @@ oracle::Session& TVxOracleScript::ConnectedSession()
 
 void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newParagraph, int size, unsigned styles)
 {
-    if (!TermOut) {
-        // Only the spool file sees it.
-        if (Spool) {
-            OutputDocument unseen;
-            try {
-                unseen.write(text, color, newParagraph, size, styles, &SpoolFile);
-            } catch (const std::exception&) {
-                Spool = false;
-            }
-        }
+    WriteFragment(text, text, color, newParagraph, size, styles);
+}
+
+void TVxOracleScript::WriteRowLine(const std::string& line, int color, unsigned styles)
+{
+    if (!TrimOut && !(TrimSpool && Spool)) {
+        WriteOutput(line, color, true, 10, styles);
         return;
     }
-    const size_t before = Output.size();
-    if (!Spool) {
-        Output.write(text, color, newParagraph, size, styles);
-    } else {
+    const std::string trimmed = TrimRight(line);
+    WriteFragment(TrimOut ? trimmed : line, TrimSpool ? trimmed : line, color, true, 10, styles);
+}
+
+// SQL*Plus hides output under TERMOUT OFF only while it runs a script file, never for commands
+// typed at its prompt.
+bool TVxOracleScript::OutputHidden() const { return !TermOut && (NestingLevel > 0 || RunsScriptFile); }
+
+void TVxOracleScript::WriteFragment(std::string_view shown, std::string_view spooled, int color, bool newParagraph,
+                                    int size, unsigned styles)
+{
+    const bool hidden = OutputHidden();
+    // The spool file gets its own copy when the screen does not see the fragment or sees it
+    // otherwise; else one write serves both.
+    const bool ownCopy = Spool && (hidden || spooled != shown);
+    std::string failure;
+    if (ownCopy) {
         try {
-            Output.write(text, color, newParagraph, size, styles, &SpoolFile);
+            spoolOnly_.write(spooled, color, newParagraph, size, styles, &SpoolFile);
         } catch (const std::exception& e) {
-            // A spool file that cannot be written must not take the run down or lose this
-            // line: spooling stops, the line is kept and the reason is shown.
             Spool = false;
-            Output.write(text, color, newParagraph, size, styles);
-            Output.write(std::string("Спулинг остановлен: ") + e.what(), clRed, true, 10, 0);
-            ++FailureCount;
+            failure = e.what();
         }
+        spoolOnly_.clear();
+    }
+    const size_t before = Output.size();
+    if (!hidden) {
+        try {
+            Output.write(shown, color, newParagraph, size, styles, Spool && !ownCopy ? &SpoolFile : nullptr);
+        } catch (const std::exception& e) {
+            // A spool file that cannot be written must not take the run down or lose this line.
+            Spool = false;
+            failure = e.what();
+            Output.write(shown, color, newParagraph, size, styles);
+        }
+    }
+    if (!failure.empty()) {
+        // Spooling stops and says why, even under TERMOUT OFF: nobody must believe it goes on.
+        Output.write(std::string("Спулинг остановлен: ") + failure, clRed, true, 10, 0);
+        ++FailureCount;
     }
     if (events_)
         for (size_t i = before; i < Output.size(); ++i) {
@@ -92,6 +116,15 @@ void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newPara
         }
     if (!KeepOutput)
         Output.clear();
+}
+
+void TVxOracleScript::WriteServerOutputLine(const std::string& line)
+{
+    const WrapMode mode = ServerOutputFormat == "TRUNCATED" ? WrapMode::Truncated
+                          : ServerOutputFormat == "WRAPPED" ? WrapMode::Wrapped
+                                                            : WrapMode::WordWrapped;
+    for (const std::string& piece : WrapText(line, LineSize, mode))
+        WriteLine(piece, clBlack);
 }
 
 void TVxOracleScript::WriteSpacer(int color)
@@ -187,6 +220,8 @@ void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
 {
     if (command.Kind != ckConnect && Echo)
         EchoCommand(command);
+    if (command.Buffered)
+        return;
     if (OnCommand) {
         bool handled = false;
         OnCommand(*this, handled);
@@ -282,8 +317,8 @@ void TVxOracleScript::ReportCommandError(const std::string& message)
 void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
 {
     // Console commands take substitution variables as SQL*Plus's do (a remark is only text;
-    // ACCEPT replaces its own prompt and default).
-    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept) {
+    // ACCEPT replaces its own prompt and default; EXECUTE's call is replaced once, as a statement).
+    if (IsConsoleKind(command.Kind) && command.Kind != ckRemark && command.Kind != ckAccept && command.Kind != ckExecute) {
         const std::string source = command.SourceText();
         const std::string replaced = ReplaceConsoleReferences(*this, source);
         if (replaced != source)

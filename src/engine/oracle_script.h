@@ -124,6 +124,9 @@ public:
     void WriteOutput(std::string_view text, int color, bool newParagraph, int size = 10, unsigned styles = 0);
     // A thin empty line: CR LF in 4-point black, without ending the paragraph.
     void WriteSpacer(int color = clBlack);
+    // A printed row (or heading) line: trailing blanks dropped on screen under TRIMOUT and in the
+    // spool file under TRIMSPOOL.
+    void WriteRowLine(const std::string& line, int color, unsigned styles);
     // A line of its own in 10-point plain type.
     void WriteLine(std::string_view text, int color) { WriteOutput(text, color, true, 10, 0); }
     void ClearOutput() { Output.clear(); }
@@ -143,6 +146,11 @@ public:
     std::string ScriptDirectory;
     // How deep this engine is nested in at-sign scripts (0 for the host's engine).
     int NestingLevel = 0;
+    // The host's script comes from a file (a console runner's script argument), not typed
+    // commands: SET TERMOUT OFF hides its output, as it does in at-sign scripts.
+    bool RunsScriptFile = false;
+    // SET TERMOUT OFF holds for what is running now.
+    bool OutputHidden() const;
     static constexpr int kMaxNestingLevel = 20;
 
     // --- Used by statement execution and the console commands ----------------------------
@@ -190,6 +198,13 @@ private:
     void MeasureRow(const oracle::Query& query, size_t recordNumber);
     std::string_view CellText(const oracle::DataSet& ds, size_t row, int column, const ColumnFormat* format,
                               std::string& scratch) const;
+    void LayOutColumn(RowLayout& layout, int column) const;
+    void WriteNewPage();
+    // A DBMS_OUTPUT line cut to LINESIZE as SERVEROUTPUT's FORMAT says.
+    void WriteServerOutputLine(const std::string& line);
+    // A fragment shown as `shown` and spooled as `spooled`.
+    void WriteFragment(std::string_view shown, std::string_view spooled, int color, bool newParagraph, int size,
+                       unsigned styles);
     void PrintHeadings(const RowLayout& layout, int color);
     bool PrintBody(const RowLayout& layout, int color, bool limited);
     bool PrintCsvRows(int color);
@@ -201,6 +216,7 @@ private:
     std::unique_ptr<oracle::Query> query_;
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
+    OutputDocument spoolOnly_;  // what goes to the spool file alone, cleared after each write
     std::unique_ptr<AutoTraceSession> trace_;
     ScriptEvents* events_ = nullptr;
     int commandIndex_ = 0;  // of CurrentCommand

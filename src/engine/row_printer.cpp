@@ -2,6 +2,7 @@
 // underline, the row cap, and wrapping of long values.
 #include <algorithm>
 
+#include "engine/line_wrapping.h"
 #include "engine/number_model.h"
 #include "engine/oracle_script.h"
 #include "engine/script_host.h"
@@ -59,14 +60,16 @@ void TVxOracleScript::MeasureRow(const oracle::Query& query, size_t recordNumber
 }
 
 // How the printed columns are laid out: which are printed (NOPRINT ones are not), their widths,
-// heading lines and value rules.
+// heading lines and value rules, and where a row wider than LINESIZE goes on on a new line.
 struct RowLayout {
     std::vector<int> columns;
     std::vector<int> widths;
     std::vector<std::vector<std::string>> headings;
     std::vector<const ColumnFormat*> formats;
     std::vector<bool> wraps;
-    size_t headingLines = 1;
+    std::vector<bool> numeric;         // NUMWIDTH's columns: values on the right, '#' when too long
+    std::vector<size_t> lineStarts{0};  // the first column of each printed line
+    size_t partEnd(size_t part) const { return part + 1 < lineStarts.size() ? lineStarts[part + 1] : columns.size(); }
 };
 
 namespace {
@@ -93,6 +96,42 @@ std::string justified(const std::string& label, int width, ColumnFormat::Justify
     return PadRight(label, width);
 }
 
+// Columns go on on a new line where the next one would pass `lineSize` (0: one line).
+void splitIntoLines(RowLayout& layout, int lineSize, size_t separator)
+{
+    layout.lineStarts.assign(1, 0);
+    size_t used = 0;
+    for (size_t i = 0; i < layout.widths.size(); ++i) {
+        const size_t w = static_cast<size_t>(std::max(layout.widths[i], 0));
+        const bool first = i == layout.lineStarts.back();
+        if (lineSize > 0 && !first && used + separator + w > static_cast<size_t>(lineSize)) {
+            layout.lineStarts.push_back(i);
+            used = w;
+        } else {
+            used += (first ? 0 : separator) + w;
+        }
+    }
+}
+
+// A NUMBER under NUMWIDTH: on the right of its column, or '#'s when it does not fit.
+std::string fittedNumber(std::string_view text, int width)
+{
+    const int length = static_cast<int>(charLength(text));
+    if (length > width) return std::string(static_cast<size_t>(width), '#');
+    return std::string(static_cast<size_t>(width - length), ' ').append(text);
+}
+
+// The lines of a cell whose column wraps values longer than its width.
+std::vector<std::string> cellPieces(std::string_view cell, int w, const ColumnFormat* f)
+{
+    if (f && f->wrapped) return WrapText(cell, w, f->wordWrapped ? WrapMode::WordWrapped : WrapMode::Wrapped);
+    // SET WRAP ON counts pieces of the padded value (a line of blanks after a short one).
+    std::vector<std::string> pieces(static_cast<size_t>(CountSegments(InsertBreaks(PadRight(cell, w), w), "\t")));
+    const std::string broken = InsertBreaks(cell, w);
+    for (size_t k = 0; k < pieces.size(); ++k) pieces[k] = ExtractWord(static_cast<int>(k + 1), broken, "\t");
+    return pieces;
+}
+
 // Walks the rows a listing prints: at most `maxRows` when `limited` (a SELECT), each given to
 // `print` by its index; false when Stop ended the walk.
 template <class Stopped, class Print>
@@ -106,13 +145,6 @@ bool forEachPrintedRow(oracle::DataSet& ds, bool limited, long long maxRows, Sto
         print(ds.recNo() - 1);
     }
     return true;
-}
-
-void writeLine(TVxOracleScript& s, std::string& line, int color, unsigned styles)
-{
-    if (s.TrimOut || (s.TrimSpool && s.Spool))
-        line = TrimRight(line);
-    s.WriteOutput(line, color, true, 10, styles);
 }
 
 std::string csvField(std::string_view v, bool quote, char delimiter)
@@ -145,47 +177,57 @@ std::string_view TVxOracleScript::CellText(const oracle::DataSet& ds, size_t row
     return text;
 }
 
+// One printed column: its width from the values measured, its model, NULL's text and heading,
+// cut to the column-width cap and to LINESIZE.
+void TVxOracleScript::LayOutColumn(RowLayout& layout, int c) const
+{
+    const oracle::ColumnInfo& field = dataSet_->field(c);
+    const ColumnFormat* f = ColumnFormats.empty() ? nullptr : FindColumnFormat(ColumnFormats, field.name);
+    if (f && f->noPrint)
+        return;
+    int w = c < static_cast<int>(measuredWidths_.size()) ? measuredWidths_[c] : 0;
+    std::vector<std::string> labels = headingLines(field, f);
+    const int fixed = f ? CharModelWidth(f->format) : 0;
+    const std::string& model = f && !f->format.empty() ? f->format : NumFormat;
+    const bool number = field.kind == oracle::DataKind::Number;
+    const bool numeric = number && NumWidth > 0 && fixed == 0 && !IsNumberModel(model);
+    if (number && IsNumberModel(model)) w = NumberModelWidth(model);
+    if (numeric) w = NumWidth;
+    const std::string& nullText = f && f->hasNull ? f->nullText : NullText;
+    w = std::max(w, static_cast<int>(Utf8Length(nullText)));
+    if (fixed > 0) w = fixed;
+    for (std::string& label : labels) {
+        if (fixed == 0) w = std::max(w, static_cast<int>(Utf8Length(label)));
+    }
+    if (ColumnWidthCap < w) w = ColumnWidthCap;
+    if (LineSize > 0) w = std::min(w, LineSize);
+    for (std::string& label : labels)
+        if (static_cast<int>(Utf8Length(label)) > w) label = Utf8Left(label, static_cast<size_t>(std::max(w, 0)));
+    // A LOB column is as wide as the driver says, but never narrower than its heading.
+    if (field.isLob() && fixed == 0)
+        w = std::min(std::max(field.displayWidth, static_cast<int>(Utf8Length(labels[0]))), std::max(LongWidth, static_cast<int>(Utf8Length(labels[0]))));
+    layout.columns.push_back(c);
+    layout.widths.push_back(w);
+    layout.headings.push_back(std::move(labels));
+    layout.formats.push_back(f);
+    layout.wraps.push_back(f ? (f->wrapped || (Wrap && !f->truncated)) : Wrap);
+    layout.numeric.push_back(numeric);
+}
+
 bool TVxOracleScript::PrintRows()
 {
     oracle::DataSet& ds = *dataSet_;
     const int color = CurrentCommand && IsConsoleKind(CurrentCommand->Kind) ? clNavy : clBlack;
     if (MarkupCsv)
         return PrintCsvRows(color);
-    const int cap = ColumnWidthCap;
     const bool limited = CurrentCommand && CurrentCommand->Kind == ckSelect;
 
     RowLayout layout;
-    for (int c = 0; c < ds.fieldCount(); ++c) {
-        const oracle::ColumnInfo& field = ds.field(c);
-        const ColumnFormat* f = ColumnFormats.empty() ? nullptr : FindColumnFormat(ColumnFormats, field.name);
-        if (f && f->noPrint)
-            continue;
-        int w = c < static_cast<int>(measuredWidths_.size()) ? measuredWidths_[c] : 0;
-        std::vector<std::string> labels = headingLines(field, f);
-        const int fixed = f ? CharModelWidth(f->format) : 0;
-        const std::string& model = f && !f->format.empty() ? f->format : NumFormat;
-        if (field.kind == oracle::DataKind::Number && IsNumberModel(model)) w = NumberModelWidth(model);
-        const std::string& nullText = f && f->hasNull ? f->nullText : NullText;
-        w = std::max(w, static_cast<int>(Utf8Length(nullText)));
-        if (fixed > 0) w = fixed;
-        for (std::string& label : labels) {
-            if (fixed == 0) w = std::max(w, static_cast<int>(Utf8Length(label)));
-        }
-        if (cap < w) w = cap;
-        for (std::string& label : labels)
-            if (static_cast<int>(Utf8Length(label)) > w) label = Utf8Left(label, static_cast<size_t>(std::max(w, 0)));
-        // A LOB column is as wide as the driver says, but never narrower than its heading.
-        if (field.isLob() && fixed == 0)
-            w = std::min(std::max(field.displayWidth, static_cast<int>(Utf8Length(labels[0]))), std::max(LongWidth, static_cast<int>(Utf8Length(labels[0]))));
-        layout.columns.push_back(c);
-        layout.widths.push_back(w);
-        layout.headingLines = std::max(layout.headingLines, labels.size());
-        layout.headings.push_back(std::move(labels));
-        layout.formats.push_back(f);
-        layout.wraps.push_back(f ? (f->wrapped || (Wrap && !f->truncated)) : Wrap);
-    }
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        LayOutColumn(layout, c);
+    splitIntoLines(layout, LineSize, Utf8Length(ColSep));
 
-    WriteSpacer();
+    WriteNewPage();
     if (layout.columns.empty() && ds.fieldCount() > 0)
         return true;  // every column NOPRINT: nothing to show
     if (Heading && PageSize != 0)
@@ -193,26 +235,45 @@ bool TVxOracleScript::PrintRows()
     return PrintBody(layout, color, limited);
 }
 
+// SET NEWPAGE: the empty lines before a listing's headings; 0 is a form feed, NONE nothing.
+void TVxOracleScript::WriteNewPage()
+{
+    if (NewPage < 0)
+        return;
+    if (NewPage == 0) {
+        WriteOutput("\f", clBlack, true, 10, 0);
+        return;
+    }
+    WriteSpacer();
+    for (int k = 1; k < NewPage; ++k)
+        WriteOutput("", clBlack, true, 10, 0);
+}
+
 void TVxOracleScript::PrintHeadings(const RowLayout& layout, int color)
 {
-    const size_t n = layout.columns.size();
-    for (size_t k = 0; k < layout.headingLines; ++k) {
-        std::string line;
-        for (size_t i = 0; i < n; ++i) {
-            if (i > 0) line += ColSep;
-            const auto& labels = layout.headings[i];
-            const ColumnFormat* f = layout.formats[i];
-            const std::string label = k < labels.size() ? labels[k] : std::string();
-            line += justified(label, layout.widths[i], f ? f->justify : ColumnFormat::Justify::Default);
+    for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
+        const size_t from = layout.lineStarts[part], to = layout.partEnd(part);
+        size_t lines = 1;
+        for (size_t i = from; i < to; ++i) lines = std::max(lines, layout.headings[i].size());
+        for (size_t k = 0; k < lines; ++k) {
+            std::string line;
+            for (size_t i = from; i < to; ++i) {
+                if (i > from) line += ColSep;
+                const auto& labels = layout.headings[i];
+                const ColumnFormat* f = layout.formats[i];
+                ColumnFormat::Justify j = f ? f->justify : ColumnFormat::Justify::Default;
+                if (j == ColumnFormat::Justify::Default && layout.numeric[i]) j = ColumnFormat::Justify::Right;
+                line += justified(k < labels.size() ? labels[k] : std::string(), layout.widths[i], j);
+            }
+            WriteRowLine(line, color, fsBold);
         }
-        writeLine(*this, line, color, fsBold);
+        std::string underline;
+        for (size_t i = from; i < to; ++i) {
+            if (i > from) underline += ColSep;
+            underline.append(static_cast<size_t>(std::max(layout.widths[i], 0)), '-');
+        }
+        WriteRowLine(underline, color, fsBold);
     }
-    std::string underline;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) underline += ColSep;
-        underline.append(static_cast<size_t>(std::max(layout.widths[i], 0)), '-');
-    }
-    writeLine(*this, underline, color, fsBold);
 }
 
 bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited)
@@ -222,31 +283,32 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
     std::string line;
     std::vector<std::string> scratch(n);
     std::vector<std::string_view> cells(n);
-    std::vector<int> pieces(n);
+    std::vector<std::vector<std::string>> pieces(n);  // of the cells that wrap
+    const auto lineOf = [&](size_t i, size_t k) {
+        if (!pieces[i].empty()) return k < pieces[i].size() ? std::string_view(pieces[i][k]) : std::string_view();
+        return k == 0 ? cells[i] : std::string_view();
+    };
     return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
-        int lineCount = 1;
         for (size_t i = 0; i < n; ++i) {
-            cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
             const int w = layout.widths[i];
-            pieces[i] = !layout.wraps[i] || w <= 0 ? 1
-                        // COLUMN ... WRAPPED: one line per chunk of the width.
-                        : layout.formats[i] && layout.formats[i]->wrapped
-                            ? std::max<int>(1, static_cast<int>((charLength(cells[i]) + w - 1) / w))
-                            // SET WRAP ON counts pieces of the padded value (a line of blanks after a short one).
-                            : CountSegments(InsertBreaks(PadRight(cells[i], w), w), "\t");
-            lineCount = std::max(lineCount, pieces[i]);
+            cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
+            if (layout.numeric[i] && !ds.rows().isNull(row, layout.columns[i]))
+                cells[i] = scratch[i] = fittedNumber(cells[i], w);
+            pieces[i].clear();
+            if (layout.wraps[i] && w > 0) pieces[i] = cellPieces(cells[i], w, layout.formats[i]);
         }
-        for (int k = 1; k <= lineCount; ++k) {
-            line.clear();
-            for (size_t i = 0; i < n; ++i) {
-                if (i > 0) line += ColSep;
-                const int w = layout.widths[i];
-                if (lineCount == 1 || !layout.wraps[i] || w <= 0)
-                    appendCell(line, k == 1 ? cells[i] : std::string_view(), w);
-                else
-                    appendCell(line, pieces[i] < k ? std::string() : ExtractWord(k, InsertBreaks(cells[i], w), "\t"), w);
+        for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
+            const size_t from = layout.lineStarts[part], to = layout.partEnd(part);
+            size_t lineCount = 1;
+            for (size_t i = from; i < to; ++i) lineCount = std::max(lineCount, pieces[i].size());
+            for (size_t k = 0; k < lineCount; ++k) {
+                line.clear();
+                for (size_t i = from; i < to; ++i) {
+                    if (i > from) line += ColSep;
+                    appendCell(line, lineOf(i, k), layout.widths[i]);
+                }
+                WriteRowLine(line, color, 0);
             }
-            writeLine(*this, line, color, 0);
         }
     });
 }

@@ -10,7 +10,9 @@ namespace tvx {
 // script started by another shares them.
 struct SqlplusSettings {
     int PageSize = 14;           // 0: rows without headings
-    int LineSize = 80;
+    // LINESIZE and NUMWIDTH are 0 until a script sets them: rows then keep this program's own
+    // layout (as wide as their columns, numbers as wide as measured) rather than SQL*Plus's.
+    int LineSize = 0;            // a row wider than this goes on on further lines
     int FeedbackRows = 1;        // FEEDBACK n: a query's row message from n rows on
     bool Verify = false;         // old and new lines of a statement that substitution changed
     bool DefineOn = true;        // DEFINE OFF: no substitution at all
@@ -20,13 +22,13 @@ struct SqlplusSettings {
     bool TrimSpool = false;      // no trailing blanks on spooled rows
     std::string ColSep = " ";    // between printed columns
     std::string NullText;        // how NULL prints
-    int NumWidth = 10;
+    int NumWidth = 0;            // width of a NUMBER column without a model
     std::string NumFormat;       // the default number model
     int LongWidth = 80;          // LONG n: characters of a LONG or CLOB value printed
     bool SqlBlankLines = true;
     bool Tab = true;
     int ArraySize = 15;
-    int NewPage = 1;
+    int NewPage = 1;             // empty lines before a listing's headings; 0 a form feed, -1 NONE
     std::string ServerOutputFormat = "WORD_WRAPPED";
     bool MarkupCsv = false;      // rows as CSV
     char CsvDelimiter = ',';

@@ -10,7 +10,10 @@ namespace tvx {
 
 class CommandSplitter {
 public:
-    explicit CommandSplitter(TVxOracleCommands& commands) : commands_(commands), lines_(commands.SourceLines()) {}
+    CommandSplitter(TVxOracleCommands& commands, bool sqlBlankLines)
+        : commands_(commands), lines_(commands.SourceLines()), sqlBlankLines_(sqlBlankLines)
+    {
+    }
 
     void run()
     {
@@ -27,7 +30,21 @@ private:
         const ScanState before = scan_;
         const std::string normalized = NormalizeLine(lines_[i], scan_);
         if (normalized == "/" && !before.inText()) {
+            if (n_.empty() && buffered_) {
+                commands_[commands_.Count() - 1].Buffered = false;  // "/" runs what the buffer holds
+                buffered_ = false;
+                haveSource_ = false;
+                return;
+            }
             finish(i == 0 ? 0 : i - 1);  // the "/" line is no part of the command
+            return;
+        }
+        // A "." line, or a blank line under SQLBLANKLINES OFF, ends a statement without running it.
+        const bool blank = !sqlBlankLines_ && pending_ == Pending::Sql && Trim(lines_[i]).empty();
+        if (!before.inText() && !n_.empty() && (blank || (normalized == "." && pending_ != Pending::Console))) {
+            finish(i - 1);
+            commands_[commands_.Count() - 1].Buffered = true;
+            buffered_ = true;
             return;
         }
         if (normalized == ";" && n_.empty()) {
@@ -106,6 +123,8 @@ private:
             c.Kind = kind_;
             c.ObjectName = CommandObjectName(n_, kind_, namePosition_);
             c.namePosition_ = static_cast<uint8_t>(namePosition_);
+            buffered_ = false;
+            if (kind_ == ckSet) noteSqlBlankLines();
         }
         n_.clear();
         w1_.clear();
@@ -116,8 +135,19 @@ private:
         haveSource_ = false;
     }
 
+    // SET SQLBLANKLINES changes how the lines after it are cut.
+    void noteSqlBlankLines()
+    {
+        const std::string value = StripFinalSemicolon(ExtractWord(3, n_, " "));
+        if (w2_.size() >= 5 && std::string_view("SQLBLANKLINES").substr(0, w2_.size()) == w2_ &&
+            (value == "ON" || value == "OFF"))
+            sqlBlankLines_ = value == "ON";
+    }
+
     TVxOracleCommands& commands_;
     const ScriptLines& lines_;
+    bool sqlBlankLines_;
+    bool buffered_ = false;  // the last command cut was left in the buffer, not run
     ScanState scan_;
     Pending pending_ = Pending::Nothing;
     std::string n_;         // the normalized text of the pending command
@@ -132,7 +162,7 @@ void TVxOracleScript::Parse()
 {
     Commands.Clear();
     Commands.SetSourceLines(Lines);
-    CommandSplitter(Commands).run();
+    CommandSplitter(Commands, SqlBlankLines).run();
 }
 
 }  // namespace tvx

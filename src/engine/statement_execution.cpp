@@ -95,10 +95,12 @@ bool TVxOracleScript::RunServerCall(oracle::Query& target, bool select)
     try {
         if (StopRequested())
             throw oracle::OracleError::cancelled();
-        if (select)
+        if (select) {
+            target.setFetchSize(static_cast<size_t>(ArraySize));
             target.open();
-        else
+        } else {
             target.execute();
+        }
         return true;
     } catch (const oracle::OracleError& e) {
         ReportOracleError(target, e);
@@ -183,7 +185,7 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
             WriteSpacer();
             std::string line;
             while (session_->getDbmsOutputLine(line))
-                WriteLine(line, clBlack);
+                WriteServerOutputLine(line);
         }
         command.Status = csSucceeded;
         WriteSpacer();
@@ -293,6 +295,7 @@ size_t TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<
         measuredWidths_.clear();
         if (StopRequested())
             throw oracle::OracleError::cancelled();
+        ds.setFetchSize(static_cast<size_t>(ArraySize));
         ds.open();
         if (!PrintRows())
             throw oracle::OracleError::cancelled();

@@ -9,8 +9,6 @@
 namespace tvx::oracle {
 namespace {
 
-constexpr size_t kFetchBatch = 1000;
-
 std::string normalizeName(const std::string& name)
 {
     std::string n = name;
@@ -226,7 +224,7 @@ void Query::fetchAll()
     bool go = true;
     while (go) {
         const size_t before = rows_.rowCount();
-        const size_t got = statement_->fetch(rows_, kFetchBatch);
+        const size_t got = statement_->fetch(rows_, fetchSize_);
         if (got == 0)
             break;
         size_t taken = got;

@@ -78,6 +78,9 @@ public:
     size_t recordCount() const { return rows_.rowCount(); }
     // Rows fetched past this many are counted but not kept (the callback still sees each).
     void setRowLimit(size_t rows) { rowLimit_ = rows; }
+    // Rows asked of the server in one fetch call (the console's ARRAYSIZE); 0 or less: 1.
+    void setFetchSize(size_t rows) { fetchSize_ = rows ? rows : 1; }
+    size_t fetchSize() const { return fetchSize_; }
     // 1-based number of the current record; 0 when there are none.
     size_t recNo() const { return recordCount() == 0 ? 0 : current_ + 1; }
     bool eof() const { return eof_; }
@@ -101,6 +104,7 @@ private:
     StatementResult result_;
     RowStore rows_;
     size_t rowLimit_ = SIZE_MAX;
+    size_t fetchSize_ = 1000;
     size_t current_ = 0;
     bool eof_ = true;
     bool active_ = false;

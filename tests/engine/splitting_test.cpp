@@ -178,5 +178,24 @@ TEST(ScriptStyles, UnitHeaderWordsFoundAcrossBlankAndCommentLines)
     EXPECT_EQ(s.Commands[0].NormalizedText(), "CREATE OR REPLACE PROCEDURE P IS BEGIN NULL; END");
 }
 
+// A "." line, or a blank line after SET SQLBLANKLINES OFF, leaves a statement in the buffer
+// (cut, not run); a "/" right after runs it.
+TEST(Buffer, DotAndBlankLinesEndStatementsWithoutRunningThem)
+{
+    TVxOracleScript s;
+    s.Lines.setText("select 1 from dual\n.\nselect 2 from dual\n.\n/\nbegin\n  null;\n.\n"
+                    "set sqlbl off\nselect 3\n\nfrom dual;\nset sqlblanklines on\nselect 4\n\nfrom dual;\n");
+    s.Parse();
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"select 1 from dual", true}, {"select 2 from dual", false}, {"begin\r\n  null;\r\n", true},
+        {"SET SQLBL OFF", false},           {"select 3", true},                {"FROM DUAL", false},
+        {"SET SQLBLANKLINES ON", false},    {"select 4\r\n\r\nfrom dual", false}};
+    ASSERT_EQ(s.Commands.Count(), static_cast<int>(expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(s.Commands[static_cast<int>(k)].Text(), expected[k].first) << k;
+        EXPECT_EQ(s.Commands[static_cast<int>(k)].Buffered, expected[k].second) << k;
+    }
+}
+
 }  // namespace
 }  // namespace tvx

@@ -42,3 +42,9 @@ select count(*) from notes;
 drop table notes;
 drop function twice;
 drop procedure add_note;
+-- National literals: N'...' and NQ'...' hold text as their plain forms do.
+select n'abc' plain, nq'[it's; /* no comment */]' quoted from dual;
+set serveroutput on
+begin dbms_output.put_line(Nq'{in a block's text}'); end;
+/
+set serveroutput off

@@ -28,6 +28,10 @@ set markup csv on
 select id, name, bonus from staff order by id;
 set markup csv on delimiter ; quote off
 select id, name from staff order by id;
+-- A ";" at the end of the line is the delimiter, not the end of a statement.
+set markup csv on delimiter |
+set markup csv on delimiter ;
+select id, name from staff where id = 1;
 set markup csv off
 -- DEFINE OFF stops substitution; DEFINE c makes c start a reference; VERIFY lists what changed.
 define who = Ann

@@ -10,3 +10,9 @@ rem a remark keeps &schema as it is
 -- CONNECT takes its password and database from definitions; its password stays masked.
 connect golden/&pw@&db
 select user from dual;
+-- EXECUTE's call is replaced once: a value holding "&" is not replaced again.
+define v = a&tail
+define tail = WRONG
+set serveroutput on
+execute dbms_output.put_line('&v')
+set serveroutput off

@@ -76,6 +76,10 @@ TokenList tokenize(std::string_view s)
         }
         Token t;
         t.begin = i;
+        // N'...' and NQ'...' are national literals: the text is what the quotes hold.
+        if ((c == 'n' || c == 'N') && i + 1 < n &&
+            (s[i + 1] == '\'' || ((s[i + 1] == 'q' || s[i + 1] == 'Q') && i + 2 < n && s[i + 2] == '\'')))
+            c = static_cast<unsigned char>(s[++i]);
         if ((c == 'q' || c == 'Q') && i + 2 < n && s[i + 1] == '\'') {
             // q'[...]' quoting
             char open = s[i + 2], close = open;

@@ -1,0 +1,20 @@
+-- Statements left in the buffer: a "." line ends one without running it, "/" runs it;
+-- SQLBLANKLINES OFF makes a blank line end a statement the same way.
+set timing off
+select 'kept' from dual
+.
+select 'run after all' from dual
+.
+/
+begin
+  dbms_output.put_line('never');
+.
+set sqlblanklines off
+select 'cut'
+
+from dual;
+select 'whole' from dual;
+set sqlbl on
+select 'joined'
+
+from dual;
