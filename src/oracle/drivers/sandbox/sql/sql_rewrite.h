@@ -110,6 +110,9 @@ void rewritePivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::str
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 
+// INTERVAL literals, the INTERVAL column types, and RANGE windows whose offsets are intervals.
+void rewriteIntervals(Rewrite& r);
+
 // TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
 void rewriteTrimAndCast(Rewrite& r);
 

@@ -93,13 +93,6 @@ const std::vector<Unsupported>& unsupportedConstructs()
         {"UNPIVOT", "INCLUDE", "UNPIVOT"},
         {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
         {"MODEL", "(", "MODEL"},
-        {"INTERVAL", "'", "an INTERVAL literal"},
-        {"INTERVAL", "YEAR", "the type INTERVAL YEAR TO MONTH"},
-        {"INTERVAL", "DAY", "the type INTERVAL DAY TO SECOND"},
-        {"NUMTOYMINTERVAL", "(", "NUMTOYMINTERVAL"},
-        {"NUMTODSINTERVAL", "(", "NUMTODSINTERVAL"},
-        {"TO_YMINTERVAL", "(", "TO_YMINTERVAL"},
-        {"TO_DSINTERVAL", "(", "TO_DSINTERVAL"},
         {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
         {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
         {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
@@ -160,6 +153,8 @@ public:
             {"MERGE and INSERT ALL scripts", Phase::Statement, {"MERGE", "ALL", "FIRST"},
              [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
             {"EXTRACT", Phase::Names, {"EXTRACT"}, [](T& t) { rewriteExtract(t.rw_); }},
+            // before the implicit conversions and DATE 'x', which read the literals it makes
+            {"INTERVAL", Phase::Names, {"INTERVAL", "RANGE"}, [](T& t) { rewriteIntervals(t.rw_); }},
             {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
