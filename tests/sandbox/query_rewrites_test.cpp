@@ -52,11 +52,35 @@ TEST_F(RewritesTest, RowLimiting)
         {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 2 ROWS ONLY", "2,3"},
         {"SELECT a FROM n ORDER BY a OFFSET 3 ROWS", "-"},
         {"SELECT a FROM n ORDER BY a FETCH FIRST (1 + 1) ROWS ONLY", "1,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 50 PERCENT ROWS ONLY", "1,2"},
+        {"SELECT a FROM n ORDER BY a DESC FETCH FIRST 1 PERCENT ROWS ONLY", "-"},
+        {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 34 PERCENT ROWS ONLY", "2,3"},
     };
     for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
-    EXPECT_EQ(error("SELECT a FROM n FETCH FIRST 10 PERCENT ROWS ONLY").code(), 3001);
     std::vector<BindVariable> binds = {bind("n", Value::text("3"), otInteger)};
     EXPECT_EQ(run("SELECT a FROM n ORDER BY a FETCH FIRST :n ROWS ONLY", binds).rows.size(), 3u);
+}
+
+TEST_F(RewritesTest, RowLimitingWithTies)
+{
+    run("INSERT INTO n VALUES (2, 'w')");
+    struct Case {
+        const char* sql;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 3 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 4 ROWS WITH TIES", "1,2,2,3"},
+        {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 1 ROW WITH TIES", "2,2"},
+        {"SELECT a AS x FROM n ORDER BY x FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a + 0 FROM n ORDER BY 1 FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a DESC FETCH FIRST 1 ROW WITH TIES", "-"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 40 PERCENT ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n WHERE b > 'w' ORDER BY a FETCH FIRST 1 ROW WITH TIES", "1"},
+        {"SELECT b FROM n ORDER BY a, b FETCH FIRST 2 ROWS WITH TIES", "x,w"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
 }
 
 TEST_F(RewritesTest, IdentityColumns)

@@ -151,6 +151,7 @@ TokenBuilder& TokenBuilder::sql(const std::string& text)
         case TokenKind::QuotedName: toks.push_back({t.kind, "", "\"" + t.text + "\"", origin_, origin_}); break;
         case TokenKind::String: toks.push_back({t.kind, "", text.substr(t.begin, t.end - t.begin), origin_, origin_}); break;
         case TokenKind::Symbol: toks.push_back({t.kind, t.text, t.text, origin_, origin_}); break;
+        case TokenKind::Bind: toks.push_back({t.kind, "", ":" + t.text, origin_, origin_}); break;
         case TokenKind::End: break;
         default: toks.push_back({t.kind, "", t.text, origin_, origin_}); break;
         }
