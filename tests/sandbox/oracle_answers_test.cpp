@@ -151,6 +151,27 @@ TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
     EXPECT_EQ(table("SELECT * FROM depts PIVOT (count(*) FOR title IN ('Sales' AS s, 'Lab' AS l)) ORDER BY dept"), "10 1 0;20 0 1;30 0 0");
 }
 
+TEST_F(OracleAnswersTest, UnpivotTurnsColumnsIntoRows)
+{
+    run("CREATE TABLE quarters (yr NUMBER, q1 NUMBER, q2 NUMBER, q3 NUMBER, q4 NUMBER)");
+    run("INSERT INTO quarters VALUES (2023, 10, NULL, 30, 40)");
+    run("INSERT INTO quarters VALUES (2024, NULL, NULL, NULL, NULL)");
+    const QueryCase cases[] = {
+        {"SELECT * FROM quarters UNPIVOT (amt FOR qtr IN (q1 AS 'Q1', q2 AS 'Q2', q3 AS 'Q3')) ORDER BY yr, qtr", "2023 40 Q1 10;2023 40 Q3 30"},
+        {"SELECT yr, qtr, amt FROM quarters UNPIVOT INCLUDE NULLS (amt FOR qtr IN (q1, q2)) ORDER BY yr, qtr",
+         "2023 Q1 10;2023 Q2 -;2024 Q1 -;2024 Q2 -"},
+        {"SELECT * FROM quarters UNPIVOT EXCLUDE NULLS ((a, b) FOR half IN ((q1, q2) AS 'H1', (q3, q4) AS 'H2')) ORDER BY half",
+         "2023 H1 10 -;2023 H2 30 40"},
+        {"SELECT * FROM (SELECT yr, q1, q2 FROM quarters) q UNPIVOT (amt FOR (half, n) IN (q1 AS ('H1', 1), q2 AS ('H1', 2)))",
+         "2023 H1 1 10"},
+        {"SELECT sum(amt) FROM quarters UNPIVOT (amt FOR qtr IN (q1, q2, q3, q4))", "80"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT * FROM quarters UNPIVOT (amt FOR qtr IN (q1, q2, q3))"),
+              (std::vector<std::string>{"YR", "Q4", "QTR", "AMT"}));
+    EXPECT_EQ(error("SELECT * FROM quarters UNPIVOT (amt FOR qtr IN ((q1, q2)))").code(), 904);
+}
+
 TEST_F(OracleAnswersTest, BytesOfValues)
 {
     const QueryCase cases[] = {

@@ -107,6 +107,9 @@ void rewriteIgnoreNulls(Rewrite& r);
 // src PIVOT (aggregates FOR column IN (values)): a grouped subquery of CASE aggregates.
 void rewritePivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::string& currentUser);
 
+// src UNPIVOT [INCLUDE | EXCLUDE NULLS] (measures FOR pivots IN (columns [AS literals], ...)).
+void rewriteUnpivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::string& currentUser);
+
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 

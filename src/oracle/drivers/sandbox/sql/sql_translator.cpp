@@ -89,9 +89,6 @@ const std::vector<Unsupported>& unsupportedConstructs()
 {
     static const std::vector<Unsupported> rules = {
         {"PIVOT", "XML", "PIVOT XML"},
-        {"UNPIVOT", "(", "UNPIVOT"},
-        {"UNPIVOT", "INCLUDE", "UNPIVOT"},
-        {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
         {"MODEL", "(", "MODEL"},
         {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
         {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
@@ -160,6 +157,7 @@ public:
             // any name may be a synonym: the INSERT fast path looks each one up
             {"synonyms", Phase::Names, {}, [](T& t) { t.rewriteSynonymNames(); }},
             {"PIVOT", Phase::Names, {"PIVOT"}, [](T& t) { rewritePivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
+            {"UNPIVOT", Phase::Names, {"UNPIVOT"}, [](T& t) { rewriteUnpivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
             // a column meets a literal only in a condition or a query
             {"implicit conversions", Phase::Names, {"WHERE", "HAVING", "ON", "WHEN", "SELECT", "SET"},
              [](T& t) { rewriteImplicitConversions(t.rw_, t.options_.columnType, t.options_.currentUser); }},
