@@ -136,6 +136,26 @@ TEST_F(OracleAnswersTest, IgnoreNullsSkipsThem)
               "4 20 -;5 20 20;6 10 -");
 }
 
+TEST_F(OracleAnswersTest, NthValueCountsFromEitherEnd)
+{
+    const std::string all = " OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) FROM staff ORDER BY id FETCH FIRST 1 ROW ONLY";
+    const struct {
+        std::string sql;
+        const char* want;
+    } cases[] = {
+        {"SELECT nth_value(dept, 2)" + all, "20"},
+        {"SELECT nth_value(dept, 2) FROM FIRST RESPECT NULLS" + all, "20"},
+        {"SELECT nth_value(dept, 2) FROM LAST" + all, "-"},
+        {"SELECT nth_value(dept, 2) FROM LAST IGNORE NULLS" + all, "20"},
+        {"SELECT nth_value(dept, 5) IGNORE NULLS" + all, "10"},
+        {"SELECT nth_value(dept, 5) FROM FIRST" + all, "-"},
+        {"SELECT nth_value(dept, 2) FROM LAST OVER (ORDER BY id) FROM staff ORDER BY id", "-;10;20;10;20;-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT nth_value(dept, 2) FROM LAST OVER (ORDER BY id) FROM staff"),
+              (std::vector<std::string>{"NTH_VALUE(DEPT,2)FROMLASTOVER(ORDERBYID)"}));
+}
+
 TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
 {
     const QueryCase cases[] = {
@@ -187,7 +207,6 @@ TEST_F(OracleAnswersTest, BytesOfValues)
 TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
     for (const char* sql : {"SELECT * FROM staff PIVOT XML (sum(pay) FOR dept IN (ANY))",
-                            "SELECT nth_value(pay, 2) IGNORE NULLS OVER (ORDER BY id) FROM staff",
                             "SELECT * FROM staff MATCH_RECOGNIZE (ORDER BY id PATTERN (a) DEFINE a AS pay > 0)",
                             "SELECT id FROM staff UNION SELECT dept FROM depts ORDER BY 1 FETCH FIRST 10 PERCENT ROWS ONLY"}) {
         OracleError e = error(sql);

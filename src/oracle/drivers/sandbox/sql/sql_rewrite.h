@@ -101,6 +101,9 @@ void rewriteLnnvl(Rewrite& r);
 // WITHIN GROUP (ORDER BY key); MIN / MAX / SUM / AVG / COUNT ... KEEP (DENSE_RANK FIRST | LAST ...).
 void rewriteWithinGroup(Rewrite& r);
 
+// NTH_VALUE(x, n) FROM FIRST | LAST, RESPECT | IGNORE NULLS.
+void rewriteNthValue(Rewrite& r);
+
 // FIRST_VALUE, LAST_VALUE, LAG, LEAD ... IGNORE NULLS; RESPECT NULLS, the default, goes.
 void rewriteIgnoreNulls(Rewrite& r);
 

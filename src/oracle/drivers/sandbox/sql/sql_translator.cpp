@@ -146,6 +146,8 @@ public:
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { t.checkUnsupported(); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
+            // before the select list is split at its FROM: NTH_VALUE(...) FROM LAST has one more
+            {"NTH_VALUE", Phase::Statement, {"NTH_VALUE"}, [](T& t) { rewriteNthValue(t.rw_); }},
             {"select list labels", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { t.labelIfQuery(); }},
             {"MERGE and INSERT ALL scripts", Phase::Statement, {"MERGE", "ALL", "FIRST"},
              [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
