@@ -121,6 +121,14 @@ TEST_F(OracleAnswersTest, OrderedSetAggregates)
         {"SELECT name, percentile_cont(0.5) WITHIN GROUP (ORDER BY pay) OVER (PARTITION BY dept) FROM staff WHERE dept = 20 ORDER BY 1",
          "Bob 200;Dan 200"},
         {"SELECT CASE WHEN lnnvl(dept = 10) THEN 'y' ELSE 'n' END FROM staff WHERE id IN (1, 2, 5) ORDER BY id", "n;y;y"},
+        {"SELECT max(name) KEEP (DENSE_RANK FIRST ORDER BY dept NULLS FIRST), min(pay) KEEP (DENSE_RANK LAST ORDER BY dept DESC NULLS LAST) "
+         "FROM staff",
+         "Eve 150"},
+        {"SELECT sum(pay) KEEP (DENSE_RANK LAST ORDER BY boss NULLS FIRST, pay DESC) FROM staff WHERE dept = 10", "250"},
+        {"SELECT rank(15) WITHIN GROUP (ORDER BY dept NULLS FIRST), rank(15) WITHIN GROUP (ORDER BY dept) FROM staff", "5 4"},
+        {"SELECT dense_rank(NULL) WITHIN GROUP (ORDER BY dept NULLS FIRST), dense_rank(NULL) WITHIN GROUP (ORDER BY dept DESC NULLS LAST) "
+         "FROM staff",
+         "1 3"},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
     EXPECT_EQ(error("SELECT percentile_cont(2) WITHIN GROUP (ORDER BY pay) FROM staff").code(), 30493);

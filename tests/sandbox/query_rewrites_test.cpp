@@ -154,7 +154,34 @@ TEST_F(RewritesTest, ListaggOrdersItsValues)
     for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
     EXPECT_EQ(rows("SELECT a IS NULL, LISTAGG(b, '+') WITHIN GROUP (ORDER BY b) FROM n GROUP BY a IS NULL ORDER BY 1"),
               (Rows{{"0", "x+z"}, {"1", "y"}}));
-    EXPECT_EQ(error("SELECT LISTAGG(b) WITHIN GROUP (ORDER BY a, b) FROM n").code(), 3001);
+    const Case ordered[] = {
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY a NULLS FIRST) FROM n", "y,x,z"},
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY a DESC NULLS LAST) FROM n", "z,x,y"},
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY CASE WHEN a > 1 THEN 0 ELSE 1 END, b DESC) FROM n", "z,y,x"},
+        {"SELECT LISTAGG(b || a, ',') WITHIN GROUP (ORDER BY b) FROM n", "x1,y,z2,3"},
+    };
+    for (const Case& c : ordered) EXPECT_EQ(column(c.sql), c.want) << c.sql;
+}
+
+TEST_F(RewritesTest, ListaggOverflow)
+{
+    struct Case {
+        const char* overflow;
+        const char* want;  // length, then the end of the text
+    };
+    const Case cases[] = {
+        {"ON OVERFLOW TRUNCATE", "3008 ,...(1)"},
+        {"ON OVERFLOW TRUNCATE WITHOUT COUNT", "3005 ,..."},
+        {"ON OVERFLOW TRUNCATE 'more' WITH COUNT", "3009 ,more(1)"},
+    };
+    for (const Case& c : cases) {
+        std::string sql = std::string("SELECT length(l) || ' ' || substr(l, 3002) FROM (SELECT LISTAGG(rpad(b, 1500, b), ',' ") + c.overflow +
+                          ") WITHIN GROUP (ORDER BY b) l FROM n)";
+        EXPECT_EQ(column(sql), c.want) << sql;
+    }
+    EXPECT_EQ(error("SELECT LISTAGG(rpad(b, 1500, b), ',') WITHIN GROUP (ORDER BY b) FROM n").code(), 1489);
+    EXPECT_EQ(error("SELECT LISTAGG(rpad(b, 1500, b), ',' ON OVERFLOW ERROR) WITHIN GROUP (ORDER BY b) FROM n").code(), 1489);
+    EXPECT_EQ(column("SELECT length(LISTAGG(rpad(b, 1000, b), ',') WITHIN GROUP (ORDER BY b)) FROM n"), "3002");
 }
 
 TEST_F(RewritesTest, JsonTablesAreRowsOfTheDocument)
