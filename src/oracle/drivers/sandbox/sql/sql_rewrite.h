@@ -72,6 +72,9 @@ void rewriteNullOrdering(Rewrite& r);
 // function the session resolves when SQLite first asks for it).
 void rewriteStoredCalls(Rewrite& r);
 
+// WITH name (columns) AS (anchor UNION ALL recursive) SEARCH ... SET ord CYCLE ... SET mark TO y DEFAULT n.
+void rewriteRecursiveWith(Rewrite& r);
+
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 

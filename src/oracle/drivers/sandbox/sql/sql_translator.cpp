@@ -90,8 +90,6 @@ const std::vector<Unsupported>& unsupportedConstructs()
     static const std::vector<Unsupported> rules = {
         {"PIVOT", "XML", "PIVOT XML"},
         {"MODEL", "(", "MODEL"},
-        {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
-        {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
         {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
     };
     return rules;
@@ -99,7 +97,7 @@ const std::vector<Unsupported>& unsupportedConstructs()
 
 std::vector<std::string> unsupportedTriggers()
 {
-    std::vector<std::string> words = {"CYCLE"};
+    std::vector<std::string> words;
     for (const Unsupported& u : unsupportedConstructs()) words.push_back(u.first);
     return words;
 }
@@ -171,6 +169,7 @@ public:
               "NLS_SESSION_PARAMETERS"},
              [](T& t) { t.rewriteNames(); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"}, [](T& t) { t.rewriteTableClauses(); }},
+            {"recursive WITH", Phase::Clauses, {"SEARCH", "CYCLE"}, [](T& t) { rewriteRecursiveWith(t.rw_); }},
             {"outer joins (+)", Phase::Clauses, {"+"}, [](T& t) { rewriteOuterJoins(t.rw_); }},
             {"hierarchical queries", Phase::Clauses, {"CONNECT", "START", "LEVEL", "PRIOR", "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH"},
              [](T& t) { rewriteHierarchicalQueries(t.rw_); }},
@@ -299,10 +298,6 @@ private:
                                                             : isSym(i + 1, u.second) || isWord(i + 1, u.second);
                 if (follows) fail(3001, std::string("unimplemented feature: ") + u.construct + " is not supported by the sandbox database", i);
             }
-            // recursive WITH ... CYCLE c SET flag TO 'Y' DEFAULT 'N'
-            if (isWord(i, "CYCLE") && i + 2 < toks_.size() && toks_[i + 1].kind == TokenKind::Word &&
-                (isWord(i + 2, "SET") || isSym(i + 2, ",")))
-                fail(3001, "unimplemented feature: CYCLE of a recursive WITH is not supported by the sandbox database", i);
         }
     }
 
