@@ -38,6 +38,37 @@ TEST_F(OracleAnswersTest, TextComparedWithATypedColumnTakesItsType)
     EXPECT_EQ(error("SELECT count(*) FROM hires WHERE hired = 'abc'").code(), 1858);
 }
 
+TEST_F(OracleAnswersTest, RowSubqueryOfTwoRowsFails)
+{
+    EXPECT_EQ(error("UPDATE staff SET (pay, dept) = (SELECT pay, dept FROM staff WHERE boss = 1) WHERE id = 1").code(), 1427);
+    EXPECT_EQ(error("SELECT count(*) FROM staff WHERE (pay, dept) = (SELECT pay, dept FROM staff WHERE dept = 10)").code(), 1427);
+    run("UPDATE staff SET (pay, dept) = (SELECT pay, dept FROM staff WHERE id = 2) WHERE id = 1");
+    EXPECT_EQ(table("SELECT pay, dept FROM staff WHERE id = 1"), "300 20");
+    run("UPDATE staff SET (pay, boss) = (SELECT max(pay), min(dept) FROM staff) WHERE id = 1");
+    EXPECT_EQ(table("SELECT pay, boss FROM staff WHERE id = 1"), "300 10");
+    EXPECT_EQ(table("SELECT count(*) FROM staff WHERE (pay, dept) = (SELECT pay, dept FROM staff WHERE id = 2)"), "2");
+}
+
+TEST_F(OracleAnswersTest, TextBindsTakeTheTypeTheyMeet)
+{
+    auto text = [&](const std::string& sql, const std::string& v) {
+        std::vector<BindVariable> binds = {bind("v", Value::text(v))};
+        std::string s;
+        for (auto& row : run(sql, binds).rows)
+            for (auto& c : row) s += (s.empty() ? "" : " ") + (c.empty() ? std::string("-") : c);
+        return s;
+    };
+    EXPECT_EQ(text("SELECT id FROM hires WHERE hired = :v", "21-SEP-05"), "2");
+    EXPECT_EQ(text("SELECT count(*) FROM hires WHERE hired < :v", "01-SEP-2005"), "1");
+    EXPECT_EQ(text("SELECT count(*) FROM staff WHERE dept = :v", "10"), "3");
+    EXPECT_EQ(text("SELECT count(*) FROM staff WHERE pay > :v", "250"), "2");
+    EXPECT_EQ(text("SELECT :v + 1, :v * 2 FROM dual", "10"), "11 20");
+    EXPECT_EQ(text("SELECT to_char(hired + :v, 'YYYY-MM-DD') FROM hires WHERE id = 1", "1"), "2003-06-18");
+    EXPECT_EQ(text("SELECT count(*) FROM hires WHERE code = :v", "AB "), "1");
+    std::vector<BindVariable> bad = {bind("v", Value::text("abc"))};
+    EXPECT_EQ(error("SELECT count(*) FROM staff WHERE dept = :v", bad).code(), 1722);
+}
+
 TEST_F(OracleAnswersTest, TerritoryGivesTheDateFormats)
 {
     EXPECT_EQ(value("SELECT hired FROM hires WHERE id = 1"), "17-JUN-03");
