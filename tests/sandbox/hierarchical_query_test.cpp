@@ -1,4 +1,5 @@
-// START WITH / CONNECT BY: Oracle's depth-first order, its pseudo-columns, loops and errors.
+// START WITH / CONNECT BY: Oracle's depth-first order, its pseudo-columns, loops and errors; and a
+// recursive WITH's SEARCH and CYCLE clauses.
 #include "query_test_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -25,6 +26,47 @@ TEST_F(HierarchyTest, RowsComeDepthFirst)
         {"SELECT name FROM staff WHERE ROWNUM <= 2 START WITH boss IS NULL CONNECT BY PRIOR id = boss", "Ann;Bob"},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+}
+
+TEST_F(HierarchyTest, RecursiveWithSearchOrders)
+{
+    const std::string with = "WITH t (id, name, lvl) AS (SELECT id, name, 1 FROM staff WHERE boss IS NULL UNION ALL "
+                             "SELECT s.id, s.name, t.lvl + 1 FROM staff s, t WHERE s.boss = t.id) ";
+    const struct {
+        std::string sql;
+        const char* want;
+    } cases[] = {
+        {with + "SEARCH DEPTH FIRST BY name SET ord SELECT name, lvl, ord FROM t ORDER BY ord",
+         "Ann 1 1;Bob 2 2;Dan 3 3;Eve 3 4;Cid 2 5;Fay 3 6"},
+        {with + "SEARCH DEPTH FIRST BY name DESC SET ord SELECT name FROM t ORDER BY ord", "Ann;Cid;Fay;Bob;Eve;Dan"},
+        {with + "SEARCH BREADTH FIRST BY name SET ord SELECT name, ord FROM t ORDER BY ord", "Ann 1;Bob 2;Cid 3;Dan 4;Eve 5;Fay 6"},
+        {with + "SEARCH BREADTH FIRST BY name DESC SET ord SELECT name FROM t ORDER BY ord", "Ann;Cid;Bob;Fay;Eve;Dan"},
+        {"WITH t (id, name) AS (SELECT id, name FROM staff WHERE id = 2 UNION ALL SELECT s.id, s.name FROM t r JOIN staff s ON s.boss = r.id) "
+         "SEARCH DEPTH FIRST BY id SET o SELECT * FROM t ORDER BY o",
+         "2 Bob 1;4 Dan 2;5 Eve 3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("WITH t AS (SELECT id FROM staff UNION ALL SELECT s.id FROM staff s, t WHERE s.boss = t.id) "
+                    "SEARCH DEPTH FIRST BY id SET o SELECT * FROM t")
+                  .code(),
+              32039);
+}
+
+TEST_F(HierarchyTest, RecursiveWithCycleMarksTheRepeat)
+{
+    run("UPDATE staff SET boss = 6 WHERE id = 1");
+    const std::string with = "WITH t (id, name) AS (SELECT id, name FROM staff WHERE id = 1 UNION ALL "
+                             "SELECT s.id, s.name FROM staff s JOIN t ON s.boss = t.id) ";
+    const struct {
+        std::string sql;
+        const char* want;
+    } cases[] = {
+        {with + "SEARCH DEPTH FIRST BY id SET o CYCLE id SET c TO 'Y' DEFAULT 'N' SELECT name, c FROM t ORDER BY o",
+         "Ann N;Bob N;Dan N;Eve N;Cid N;Fay N;Ann Y"},
+        {with + "CYCLE id SET c TO 1 DEFAULT 0 SELECT count(*), sum(c) FROM t", "7 1"},
+        {with + "CYCLE name, id SET c TO 'Y' DEFAULT 'N' SELECT * FROM t WHERE c = 'Y'", "1 Ann Y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
 }
 
 TEST_F(HierarchyTest, PseudoColumnsAndOperators)

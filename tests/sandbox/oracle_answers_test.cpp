@@ -38,6 +38,37 @@ TEST_F(OracleAnswersTest, TextComparedWithATypedColumnTakesItsType)
     EXPECT_EQ(error("SELECT count(*) FROM hires WHERE hired = 'abc'").code(), 1858);
 }
 
+TEST_F(OracleAnswersTest, RowSubqueryOfTwoRowsFails)
+{
+    EXPECT_EQ(error("UPDATE staff SET (pay, dept) = (SELECT pay, dept FROM staff WHERE boss = 1) WHERE id = 1").code(), 1427);
+    EXPECT_EQ(error("SELECT count(*) FROM staff WHERE (pay, dept) = (SELECT pay, dept FROM staff WHERE dept = 10)").code(), 1427);
+    run("UPDATE staff SET (pay, dept) = (SELECT pay, dept FROM staff WHERE id = 2) WHERE id = 1");
+    EXPECT_EQ(table("SELECT pay, dept FROM staff WHERE id = 1"), "300 20");
+    run("UPDATE staff SET (pay, boss) = (SELECT max(pay), min(dept) FROM staff) WHERE id = 1");
+    EXPECT_EQ(table("SELECT pay, boss FROM staff WHERE id = 1"), "300 10");
+    EXPECT_EQ(table("SELECT count(*) FROM staff WHERE (pay, dept) = (SELECT pay, dept FROM staff WHERE id = 2)"), "2");
+}
+
+TEST_F(OracleAnswersTest, TextBindsTakeTheTypeTheyMeet)
+{
+    auto text = [&](const std::string& sql, const std::string& v) {
+        std::vector<BindVariable> binds = {bind("v", Value::text(v))};
+        std::string s;
+        for (auto& row : run(sql, binds).rows)
+            for (auto& c : row) s += (s.empty() ? "" : " ") + (c.empty() ? std::string("-") : c);
+        return s;
+    };
+    EXPECT_EQ(text("SELECT id FROM hires WHERE hired = :v", "21-SEP-05"), "2");
+    EXPECT_EQ(text("SELECT count(*) FROM hires WHERE hired < :v", "01-SEP-2005"), "1");
+    EXPECT_EQ(text("SELECT count(*) FROM staff WHERE dept = :v", "10"), "3");
+    EXPECT_EQ(text("SELECT count(*) FROM staff WHERE pay > :v", "250"), "2");
+    EXPECT_EQ(text("SELECT :v + 1, :v * 2 FROM dual", "10"), "11 20");
+    EXPECT_EQ(text("SELECT to_char(hired + :v, 'YYYY-MM-DD') FROM hires WHERE id = 1", "1"), "2003-06-18");
+    EXPECT_EQ(text("SELECT count(*) FROM hires WHERE code = :v", "AB "), "1");
+    std::vector<BindVariable> bad = {bind("v", Value::text("abc"))};
+    EXPECT_EQ(error("SELECT count(*) FROM staff WHERE dept = :v", bad).code(), 1722);
+}
+
 TEST_F(OracleAnswersTest, TerritoryGivesTheDateFormats)
 {
     EXPECT_EQ(value("SELECT hired FROM hires WHERE id = 1"), "17-JUN-03");
@@ -121,6 +152,14 @@ TEST_F(OracleAnswersTest, OrderedSetAggregates)
         {"SELECT name, percentile_cont(0.5) WITHIN GROUP (ORDER BY pay) OVER (PARTITION BY dept) FROM staff WHERE dept = 20 ORDER BY 1",
          "Bob 200;Dan 200"},
         {"SELECT CASE WHEN lnnvl(dept = 10) THEN 'y' ELSE 'n' END FROM staff WHERE id IN (1, 2, 5) ORDER BY id", "n;y;y"},
+        {"SELECT max(name) KEEP (DENSE_RANK FIRST ORDER BY dept NULLS FIRST), min(pay) KEEP (DENSE_RANK LAST ORDER BY dept DESC NULLS LAST) "
+         "FROM staff",
+         "Eve 150"},
+        {"SELECT sum(pay) KEEP (DENSE_RANK LAST ORDER BY boss NULLS FIRST, pay DESC) FROM staff WHERE dept = 10", "250"},
+        {"SELECT rank(15) WITHIN GROUP (ORDER BY dept NULLS FIRST), rank(15) WITHIN GROUP (ORDER BY dept) FROM staff", "5 4"},
+        {"SELECT dense_rank(NULL) WITHIN GROUP (ORDER BY dept NULLS FIRST), dense_rank(NULL) WITHIN GROUP (ORDER BY dept DESC NULLS LAST) "
+         "FROM staff",
+         "1 3"},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
     EXPECT_EQ(error("SELECT percentile_cont(2) WITHIN GROUP (ORDER BY pay) FROM staff").code(), 30493);
@@ -134,6 +173,26 @@ TEST_F(OracleAnswersTest, IgnoreNullsSkipsThem)
     EXPECT_EQ(table("SELECT id, first_value(dept) IGNORE NULLS OVER (ORDER BY id DESC ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING), "
                     "lag(dept RESPECT NULLS) OVER (ORDER BY id) FROM staff WHERE id > 3 ORDER BY id"),
               "4 20 -;5 20 20;6 10 -");
+}
+
+TEST_F(OracleAnswersTest, NthValueCountsFromEitherEnd)
+{
+    const std::string all = " OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING) FROM staff ORDER BY id FETCH FIRST 1 ROW ONLY";
+    const struct {
+        std::string sql;
+        const char* want;
+    } cases[] = {
+        {"SELECT nth_value(dept, 2)" + all, "20"},
+        {"SELECT nth_value(dept, 2) FROM FIRST RESPECT NULLS" + all, "20"},
+        {"SELECT nth_value(dept, 2) FROM LAST" + all, "-"},
+        {"SELECT nth_value(dept, 2) FROM LAST IGNORE NULLS" + all, "20"},
+        {"SELECT nth_value(dept, 5) IGNORE NULLS" + all, "10"},
+        {"SELECT nth_value(dept, 5) FROM FIRST" + all, "-"},
+        {"SELECT nth_value(dept, 2) FROM LAST OVER (ORDER BY id) FROM staff ORDER BY id", "-;10;20;10;20;-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT nth_value(dept, 2) FROM LAST OVER (ORDER BY id) FROM staff"),
+              (std::vector<std::string>{"NTH_VALUE(DEPT,2)FROMLASTOVER(ORDERBYID)"}));
 }
 
 TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
@@ -151,6 +210,27 @@ TEST_F(OracleAnswersTest, PivotGroupsByTheOtherColumns)
     EXPECT_EQ(table("SELECT * FROM depts PIVOT (count(*) FOR title IN ('Sales' AS s, 'Lab' AS l)) ORDER BY dept"), "10 1 0;20 0 1;30 0 0");
 }
 
+TEST_F(OracleAnswersTest, UnpivotTurnsColumnsIntoRows)
+{
+    run("CREATE TABLE quarters (yr NUMBER, q1 NUMBER, q2 NUMBER, q3 NUMBER, q4 NUMBER)");
+    run("INSERT INTO quarters VALUES (2023, 10, NULL, 30, 40)");
+    run("INSERT INTO quarters VALUES (2024, NULL, NULL, NULL, NULL)");
+    const QueryCase cases[] = {
+        {"SELECT * FROM quarters UNPIVOT (amt FOR qtr IN (q1 AS 'Q1', q2 AS 'Q2', q3 AS 'Q3')) ORDER BY yr, qtr", "2023 40 Q1 10;2023 40 Q3 30"},
+        {"SELECT yr, qtr, amt FROM quarters UNPIVOT INCLUDE NULLS (amt FOR qtr IN (q1, q2)) ORDER BY yr, qtr",
+         "2023 Q1 10;2023 Q2 -;2024 Q1 -;2024 Q2 -"},
+        {"SELECT * FROM quarters UNPIVOT EXCLUDE NULLS ((a, b) FOR half IN ((q1, q2) AS 'H1', (q3, q4) AS 'H2')) ORDER BY half",
+         "2023 H1 10 -;2023 H2 30 40"},
+        {"SELECT * FROM (SELECT yr, q1, q2 FROM quarters) q UNPIVOT (amt FOR (half, n) IN (q1 AS ('H1', 1), q2 AS ('H1', 2)))",
+         "2023 H1 1 10"},
+        {"SELECT sum(amt) FROM quarters UNPIVOT (amt FOR qtr IN (q1, q2, q3, q4))", "80"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(headings("SELECT * FROM quarters UNPIVOT (amt FOR qtr IN (q1, q2, q3))"),
+              (std::vector<std::string>{"YR", "Q4", "QTR", "AMT"}));
+    EXPECT_EQ(error("SELECT * FROM quarters UNPIVOT (amt FOR qtr IN ((q1, q2)))").code(), 904);
+}
+
 TEST_F(OracleAnswersTest, BytesOfValues)
 {
     const QueryCase cases[] = {
@@ -166,10 +246,8 @@ TEST_F(OracleAnswersTest, BytesOfValues)
 TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
     for (const char* sql : {"SELECT * FROM staff PIVOT XML (sum(pay) FOR dept IN (ANY))",
-                            "SELECT nth_value(pay, 2) IGNORE NULLS OVER (ORDER BY id) FROM staff",
-                            "SELECT SYSDATE + INTERVAL '1' DAY FROM dual",
-                            "SELECT numtodsinterval(1, 'DAY') FROM dual",
-                            "SELECT id FROM staff FETCH FIRST 10 PERCENT ROWS ONLY"}) {
+                            "SELECT * FROM staff MATCH_RECOGNIZE (ORDER BY id PATTERN (a) DEFINE a AS pay > 0)",
+                            "SELECT id FROM staff UNION SELECT dept FROM depts ORDER BY 1 FETCH FIRST 10 PERCENT ROWS ONLY"}) {
         OracleError e = error(sql);
         EXPECT_EQ(e.code(), 3001) << sql;
     }

@@ -52,11 +52,35 @@ TEST_F(RewritesTest, RowLimiting)
         {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 2 ROWS ONLY", "2,3"},
         {"SELECT a FROM n ORDER BY a OFFSET 3 ROWS", "-"},
         {"SELECT a FROM n ORDER BY a FETCH FIRST (1 + 1) ROWS ONLY", "1,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 50 PERCENT ROWS ONLY", "1,2"},
+        {"SELECT a FROM n ORDER BY a DESC FETCH FIRST 1 PERCENT ROWS ONLY", "-"},
+        {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 34 PERCENT ROWS ONLY", "2,3"},
     };
     for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
-    EXPECT_EQ(error("SELECT a FROM n FETCH FIRST 10 PERCENT ROWS ONLY").code(), 3001);
     std::vector<BindVariable> binds = {bind("n", Value::text("3"), otInteger)};
     EXPECT_EQ(run("SELECT a FROM n ORDER BY a FETCH FIRST :n ROWS ONLY", binds).rows.size(), 3u);
+}
+
+TEST_F(RewritesTest, RowLimitingWithTies)
+{
+    run("INSERT INTO n VALUES (2, 'w')");
+    struct Case {
+        const char* sql;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 3 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 4 ROWS WITH TIES", "1,2,2,3"},
+        {"SELECT a FROM n ORDER BY a OFFSET 1 ROW FETCH NEXT 1 ROW WITH TIES", "2,2"},
+        {"SELECT a AS x FROM n ORDER BY x FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a + 0 FROM n ORDER BY 1 FETCH FIRST 2 ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n ORDER BY a DESC FETCH FIRST 1 ROW WITH TIES", "-"},
+        {"SELECT a FROM n ORDER BY a FETCH FIRST 40 PERCENT ROWS WITH TIES", "1,2,2"},
+        {"SELECT a FROM n WHERE b > 'w' ORDER BY a FETCH FIRST 1 ROW WITH TIES", "1"},
+        {"SELECT b FROM n ORDER BY a, b FETCH FIRST 2 ROWS WITH TIES", "x,w"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
 }
 
 TEST_F(RewritesTest, IdentityColumns)
@@ -130,7 +154,34 @@ TEST_F(RewritesTest, ListaggOrdersItsValues)
     for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
     EXPECT_EQ(rows("SELECT a IS NULL, LISTAGG(b, '+') WITHIN GROUP (ORDER BY b) FROM n GROUP BY a IS NULL ORDER BY 1"),
               (Rows{{"0", "x+z"}, {"1", "y"}}));
-    EXPECT_EQ(error("SELECT LISTAGG(b) WITHIN GROUP (ORDER BY a, b) FROM n").code(), 3001);
+    const Case ordered[] = {
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY a NULLS FIRST) FROM n", "y,x,z"},
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY a DESC NULLS LAST) FROM n", "z,x,y"},
+        {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY CASE WHEN a > 1 THEN 0 ELSE 1 END, b DESC) FROM n", "z,y,x"},
+        {"SELECT LISTAGG(b || a, ',') WITHIN GROUP (ORDER BY b) FROM n", "x1,y,z2,3"},
+    };
+    for (const Case& c : ordered) EXPECT_EQ(column(c.sql), c.want) << c.sql;
+}
+
+TEST_F(RewritesTest, ListaggOverflow)
+{
+    struct Case {
+        const char* overflow;
+        const char* want;  // length, then the end of the text
+    };
+    const Case cases[] = {
+        {"ON OVERFLOW TRUNCATE", "3008 ,...(1)"},
+        {"ON OVERFLOW TRUNCATE WITHOUT COUNT", "3005 ,..."},
+        {"ON OVERFLOW TRUNCATE 'more' WITH COUNT", "3009 ,more(1)"},
+    };
+    for (const Case& c : cases) {
+        std::string sql = std::string("SELECT length(l) || ' ' || substr(l, 3002) FROM (SELECT LISTAGG(rpad(b, 1500, b), ',' ") + c.overflow +
+                          ") WITHIN GROUP (ORDER BY b) l FROM n)";
+        EXPECT_EQ(column(sql), c.want) << sql;
+    }
+    EXPECT_EQ(error("SELECT LISTAGG(rpad(b, 1500, b), ',') WITHIN GROUP (ORDER BY b) FROM n").code(), 1489);
+    EXPECT_EQ(error("SELECT LISTAGG(rpad(b, 1500, b), ',' ON OVERFLOW ERROR) WITHIN GROUP (ORDER BY b) FROM n").code(), 1489);
+    EXPECT_EQ(column("SELECT length(LISTAGG(rpad(b, 1000, b), ',') WITHIN GROUP (ORDER BY b)) FROM n"), "3002");
 }
 
 TEST_F(RewritesTest, JsonTablesAreRowsOfTheDocument)

@@ -269,7 +269,7 @@ TEST_F(TranslationTest, UnsupportedFormsFailClearly)
     const char* statements[] = {
         "SELECT ename FROM emp START WITH empno = 1",
         "MERGE INTO emp e USING emp@far d ON (1 = 1) WHEN MATCHED THEN UPDATE SET sal = 1",
-        "SELECT * FROM emp UNPIVOT (v FOR n IN (sal, comm))",
+        "SELECT * FROM emp UNPIVOT (v FOR n IN (sal, nosuch))",
         "SELECT ename FROM emp WHERE ROWNUM > :n",
         "SELECT ename FROM emp WHERE ROWNUM < 3 ORDER BY ename",
         "SELECT COUNT(*) FROM emp WHERE ROWNUM < 3",

@@ -54,9 +54,18 @@ select to_char(2024, 'RN'), to_char(2024, 'FMrn'), to_char(255, 'XX'), to_char(1
 select '[' || to_char(0, 'B999') || ']', to_char(5, 'B999') from dual;
 select to_char(12, 'L99') from dual;
 
+-- UNPIVOT, NTH_VALUE from either end, INTERVAL values, FETCH ... PERCENT and WITH TIES.
+select * from pay unpivot (amount for what in (salary, comm)) where id < 3 order by id, what;
+select id, nth_value(comm, 2) ignore nulls over (order by id) second,
+       nth_value(comm, 1) from last over (order by id) latest
+  from pay order by id;
+select to_char(date '2024-01-31' + interval '1' day, 'YYYY-MM-DD') next_day, interval '4 5:12:10.222' day to second(3) span,
+       numtoyminterval(1.5, 'year') ym, timestamp '2024-03-01 10:00:00' - timestamp '2024-02-28 08:30:00' diff
+  from dual;
+select id from pay order by salary fetch first 50 percent rows only;
+select id, comm from pay order by comm fetch first 2 rows with ties;
+select listagg(name, ',') within group (order by dept nulls first, name desc) names from pay;
+
 -- Refused clearly.
-select * from pay unpivot (amount for what in (salary, comm));
-select nth_value(comm, 2) ignore nulls over (order by id) from pay;
-select sysdate + interval '1' day from dual;
-select id from pay fetch first 50 percent rows only;
+select * from pay match_recognize (order by id pattern (a) define a as salary > 0);
 select 1 connect by 1 from dual;

@@ -391,8 +391,8 @@ void SandboxConnection::logOff()
     lru_.clear();
     cache_.clear();
     shapes_.clear();
-    for (sqlite3_stmt* st : {beginStmt_, savepointStmt_, releaseStmt_}) sqlite3_finalize(st);
-    beginStmt_ = savepointStmt_ = releaseStmt_ = nullptr;
+    for (sqlite3_stmt* st : {beginStmt_, savepointStmt_, releaseStmt_, dataVersionStmt_}) sqlite3_finalize(st);
+    beginStmt_ = savepointStmt_ = releaseStmt_ = dataVersionStmt_ = nullptr;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -270,6 +270,7 @@ private:
     std::vector<std::string> schemas_;
     std::set<std::string> dictionaryViews_;  // the temporary views that may read the catalog
     sqlite3_stmt* beginStmt_ = nullptr;
+    sqlite3_stmt* dataVersionStmt_ = nullptr;  // PRAGMA main.data_version, read before every statement
     sqlite3_stmt* savepointStmt_ = nullptr;
     sqlite3_stmt* releaseStmt_ = nullptr;
     int executeDepth_ = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
@@ -27,6 +28,10 @@ const std::vector<bool>& p_textColumns(const Cursor& c)
 enum ColumnFlag : unsigned char { cfDate = 1, cfMaybeDate = 2, cfClob = 4, cfBlob = 8, cfTimestamp = 16 };
 // A TIMESTAMP column's fractional precision, plus one, in the bits from here (0: not known).
 constexpr int kPrecisionShift = 5;
+// An INTERVAL column: shown with its leading precision (in the bits from kLeadingShift) and its
+// fractional seconds (in the precision bits above).
+constexpr uint16_t cfInterval = 1u << 9;
+constexpr int kLeadingShift = 10;
 
 }  // namespace
 
@@ -198,6 +203,13 @@ void SandboxConnection::describeColumns(Cursor& c)
             flags |= cfDate | cfTimestamp;
             int precision = paren == std::string::npos ? 6 : std::min(a, 9);
             flags |= static_cast<uint16_t>((precision + 1) << kPrecisionShift);
+        } else if (base == kYearToMonthType || base == kDayToSecondType) {
+            bool yearMonth = base == kYearToMonthType;
+            ci.kind = DataKind::String;
+            ci.oracleType = yearMonth ? 182 : 183;
+            ci.size = yearMonth ? 5 : 11;
+            ci.displayWidth = yearMonth ? a + 4 : a + 11 + (b > 0 ? b + 1 : 0);
+            flags |= static_cast<uint16_t>(cfInterval | (std::min(a, 9) << kLeadingShift) | (std::min(b, 9) << kPrecisionShift));
         } else if (base == "NUMBER" || base == "INTEGER" || base == "INT" || base == "NUMERIC" || base == "FLOAT" ||
                    base == "DECIMAL" || base == "REAL" || base == "SMALLINT" || base == "DOUBLE") {
             ci.kind = DataKind::Number;
@@ -221,6 +233,22 @@ void SandboxConnection::describeColumns(Cursor& c)
     }
 }
 
+namespace {
+
+// A stored interval as its column's precisions show it.
+std::string intervalText(std::string_view stored, uint16_t flags)
+{
+    if (auto v = parseInterval(stored)) {
+        try {
+            return formatInterval(*v, (flags >> kLeadingShift) & 15, (flags >> kPrecisionShift) & 15);
+        } catch (const FormatError&) {
+        }
+    }
+    return std::string(stored);
+}
+
+}  // namespace
+
 std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags)
 {
     switch (sqlite3_column_type(st, i)) {
@@ -231,6 +259,7 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags
     default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        if (flags & cfInterval) return intervalText(v, flags);
         if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 29 && v[4] == '-') {
             const std::string* shownAs = &ctx_.nlsDateFormat;
             std::string forPrecision;
@@ -322,7 +351,7 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
             case SQLITE_TEXT: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
                 size_t len = static_cast<size_t>(sqlite3_column_bytes(st, i));
-                if ((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 29 && t[4] == '-') {
+                if (((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 29 && t[4] == '-') || (flags & cfInterval)) {
                     std::string s = valueText(st, i, flags);
                     rows.addText(s);
                     bytes += static_cast<long long>(s.size());

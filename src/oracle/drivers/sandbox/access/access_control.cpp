@@ -305,10 +305,10 @@ void SandboxConnection::refreshPrivileges()
 {
     // reread when this connection changed grants or another one committed to the catalog
     long long version = 0;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA main.data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
+    // kept prepared: this runs before every statement
+    if (!dataVersionStmt_) sqlite3_prepare_v3(db_, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_, nullptr);
+    if (dataVersionStmt_ && sqlite3_step(dataVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersionStmt_, 0);
+    sqlite3_reset(dataVersionStmt_);
     if (version == privilegesVersion_ && !privilegesDirty_) return;
     privileges_.load(db_, ctx_.rightsUser, ctx_.rightsUser == ctx_.sessionUser ? admin_ : isCreator(ctx_.rightsUser));
     ctx_.seesAllSessions = privileges_.system("SELECT ANY DICTIONARY");

@@ -3,32 +3,28 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "oracle/drivers/sandbox/functions/sort_keys.h"
+#include "oracle/drivers/sandbox/functions/sql_function_values.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
 
-struct Key {
-    int type = SQLITE_NULL;
-    double number = 0;
-    std::string text;
-};
-
-// SQLite's order of values, with NULL last as Oracle sorts ascending.
-bool before(const Key& a, const Key& b)
-{
-    if (a.type == SQLITE_NULL || b.type == SQLITE_NULL) return a.type != SQLITE_NULL && b.type == SQLITE_NULL;
-    bool an = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT, bn = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT;
-    if (an != bn) return an;
-    return an ? a.number < b.number : a.text < b.text;
-}
+// The most bytes of a VARCHAR2 result (MAX_STRING_SIZE = STANDARD).
+constexpr size_t kMaxResult = 4000;
 
 struct Items {
     std::string separator;
-    bool descending = false;
-    std::vector<std::pair<Key, std::string>> values;
+    std::optional<std::string> indicator;  // none: ON OVERFLOW ERROR
+    bool withCount = true;
+    long long order = 0;
+    std::vector<std::pair<Keys, std::string>> values;
 };
+
+constexpr int kFirstKey = 5;
 
 Items** slot(sqlite3_context* c, bool create)
 {
@@ -37,22 +33,44 @@ Items** slot(sqlite3_context* c, bool create)
 
 void step(sqlite3_context* c, int argc, sqlite3_value** a)
 {
+    if (argc < kFirstKey) return resultError(c, 909, "invalid number of arguments");
     Items** s = slot(c, true);
     if (!s) return sqlite3_result_error_nomem(c);
     if (!*s) {
         *s = new Items;
-        if (argc > 1 && sqlite3_value_type(a[1]) != SQLITE_NULL)
-            (*s)->separator = reinterpret_cast<const char*>(sqlite3_value_text(a[1]));
-        (*s)->descending = argc > 3 && sqlite3_value_int(a[3]) != 0;
+        if (!isNull(a[1])) (*s)->separator = std::string(textOf(a[1]));
+        if (sqlite3_value_type(a[2]) != SQLITE_NULL) (*s)->indicator = std::string(textOf(a[2]));
+        (*s)->withCount = sqlite3_value_int(a[3]) != 0;
+        (*s)->order = sqlite3_value_int64(a[4]);
     }
-    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return;  // Oracle leaves NULL values out
-    Key k;
-    if (argc > 2) {
-        k.type = sqlite3_value_numeric_type(a[2]);
-        if (k.type == SQLITE_INTEGER || k.type == SQLITE_FLOAT) k.number = sqlite3_value_double(a[2]);
-        else if (k.type != SQLITE_NULL) k.text = reinterpret_cast<const char*>(sqlite3_value_text(a[2]));
+    if (isNull(a[0])) return;  // Oracle leaves NULL values out
+    Keys keys;
+    for (int i = kFirstKey; i < argc; ++i) keys.push_back(keyOf(a[i]));
+    (*s)->values.emplace_back(std::move(keys), std::string(textOf(a[0])));
+}
+
+// The values joined, cut where the limit needs it; nullopt for an overflow that is an error.
+std::optional<std::string> joined(const Items& items)
+{
+    std::string out;
+    for (size_t i = 0; i < items.values.size(); ++i) {
+        std::string next = (i ? items.separator : std::string()) + items.values[i].second;
+        if (out.size() + next.size() <= kMaxResult) {
+            out += next;
+            continue;
+        }
+        if (!items.indicator) return std::nullopt;
+        // drop values until the tail fits after them
+        for (size_t kept = i;; --kept) {
+            std::string tail = items.separator + *items.indicator;
+            if (items.withCount) tail += "(" + std::to_string(items.values.size() - kept) + ")";
+            if (out.size() + tail.size() <= kMaxResult || kept == 0) return out + tail;
+            size_t cut = out.size() - items.values[kept - 1].second.size();
+            if (kept > 1) cut -= items.separator.size();
+            out.resize(cut);
+        }
     }
-    (*s)->values.emplace_back(std::move(k), reinterpret_cast<const char*>(sqlite3_value_text(a[0])));
+    return out;
 }
 
 void final(sqlite3_context* c)
@@ -60,25 +78,21 @@ void final(sqlite3_context* c)
     Items** s = slot(c, false);
     if (!s || !*s) return sqlite3_result_null(c);
     Items* items = *s;
-    bool desc = items->descending;
-    std::stable_sort(items->values.begin(), items->values.end(),
-                     [desc](const auto& x, const auto& y) { return desc ? before(y.first, x.first) : before(x.first, y.first); });
-    std::string out;
-    for (size_t i = 0; i < items->values.size(); ++i) {
-        if (i) out += items->separator;
-        out += items->values[i].second;
-    }
-    delete items;
     *s = nullptr;
-    if (out.empty()) return sqlite3_result_null(c);
-    sqlite3_result_text64(c, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    long long order = items->order;
+    std::stable_sort(items->values.begin(), items->values.end(),
+                     [order](const auto& x, const auto& y) { return compare(x.first, y.first, order) < 0; });
+    std::optional<std::string> out = joined(*items);
+    delete items;
+    if (!out) return resultError(c, 1489, "result of string concatenation is too long");
+    resultText(c, *out);
 }
 
 }  // namespace
 
 void registerListagg(sqlite3* db)
 {
-    for (int n : {2, 4}) sqlite3_create_function(db, "SBX_LISTAGG", n, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr, step, final);
+    sqlite3_create_function(db, "SBX_LISTAGG", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr, step, final);
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -8,6 +8,8 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
+enum : int { kFromEnd = 1, kKeepNulls = 2 };
+
 struct Frame {
     std::deque<sqlite3_value*> values;  // the frame's rows in order, NULLs included
     long long n = 1;
@@ -40,11 +42,12 @@ void inverse(sqlite3_context* c, int, sqlite3_value**)
 void value(sqlite3_context* c)
 {
     Frame* f = frameOf(c, false);
-    bool fromEnd = sqlite3_user_data(c) != nullptr;
+    const int* flags = static_cast<const int*>(sqlite3_user_data(c));
+    bool fromEnd = flags && (*flags & kFromEnd), keepNulls = flags && (*flags & kKeepNulls);
     if (!f || f->n < 1) return sqlite3_result_null(c);
     long long left = f->n;
     auto pick = [&](sqlite3_value* v) {
-        if (sqlite3_value_type(v) == SQLITE_NULL || --left > 0) return false;
+        if ((!keepNulls && sqlite3_value_type(v) == SQLITE_NULL) || --left > 0) return false;
         sqlite3_result_value(c, v);
         return true;
     };
@@ -72,11 +75,14 @@ void final(sqlite3_context* c)
 
 void registerNullSkippingWindows(sqlite3* db)
 {
-    static int fromEnd = 1;
+    static int fromEnd = kFromEnd, fromEndWithNulls = kFromEnd | kKeepNulls;
     for (int args : {1, 2}) {
         sqlite3_create_window_function(db, "SBX_FIRST_NN", args, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, step, final, value, inverse, nullptr);
         sqlite3_create_window_function(db, "SBX_LAST_NN", args, SQLITE_UTF8 | SQLITE_INNOCUOUS, &fromEnd, step, final, value, inverse, nullptr);
     }
+    // NTH_VALUE ... FROM LAST: the n-th row from the frame's end, NULL or not
+    sqlite3_create_window_function(db, "SBX_NTH_LAST", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, &fromEndWithNulls, step, final, value, inverse,
+                                   nullptr);
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -1,5 +1,6 @@
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <charconv>
 #include <cmath>
@@ -287,29 +288,45 @@ std::string formatNumber(double v)
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
-    // 15 significant digits (to_chars: printf's %.15g without its cost, for a million rows)
+    // 15 significant digits (to_chars: printf's %.15g without its cost), composed on the stack:
+    // a query prints this for every cell of a million rows
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
-    std::string s(buf, ec == std::errc() ? end : buf);
-    size_t e = s.find('e');
-    if (e == std::string::npos) return s;
-    int exp = std::atoi(s.c_str() + e + 1);
-    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (ec != std::errc()) return {};
+    const char* e = std::find(buf, end, 'e');
+    if (e == end) return std::string(buf, end);
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exp);
+    char digits[24];
+    size_t size = 0;
+    digits[size++] = buf[0];
+    for (const char* p = buf + 2; p < e && size < sizeof digits; ++p) digits[size++] = *p;
+    while (size > 1 && digits[size - 1] == '0') --size;
     // Oracle writes the digits out in full while that takes at most 40 characters
-    std::string text;
-    size_t size = digits.size(), whole = static_cast<size_t>(std::abs(exp)) + 1;
-    if (exp < 0) text = "." + std::string(whole - 2, '0') + digits;
-    else if (size <= whole) text = digits + std::string(whole - size, '0');
-    else text = digits.substr(0, whole) + "." + digits.substr(whole);
-    if (text.size() > 40) {
+    size_t whole = static_cast<size_t>(std::abs(exp)) + 1;
+    size_t length = exp < 0 ? whole - 1 + size : std::max(size, whole) + (size > whole ? 1 : 0);
+    if (length > 40) {
         // past that, scientific notation with the mantissa filled out to 40 characters
         std::string power = std::to_string(std::abs(exp));
         std::string tail = std::string(exp < 0 ? "E-" : "E+") + (power.size() < 2 ? "0" : "") + power;
-        std::string mantissa = digits.substr(0, 1) + "." + digits.substr(1);
-        text = mantissa + std::string(40 - std::min<size_t>(40, mantissa.size() + tail.size()), '0') + tail;
+        std::string mantissa = std::string(1, digits[0]) + "." + std::string(digits + 1, size - 1);
+        std::string text = mantissa + std::string(40 - std::min<size_t>(40, mantissa.size() + tail.size()), '0') + tail;
+        return v < 0 ? "-" + text : text;
     }
-    return v < 0 ? "-" + text : text;
+    char out[48];
+    size_t n = 0;
+    if (v < 0) out[n++] = '-';
+    if (exp < 0) {
+        out[n++] = '.';
+        for (size_t z = 0; z + 2 < whole; ++z) out[n++] = '0';
+        for (size_t k = 0; k < size; ++k) out[n++] = digits[k];
+    } else {
+        for (size_t k = 0; k < std::max(size, whole); ++k) {
+            if (k == whole) out[n++] = '.';
+            out[n++] = k < size ? digits[k] : '0';
+        }
+    }
+    return std::string(out, n);
 }
 
 std::string formatDate(const DateTime& d, std::string_view fmt)

@@ -10,47 +10,11 @@
 #include <vector>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
-
-// A value as Oracle orders it: numbers by value, dates and text by their bytes.
-// NULL sorts after every value (NULLS LAST ascending, FIRST descending).
-struct Key {
-    bool null = false;
-    bool number = false;
-    double n = 0;
-    std::string s;
-    bool operator==(const Key& o) const { return null == o.null && number == o.number && n == o.n && s == o.s; }
-    bool operator<(const Key& o) const
-    {
-        if (null || o.null) return !null && o.null;
-        if (number != o.number) return number;
-        return number ? n < o.n : s < o.s;
-    }
-};
-
-Key keyOf(sqlite3_value* v)
-{
-    int t = sqlite3_value_type(v);
-    if (t == SQLITE_NULL) return Key{true, false, 0, {}};
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return Key{false, true, sqlite3_value_double(v), {}};
-    return Key{false, false, 0, std::string(textOf(v))};
-}
-
-using Keys = std::vector<Key>;
-
-// Tuples in the order of ORDER BY k1 [DESC], k2 [DESC] ...: bit i of `desc` for key i.
-int compare(const Keys& a, const Keys& b, long long desc)
-{
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        int c = a[i] < b[i] ? -1 : b[i] < a[i] ? 1 : 0;
-        if (desc >> i & 1) c = -c;
-        if (c) return c;
-    }
-    return 0;
-}
 
 struct Entry {
     Keys key;

@@ -14,6 +14,7 @@
 #include "oracle/drivers/sandbox/functions/null_skipping_windows.h"
 #include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
 #include "oracle/drivers/sandbox/functions/byte_functions.h"
+#include "oracle/drivers/sandbox/functions/interval_functions.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
@@ -202,6 +203,7 @@ void fnNextDay(sqlite3_context* c, int n, sqlite3_value** a)
 void fnExtract(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[1]) == SQLITE_NULL) return sqlite3_result_null(c);
+    if (extractFromInterval(c, textOf(a[0]), a[1])) return;
     auto d = sqlite3_value_type(a[1]) == SQLITE_TEXT ? parseIsoDate(textOf(a[1])) : std::nullopt;
     if (!d) return resultError(c, 30076, "invalid extract field for extract source");
     std::string_view field = textOf(a[0]);
@@ -237,6 +239,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
     registerNullSkippingWindows(db);
     registerOrderedAggregates(db);
     registerByteFunctions(db, ctx);
+    registerIntervalFunctions(db, ctx);
 }
 
 }  // namespace tvx::oracle::sandbox

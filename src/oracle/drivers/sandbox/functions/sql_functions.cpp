@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "oracle/drivers/sandbox/functions/decimal_rounding.h"
+#include "oracle/drivers/sandbox/functions/interval_functions.h"
+#include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
@@ -530,6 +532,8 @@ void fnLastDay(sqlite3_context* c, int, sqlite3_value** a)
 void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT || sqlite3_value_type(a[1]) == SQLITE_TEXT)
+        if (intervalPlusMinus(c, a, minus)) return;
     DateTime x, y;
     bool dx = dateArg(a[0], x), dy = dateArg(a[1], y);
     if (dx && dy) {
@@ -557,6 +561,7 @@ void arithmetic(sqlite3_context* c, sqlite3_value** a, bool minus)
 void fnMultiply(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    if (intervalTimesNumber(c, a, false)) return;
     DateTime d;
     if (dateArg(a[0], d) || dateArg(a[1], d)) return resultError(c, 932, "inconsistent datatypes: expected NUMBER got DATE");
     if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
@@ -572,6 +577,7 @@ void fnMultiply(sqlite3_context* c, int, sqlite3_value** a)
 void fnDivide(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    if (intervalTimesNumber(c, a, true)) return;
     double x, y;
     if (!numberArg(c, a[0], x) || !numberArg(c, a[1], y)) return;
     if (y == 0) return resultError(c, 1476, "divisor is equal to zero");
@@ -639,6 +645,14 @@ void parseDeclType(std::string_view decl, std::string& name, int& length, int& p
     else if (name.rfind("TIMESTAMP", 0) == 0) length = 11;
     else if (name == "CLOB" || name == "BLOB" || name == "NCLOB") length = 4000;
     else if (name == "TEXT") { name = "VARCHAR2"; length = 4000; }
+    else if (name == kYearToMonthType) {
+        name = "INTERVAL YEAR(" + std::to_string(precision) + ") TO MONTH";
+        length = 5;
+        scale = 0;
+    } else if (name == kDayToSecondType) {
+        name = "INTERVAL DAY(" + std::to_string(precision) + ") TO SECOND(" + std::to_string(scale) + ")";
+        length = 11;
+    }
     else {
         length = precision > 0 ? precision : (name == "CHAR" ? 1 : 4000);
         precision = -1;

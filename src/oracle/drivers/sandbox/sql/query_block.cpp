@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
 
 namespace tvx::oracle::sandbox {
@@ -142,6 +143,37 @@ size_t findTopLevel(const Rewrite& r, size_t b, size_t e, std::initializer_list<
     return e;
 }
 
+std::vector<OrderKey> orderKeys(const Rewrite& r, size_t b, size_t e)
+{
+    if (!(r.isWord(b, "ORDER") && r.isWord(b + 1, "BY"))) failAt(r, b, 924, "missing BY keyword");
+    std::vector<OrderKey> keys;
+    for (auto [kb, ke] : splitTopLevel(r, b + 2, e, ",")) {
+        OrderKey k{kb, ke};
+        bool nullsFirst = false, nullsGiven = r.isWord(k.e - 2, "NULLS") && (r.isWord(k.e - 1, "FIRST") || r.isWord(k.e - 1, "LAST"));
+        if (nullsGiven) {
+            nullsFirst = r.isWord(k.e - 1, "FIRST");
+            k.e -= 2;
+        }
+        if (r.isWord(k.e - 1, "DESC")) { k.desc = true; --k.e; }
+        else if (r.isWord(k.e - 1, "ASC")) --k.e;
+        k.nullsFlipped = nullsGiven && nullsFirst != k.desc;
+        if (k.b == k.e) failAt(r, k.b, 936, "missing expression");
+        keys.push_back(k);
+    }
+    if (keys.size() > kNullsFlipped) failAt(r, b, 3001, "unimplemented feature: so many ORDER BY keys are not supported by the sandbox database");
+    return keys;
+}
+
+long long keyOrder(const std::vector<OrderKey>& keys)
+{
+    long long order = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].desc) order |= 1LL << i;
+        if (keys[i].nullsFlipped) order |= 1LL << (kNullsFlipped + i);
+    }
+    return order;
+}
+
 TokenBuilder& TokenBuilder::sql(const std::string& text)
 {
     TokenList list = tokenize(text);
@@ -151,6 +183,7 @@ TokenBuilder& TokenBuilder::sql(const std::string& text)
         case TokenKind::QuotedName: toks.push_back({t.kind, "", "\"" + t.text + "\"", origin_, origin_}); break;
         case TokenKind::String: toks.push_back({t.kind, "", text.substr(t.begin, t.end - t.begin), origin_, origin_}); break;
         case TokenKind::Symbol: toks.push_back({t.kind, t.text, t.text, origin_, origin_}); break;
+        case TokenKind::Bind: toks.push_back({t.kind, "", ":" + t.text, origin_, origin_}); break;
         case TokenKind::End: break;
         default: toks.push_back({t.kind, "", t.text, origin_, origin_}); break;
         }

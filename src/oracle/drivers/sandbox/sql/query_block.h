@@ -41,6 +41,19 @@ std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b,
 // The first index in [b, e) of one of `words` outside parentheses and CASE ... END, or e.
 size_t findTopLevel(const Rewrite& r, size_t b, size_t e, std::initializer_list<const char*> words);
 
+// One key of ORDER BY key [ASC | DESC] [NULLS FIRST | LAST], ... inside an ordered aggregate.
+struct OrderKey {
+    size_t b, e;  // the key expression
+    bool desc = false;
+    bool nullsFlipped = false;  // NULLS FIRST ascending or NULLS LAST descending
+};
+
+// The keys of ORDER BY ... between `b` (the ORDER word) and `e`.
+std::vector<OrderKey> orderKeys(const Rewrite& r, size_t b, size_t e);
+
+// The keys' order as the sandbox's ordered aggregates take it (sort_keys.h).
+long long keyOrder(const std::vector<OrderKey>& keys);
+
 // New tokens made of SQL text written here and of ranges copied from the statement.
 class TokenBuilder {
 public:

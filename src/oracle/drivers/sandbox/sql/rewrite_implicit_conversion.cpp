@@ -1,7 +1,8 @@
-// A text literal compared with a column takes the column's type, as Oracle converts it: a DATE
+// A text literal or bind variable compared with a column takes the column's type, as Oracle
+// converts it: a DATE
 // or TIMESTAMP column reads it with the session's format (ORA-01858, ORA-01861 when it does not
 // fit), a NUMBER column as a number (ORA-01722 when it is none), and a CHAR(n) column compares
-// blank-padded. TO_DATE(date column, format) first makes the date text in the session's format.
+// blank-padded (a literal only: a bind is VARCHAR2, compared as it stands). TO_DATE(date column, format) first makes the date text in the session's format.
 // The conversions are calls on constants, so an index on the column still serves.
 #include <algorithm>
 #include <cstdlib>
@@ -130,10 +131,10 @@ private:
         return found;
     }
 
-    // A text literal standing alone at `i`: not part of a longer expression.
+    // A text literal or a bind variable standing alone at `i`: not part of a longer expression.
     bool aloneLiteral(size_t i) const
     {
-        if (i >= r_.toks.size() || r_.toks[i].kind != TokenKind::String) return false;
+        if (i >= r_.toks.size() || (r_.toks[i].kind != TokenKind::String && r_.toks[i].kind != TokenKind::Bind)) return false;
         for (const char* op : {"||", "+", "-", "*", "/"})
             if (r_.isSym(i + 1, op) || (i > 0 && r_.isSym(i - 1, op))) return false;
         return true;
@@ -147,6 +148,7 @@ private:
         case TypeClass::Timestamp: t.out = "TO_TIMESTAMP(" + t.out + ")"; break;
         case TypeClass::Number: t.out = "TO_NUMBER(" + t.out + ")"; break;
         case TypeClass::Char: {
+            if (t.kind == TokenKind::Bind) break;
             // blank-padded: trailing blanks do not count, the shorter side is padded
             std::string body = t.out.substr(1, t.out.size() - 2);
             while (!body.empty() && body.back() == ' ') body.pop_back();
@@ -198,7 +200,7 @@ private:
         if (c.kind == TypeClass::None || c.kind == TypeClass::Mixed) return;
         size_t close = r_.closeParen(at + 1);
         for (auto [b, e] : splitTopLevel(r_, at + 2, close, ","))
-            if (e == b + 1 && r_.toks[b].kind == TokenKind::String) convert(b, c);
+            if (e == b + 1 && (r_.toks[b].kind == TokenKind::String || r_.toks[b].kind == TokenKind::Bind)) convert(b, c);
     }
 
     // TO_DATE(date_column, ...): the date becomes text in the session's format first.

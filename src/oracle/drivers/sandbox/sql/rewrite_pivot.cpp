@@ -4,6 +4,7 @@
 // table, from the catalog.
 #include <set>
 
+#include "oracle/drivers/sandbox/sql/pivot_source.h"
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
@@ -13,21 +14,6 @@ namespace {
 [[noreturn]] void unsupported(const Rewrite& r, size_t at, const std::string& what)
 {
     failAt(r, at, 3001, "unimplemented feature: PIVOT " + what + " is not supported by the sandbox database");
-}
-
-// Names of a select list's columns: its aliases, or the (last part of) column names.
-std::vector<std::string> selectListNames(const Rewrite& r, size_t select, size_t close)
-{
-    size_t from = findTopLevel(r, select + 1, close, {"FROM"});
-    std::vector<std::string> names;
-    for (auto [b, e] : splitTopLevel(r, select + 1, from, ",")) {
-        if (e == b || r.isSym(e - 1, "*")) unsupported(r, b, "of a source whose columns are not named");
-        bool single = e == b + 1 || (e >= b + 3 && r.isSym(e - 2, "."));
-        bool alias = e - b >= 2 && r.isName(e - 1) && (r.isWord(e - 2, "AS") || !(r.toks[e - 2].kind == TokenKind::Symbol && !r.isSym(e - 2, ")")));
-        if (!single && !alias) unsupported(r, b, "of a source whose columns are not named");
-        names.push_back(r.nameAt(e - 1));
-    }
-    return names;
 }
 
 struct Aggregate {
@@ -56,34 +42,9 @@ void rewritePivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::str
         if (!r.isWord(at, "PIVOT") || !r.isSym(at + 1, "(")) continue;
         size_t close = r.closeParen(at + 1);
         if (close >= r.toks.size()) failAt(r, at + 1, 907, "missing right parenthesis");
-        // the source just before: (subquery) [alias] or [owner.]table [alias]
-        size_t srcE = at, srcB = at - 1;
-        bool alias = r.isName(srcB) && srcB > 0 && !r.isSym(srcB - 1, ".") &&
-                     (r.isSym(srcB - 1, ")") || (r.isName(srcB - 1) && !r.isWord(srcB - 1, "FROM") && !r.isWord(srcB - 1, "JOIN")));
-        if (alias) --srcB;
-        std::vector<std::string> columns;
-        if (r.isSym(srcB, ")")) {
-            size_t open = srcB;
-            for (int depth = 0;; --open) {
-                if (r.isSym(open, ")")) ++depth;
-                else if (r.isSym(open, "(") && --depth == 0) break;
-                if (open == 0) unsupported(r, at, "of this source");
-            }
-            if (!r.isWord(open + 1, "SELECT")) unsupported(r, open, "of this source");
-            columns = selectListNames(r, open + 1, r.closeParen(open));
-            srcB = open;
-        } else {
-            if (!r.isName(srcB)) unsupported(r, at, "of this source");
-            std::string owner = currentUser, table = r.nameAt(srcB);
-            if (srcB >= 2 && r.isSym(srcB - 1, ".") && r.isName(srcB - 2)) {
-                owner = r.nameAt(srcB - 2);
-                srcB -= 2;
-            }
-            if (columnsOf) columns = columnsOf(owner, table);
-            for (std::string& c : columns)  // names as Oracle keeps unquoted ones
-                for (char& ch : c) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-            if (columns.empty()) failAt(r, srcB, 942, "table or view does not exist");
-        }
+        PivotSource source = pivotSource(r, at, columnsOf, currentUser);
+        const std::vector<std::string>& columns = source.columns;
+        size_t srcB = source.begin, srcE = at;
         // the aggregates, FOR col, IN (values)
         size_t forAt = findTopLevel(r, at + 2, close, {"FOR"});
         if (r.isWord(at + 2, "XML") || forAt >= close) unsupported(r, at, "XML");

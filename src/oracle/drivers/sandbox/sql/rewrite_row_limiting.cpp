@@ -1,3 +1,9 @@
+// OFFSET n ROWS / FETCH FIRST | NEXT n [PERCENT] ROWS ONLY | WITH TIES: SQLite's LIMIT and OFFSET.
+// A percentage or ties make the LIMIT a subquery over the same query block: the rows it has, or
+// those ranked within the first n by the ORDER BY keys.
+#include <cstdlib>
+
+#include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
 
@@ -13,6 +19,58 @@ size_t countEnd(const Rewrite& r, size_t i)
     return i + 1;
 }
 
+// One past the expression of the select item [b, e): before its alias, if it has one.
+size_t itemExpressionEnd(const Rewrite& r, size_t b, size_t e)
+{
+    if (e - b < 2 || !r.isName(e - 1)) return e;
+    if (r.isWord(e - 2, "AS")) return e - 2;
+    bool operand = r.isName(e - 2) || r.isSym(e - 2, ")") || r.toks[e - 2].kind == TokenKind::Number ||
+                   r.toks[e - 2].kind == TokenKind::String;
+    return operand ? e - 1 : e;
+}
+
+// The ORDER BY keys of block q as a window's: positions and aliases of the select list become
+// the items' expressions, which a window cannot name otherwise.
+std::string windowOrder(const Rewrite& r, const QueryBlock& q)
+{
+    size_t first = q.select + 1;
+    if (r.isWord(first, "DISTINCT") || r.isWord(first, "UNIQUE") || r.isWord(first, "ALL")) ++first;
+    auto items = splitTopLevel(r, first, q.from, ",");
+    std::string keys;
+    for (auto [b, e] : splitTopLevel(r, q.orderBy + 2, q.clauseEnd(q.orderBy), ",")) {
+        size_t exprEnd = findTopLevel(r, b, e, {"ASC", "DESC", "NULLS"});
+        std::string expr = r.text(b, exprEnd);
+        if (exprEnd == b + 1 && r.toks[b].kind == TokenKind::Number) {
+            size_t at = static_cast<size_t>(std::atol(r.toks[b].out.c_str()));
+            if (at >= 1 && at <= items.size()) expr = r.text(items[at - 1].first, itemExpressionEnd(r, items[at - 1].first, items[at - 1].second));
+        } else if (exprEnd == b + 1 && r.isName(b)) {
+            for (auto [ib, ie] : items) {
+                size_t ee = itemExpressionEnd(r, ib, ie);
+                if (ee != ie && r.nameAt(ie - 1) == r.nameAt(b)) expr = r.text(ib, ee);
+            }
+        }
+        keys += (keys.empty() ? "" : " , ") + expr + " " + r.text(exprEnd, e);
+    }
+    return keys;
+}
+
+// The LIMIT of FETCH ... n [PERCENT] ROWS WITH TIES | ONLY at `fetch` in its query block.
+std::string limitOf(const Rewrite& r, size_t fetch, const std::string& count, const std::string& offset, bool percent, bool ties)
+{
+    QueryBlock q = findQueryBlock(r, fetch);
+    if (q.select == kNone || inSetOperation(r, q) || q.from == kNone)
+        failAt(r, fetch, 3001,
+               "unimplemented feature: FETCH ... PERCENT or WITH TIES here is not supported by the sandbox database; "
+               "limit the rows of a subquery");
+    size_t bodyEnd = q.orderBy != kNone ? q.orderBy : q.tail;
+    std::string limit = count;
+    if (percent)
+        limit = "( SELECT CAST ( ceil ( count(*) * ( " + count + " ) / 100 ) AS INTEGER ) FROM ( " + r.text(q.select, bodyEnd) + " ) )";
+    if (!ties || q.orderBy == kNone) return limit;
+    std::string skipped = offset.empty() ? "0" : "( " + offset + " )";
+    return "( SELECT count(*) - " + skipped + " FROM ( SELECT RANK() OVER ( ORDER BY " + windowOrder(r, q) + " ) AS \"SBX_RANK\" " +
+           r.text(q.from, bodyEnd) + " ) WHERE \"SBX_RANK\" <= " + skipped + " + " + limit + " )";
+}
 
 }  // namespace
 
@@ -33,15 +91,17 @@ void rewriteRowLimiting(Rewrite& r)
             k += 2;
             size_t e = isRows(r, k) ? k : countEnd(r, k);
             limitText = e == k ? "1" : r.text(k, e);
-            if (r.isWord(e, "PERCENT") || (isRows(r, e) && r.isWord(e + 1, "WITH")))
-                throw TranslationError{3001, "unimplemented feature: FETCH ... PERCENT and WITH TIES are not supported by the sandbox database",
-                                       r.toks[e].origin};
-            if (!isRows(r, e) || !r.isWord(e + 1, "ONLY"))
+            bool percent = r.isWord(e, "PERCENT");
+            if (percent) ++e;
+            bool ties = isRows(r, e) && r.isWord(e + 1, "WITH") && r.isWord(e + 2, "TIES");
+            if (!isRows(r, e) || !(ties || r.isWord(e + 1, "ONLY")))
                 throw TranslationError{933, "SQL command not properly ended", r.toks[std::min(e, r.toks.size() - 1)].origin};
-            k = e + 2;
+            if (percent || ties) limitText = limitOf(r, i, limitText, offsetText, percent, ties);
+            k = e + (ties ? 3 : 2);
         }
         std::string out = "LIMIT " + limitText + (offsetText.empty() ? "" : " OFFSET " + offsetText);
-        r.replaceWith(i, k, out, "LIMIT");
+        // as tokens: the rules after this one rewrite the subqueries of a computed LIMIT too
+        replaceTokens(r, i, k, TokenBuilder(r.toks[i].origin).sql(out).toks);
     }
 }
 

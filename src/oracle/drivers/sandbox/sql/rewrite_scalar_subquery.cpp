@@ -55,20 +55,32 @@ bool isScalarPlace(const Rewrite& r, size_t open)
     return false;
 }
 
-// One column, which may give several rows.
+bool isAggregateCall(const Rewrite& r, size_t b, size_t e)
+{
+    static const std::set<std::string> aggregates = {"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "MEDIAN", "STDDEV", "VARIANCE"};
+    return r.toks[b].kind == TokenKind::Word && aggregates.count(r.toks[b].key) && r.isSym(b + 1, "(") && r.closeParen(b + 1) + 1 == e;
+}
+
+// Columns that may come in several rows: one, or a row of them compared as a whole
+// ((a, b) = (SELECT x, y ...), SET (a, b) = (SELECT x, y ...)).
 bool needsCheck(const Rewrite& r, size_t select, size_t close)
 {
     size_t from = findTopLevel(r, select + 1, close, {"FROM"});
-    auto items = splitTopLevel(r, select + 1, from, ",");
-    if (items.size() != 1 || r.isSym(select + 1, "*") || r.isSym(from - 1, "*")) return false;
-    if (findTopLevel(r, select + 1, close, {"UNION", "INTERSECT", "MINUS", "EXCEPT"}) < close) return true;
-    if (findTopLevel(r, from, close, {"GROUP"}) < close) return true;
-    static const std::set<std::string> aggregates = {"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "MEDIAN", "STDDEV", "VARIANCE"};
     size_t first = select + 1;
     if (r.isWord(first, "DISTINCT") || r.isWord(first, "ALL")) ++first;
-    bool aggregate = r.toks[first].kind == TokenKind::Word && aggregates.count(r.toks[first].key) && r.isSym(first + 1, "(") &&
-                     r.closeParen(first + 1) + 1 == from;
-    return !aggregate;
+    auto items = splitTopLevel(r, first, from, ",");
+    if (items.empty() || r.isSym(first, "*") || r.isSym(from - 1, "*")) return false;
+    if (findTopLevel(r, select + 1, close, {"UNION", "INTERSECT", "MINUS", "EXCEPT"}) < close) return true;
+    if (findTopLevel(r, from, close, {"GROUP"}) < close) return true;
+    for (auto [b, e] : items)
+        if (!isAggregateCall(r, b, e)) return true;
+    return false;
+}
+
+size_t columnCount(const Rewrite& r, size_t select, size_t close)
+{
+    size_t from = findTopLevel(r, select + 1, close, {"FROM"});
+    return splitTopLevel(r, select + 1, from, ",").size();
 }
 
 }  // namespace
@@ -80,8 +92,9 @@ void rewriteScalarSubqueries(Rewrite& r)
         size_t close = r.closeParen(i);
         if (close >= r.toks.size() || !needsCheck(r, i + 1, close)) continue;
         TokenBuilder t(r.toks[i].origin);
-        // the column itself is selected, so that it keeps its declared type
-        t.sql("( WITH sbx_s ( sbx_v ) AS (").copy(r, i + 1, close).sql(") SELECT sbx_v FROM sbx_s WHERE");
+        // the columns themselves are selected, so that they keep their declared types
+        if (columnCount(r, i + 1, close) == 1) t.sql("( WITH sbx_s ( sbx_v ) AS (").copy(r, i + 1, close).sql(") SELECT sbx_v FROM sbx_s WHERE");
+        else t.sql("( WITH sbx_s AS (").copy(r, i + 1, close).sql(") SELECT * FROM sbx_s WHERE");
         t.sql("( SELECT count(*) FROM sbx_s ) < 2 OR SBX_RAISE ( 1427 , 'single-row subquery returns more than one row' ) )");
         replaceTokens(r, i, close + 1, t.toks);
     }

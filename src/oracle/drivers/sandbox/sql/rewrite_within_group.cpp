@@ -8,39 +8,14 @@
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
 namespace tvx::oracle::sandbox {
+
 namespace {
 
-struct OrderKey {
-    size_t b, e;  // the key expression
-    bool desc = false;
-};
-
-// ORDER BY key [ASC | DESC], ... between `b` and `e`.
-std::vector<OrderKey> orderKeys(const Rewrite& r, size_t b, size_t e, const std::string& construct)
-{
-    if (!(r.isWord(b, "ORDER") && r.isWord(b + 1, "BY"))) failAt(r, b, 924, "missing BY keyword");
-    std::vector<OrderKey> keys;
-    for (auto [kb, ke] : splitTopLevel(r, b + 2, e, ",")) {
-        OrderKey k{kb, ke};
-        if (r.isWord(k.e - 2, "NULLS"))
-            failAt(r, k.e - 2, 3001, "unimplemented feature: NULLS FIRST | LAST in " + construct + " is not supported by the sandbox database");
-        if (r.isWord(k.e - 1, "DESC")) { k.desc = true; --k.e; }
-        else if (r.isWord(k.e - 1, "ASC")) --k.e;
-        if (k.b == k.e) failAt(r, k.b, 936, "missing expression");
-        keys.push_back(k);
-    }
-    return keys;
-}
-
-// The keys as arguments, then the bits of their DESC.
+// The keys as arguments, then their order (keyOrder).
 void addKeys(TokenBuilder& t, const Rewrite& r, const std::vector<OrderKey>& keys)
 {
-    long long desc = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        t.sql(", (").copy(r, keys[i].b, keys[i].e).sql(")");
-        if (keys[i].desc) desc |= 1LL << i;
-    }
-    t.sql(", " + std::to_string(desc));
+    for (const OrderKey& k : keys) t.sql(", (").copy(r, k.b, k.e).sql(")");
+    t.sql(", " + std::to_string(keyOrder(keys)));
 }
 
 const std::set<std::string> kWithinGroup = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "CUME_DIST", "PERCENT_RANK"};
@@ -54,7 +29,7 @@ void withinGroup(Rewrite& r, size_t i)
     if (groupClose >= r.toks.size()) failAt(r, open, 907, "missing right parenthesis");
     std::string name = r.toks[i].key;
     auto args = splitTopLevel(r, i + 2, close, ",");
-    std::vector<OrderKey> keys = orderKeys(r, open + 1, groupClose, name + " ... WITHIN GROUP");
+    std::vector<OrderKey> keys = orderKeys(r, open + 1, groupClose);
     bool percentile = name.rfind("PERCENTILE", 0) == 0;
     if (args.size() != keys.size() || (percentile && keys.size() != 1)) failAt(r, i, 909, "invalid number of arguments");
     TokenBuilder t(r.toks[i].origin);
@@ -74,7 +49,7 @@ void keep(Rewrite& r, size_t i)
     if (!r.isWord(open + 1, "DENSE_RANK") || !(r.isWord(open + 2, "FIRST") || r.isWord(open + 2, "LAST")))
         failAt(r, open + 1, 3001, "unimplemented feature: KEEP without DENSE_RANK FIRST | LAST is not supported by the sandbox database");
     bool last = r.isWord(open + 2, "LAST");
-    std::vector<OrderKey> keys = orderKeys(r, open + 3, keepClose, "KEEP (DENSE_RANK ...)");
+    std::vector<OrderKey> keys = orderKeys(r, open + 3, keepClose);
     size_t arg = i + 2;
     if (r.isWord(arg, "DISTINCT") || r.isWord(arg, "ALL"))
         failAt(r, arg, 3001, "unimplemented feature: DISTINCT in an aggregate with KEEP is not supported by the sandbox database");

@@ -72,6 +72,9 @@ void rewriteNullOrdering(Rewrite& r);
 // function the session resolves when SQLite first asks for it).
 void rewriteStoredCalls(Rewrite& r);
 
+// WITH name (columns) AS (anchor UNION ALL recursive) SEARCH ... SET ord CYCLE ... SET mark TO y DEFAULT n.
+void rewriteRecursiveWith(Rewrite& r);
+
 // START WITH / CONNECT BY / PRIOR / LEVEL ...: a recursive WITH in Oracle's depth-first order.
 void rewriteHierarchicalQueries(Rewrite& r);
 
@@ -101,14 +104,23 @@ void rewriteLnnvl(Rewrite& r);
 // WITHIN GROUP (ORDER BY key); MIN / MAX / SUM / AVG / COUNT ... KEEP (DENSE_RANK FIRST | LAST ...).
 void rewriteWithinGroup(Rewrite& r);
 
+// NTH_VALUE(x, n) FROM FIRST | LAST, RESPECT | IGNORE NULLS.
+void rewriteNthValue(Rewrite& r);
+
 // FIRST_VALUE, LAST_VALUE, LAG, LEAD ... IGNORE NULLS; RESPECT NULLS, the default, goes.
 void rewriteIgnoreNulls(Rewrite& r);
 
 // src PIVOT (aggregates FOR column IN (values)): a grouped subquery of CASE aggregates.
 void rewritePivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::string& currentUser);
 
+// src UNPIVOT [INCLUDE | EXCLUDE NULLS] (measures FOR pivots IN (columns [AS literals], ...)).
+void rewriteUnpivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::string& currentUser);
+
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
+
+// INTERVAL literals, the INTERVAL column types, and RANGE windows whose offsets are intervals.
+void rewriteIntervals(Rewrite& r);
 
 // TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
 void rewriteTrimAndCast(Rewrite& r);

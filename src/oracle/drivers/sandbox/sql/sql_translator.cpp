@@ -89,19 +89,7 @@ const std::vector<Unsupported>& unsupportedConstructs()
 {
     static const std::vector<Unsupported> rules = {
         {"PIVOT", "XML", "PIVOT XML"},
-        {"UNPIVOT", "(", "UNPIVOT"},
-        {"UNPIVOT", "INCLUDE", "UNPIVOT"},
-        {"UNPIVOT", "EXCLUDE", "UNPIVOT"},
         {"MODEL", "(", "MODEL"},
-        {"INTERVAL", "'", "an INTERVAL literal"},
-        {"INTERVAL", "YEAR", "the type INTERVAL YEAR TO MONTH"},
-        {"INTERVAL", "DAY", "the type INTERVAL DAY TO SECOND"},
-        {"NUMTOYMINTERVAL", "(", "NUMTOYMINTERVAL"},
-        {"NUMTODSINTERVAL", "(", "NUMTODSINTERVAL"},
-        {"TO_YMINTERVAL", "(", "TO_YMINTERVAL"},
-        {"TO_DSINTERVAL", "(", "TO_DSINTERVAL"},
-        {"SEARCH", "DEPTH", "SEARCH DEPTH FIRST of a recursive WITH"},
-        {"SEARCH", "BREADTH", "SEARCH BREADTH FIRST of a recursive WITH"},
         {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
     };
     return rules;
@@ -109,7 +97,7 @@ const std::vector<Unsupported>& unsupportedConstructs()
 
 std::vector<std::string> unsupportedTriggers()
 {
-    std::vector<std::string> words = {"CYCLE"};
+    std::vector<std::string> words;
     for (const Unsupported& u : unsupportedConstructs()) words.push_back(u.first);
     return words;
 }
@@ -156,15 +144,20 @@ public:
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { t.checkUnsupported(); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
+            // before the select list is split at its FROM: NTH_VALUE(...) FROM LAST has one more
+            {"NTH_VALUE", Phase::Statement, {"NTH_VALUE"}, [](T& t) { rewriteNthValue(t.rw_); }},
             {"select list labels", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { t.labelIfQuery(); }},
             {"MERGE and INSERT ALL scripts", Phase::Statement, {"MERGE", "ALL", "FIRST"},
              [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
             {"EXTRACT", Phase::Names, {"EXTRACT"}, [](T& t) { rewriteExtract(t.rw_); }},
+            // before the implicit conversions and DATE 'x', which read the literals it makes
+            {"INTERVAL", Phase::Names, {"INTERVAL", "RANGE"}, [](T& t) { rewriteIntervals(t.rw_); }},
             {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
             {"synonyms", Phase::Names, {}, [](T& t) { t.rewriteSynonymNames(); }},
             {"PIVOT", Phase::Names, {"PIVOT"}, [](T& t) { rewritePivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
+            {"UNPIVOT", Phase::Names, {"UNPIVOT"}, [](T& t) { rewriteUnpivot(t.rw_, t.options_.tableColumns, t.options_.currentUser); }},
             // a column meets a literal only in a condition or a query
             {"implicit conversions", Phase::Names, {"WHERE", "HAVING", "ON", "WHEN", "SELECT", "SET"},
              [](T& t) { rewriteImplicitConversions(t.rw_, t.options_.columnType, t.options_.currentUser); }},
@@ -176,6 +169,7 @@ public:
               "NLS_SESSION_PARAMETERS"},
              [](T& t) { t.rewriteNames(); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"}, [](T& t) { t.rewriteTableClauses(); }},
+            {"recursive WITH", Phase::Clauses, {"SEARCH", "CYCLE"}, [](T& t) { rewriteRecursiveWith(t.rw_); }},
             {"outer joins (+)", Phase::Clauses, {"+"}, [](T& t) { rewriteOuterJoins(t.rw_); }},
             {"hierarchical queries", Phase::Clauses, {"CONNECT", "START", "LEVEL", "PRIOR", "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH"},
              [](T& t) { rewriteHierarchicalQueries(t.rw_); }},
@@ -304,10 +298,6 @@ private:
                                                             : isSym(i + 1, u.second) || isWord(i + 1, u.second);
                 if (follows) fail(3001, std::string("unimplemented feature: ") + u.construct + " is not supported by the sandbox database", i);
             }
-            // recursive WITH ... CYCLE c SET flag TO 'Y' DEFAULT 'N'
-            if (isWord(i, "CYCLE") && i + 2 < toks_.size() && toks_[i + 1].kind == TokenKind::Word &&
-                (isWord(i + 2, "SET") || isSym(i + 2, ",")))
-                fail(3001, "unimplemented feature: CYCLE of a recursive WITH is not supported by the sandbox database", i);
         }
     }
 

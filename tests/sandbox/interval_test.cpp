@@ -1,0 +1,125 @@
+// INTERVAL values: literals, column types, datetime arithmetic, the conversion functions,
+// EXTRACT of their fields, and RANGE windows with interval offsets; shown as Oracle shows them.
+#include "query_test_fixture.h"
+
+namespace tvx::oracle::sandbox::test {
+namespace {
+
+class IntervalTest : public StaffTest {
+protected:
+    void SetUp() override
+    {
+        StaffTest::SetUp();
+        run("CREATE TABLE sales (d DATE, amt NUMBER)");
+        for (const char* v : {"(DATE '2024-01-10', 1)", "(DATE '2024-01-31', 2)", "(DATE '2024-02-10', 4)",
+                              "(DATE '2024-03-10', 8)", "(DATE '2025-02-10', 16)"})
+            run(std::string("INSERT INTO sales VALUES ") + v);
+    }
+};
+
+TEST_F(IntervalTest, LiteralsShowAsOracleShowsThem)
+{
+    const QueryCase cases[] = {
+        {"SELECT INTERVAL '2' DAY FROM dual", "+02 00:00:00.000000"},
+        {"SELECT INTERVAL '1-6' YEAR TO MONTH FROM dual", "+01-06"},
+        {"SELECT INTERVAL '4 5:12:10.222' DAY TO SECOND(3) FROM dual", "+04 05:12:10.222"},
+        {"SELECT INTERVAL '4 5:12' DAY TO MINUTE FROM dual", "+04 05:12:00.000000"},
+        {"SELECT INTERVAL '15' MONTH, INTERVAL '-15' MONTH, INTERVAL '2' YEAR FROM dual", "+01-03 -01-03 +02-00"},
+        {"SELECT INTERVAL '65' SECOND FROM dual", "+00 00:01:05.000000"},
+        {"SELECT INTERVAL '400' DAY(3), INTERVAL '300' HOUR(3) FROM dual", "+400 00:00:00.000000 +12 12:00:00.000000"},
+        {"SELECT INTERVAL '123-2' YEAR(3) TO MONTH FROM dual", "+123-02"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    const std::pair<const char*, int> errors[] = {
+        {"SELECT INTERVAL '400' DAY FROM dual", 1873},
+        {"SELECT INTERVAL '4 25:00' DAY TO MINUTE FROM dual", 1850},
+        {"SELECT INTERVAL '4 5:60' DAY TO MINUTE FROM dual", 1851},
+        {"SELECT INTERVAL '1-12' YEAR TO MONTH FROM dual", 1843},
+        {"SELECT INTERVAL 'x' DAY FROM dual", 1867},
+    };
+    for (auto [sql, code] : errors) EXPECT_EQ(error(sql).code(), code) << sql;
+}
+
+TEST_F(IntervalTest, ConversionFunctionsGiveTheWidestPrecisions)
+{
+    const QueryCase cases[] = {
+        {"SELECT numtoyminterval(1.5, 'YEAR') FROM dual", "+000000001-06"},
+        {"SELECT numtoyminterval(27, 'month') FROM dual", "+000000002-03"},
+        {"SELECT numtodsinterval(2, 'DAY') FROM dual", "+000000002 00:00:00.000000000"},
+        {"SELECT numtodsinterval(100, 'MINUTE') FROM dual", "+000000000 01:40:00.000000000"},
+        {"SELECT to_yminterval('01-02') FROM dual", "+000000001-02"},
+        {"SELECT to_dsinterval('100 00:00:00') FROM dual", "+000000100 00:00:00.000000000"},
+        {"SELECT numtodsinterval(NULL, 'DAY') FROM dual", "-"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("SELECT numtodsinterval(1, 'WEEK') FROM dual").code(), 1760);
+    EXPECT_EQ(error("SELECT to_dsinterval('1 day') FROM dual").code(), 1867);
+}
+
+TEST_F(IntervalTest, DatetimeArithmetic)
+{
+    const QueryCase cases[] = {
+        {"SELECT to_char(DATE '2024-01-31' + INTERVAL '1' DAY, 'YYYY-MM-DD') FROM dual", "2024-02-01"},
+        {"SELECT to_char(DATE '2024-01-15' + INTERVAL '1-6' YEAR TO MONTH, 'YYYY-MM-DD') FROM dual", "2025-07-15"},
+        {"SELECT to_char(DATE '2024-03-01' - INTERVAL '90' MINUTE, 'YYYY-MM-DD HH24:MI') FROM dual", "2024-02-29 22:30"},
+        {"SELECT to_char(INTERVAL '1' MONTH + DATE '2024-02-29', 'YYYY-MM-DD') FROM dual", "2024-03-29"},
+        {"SELECT to_char(DATE '2024-01-10' + numtoyminterval(2, 'MONTH'), 'YYYY-MM-DD') FROM dual", "2024-03-10"},
+        {"SELECT TIMESTAMP '2024-03-01 10:00:00' - TIMESTAMP '2024-02-28 08:30:00' FROM dual", "+000000002 01:30:00.000000"},
+        {"SELECT TIMESTAMP '2024-02-28 08:30:00' - TIMESTAMP '2024-03-01 10:00:00' FROM dual", "-000000002 01:30:00.000000"},
+        {"SELECT DATE '2024-03-01' - DATE '2024-02-28' FROM dual", "2"},
+        {"SELECT extract(HOUR FROM INTERVAL '1' DAY + INTERVAL '2' HOUR), extract(DAY FROM INTERVAL '1' DAY + INTERVAL '2' HOUR) FROM dual",
+         "2 1"},
+        {"SELECT extract(HOUR FROM numtodsinterval(1, 'DAY') * 1.5), extract(MONTH FROM numtoyminterval(1, 'YEAR') / 4) FROM dual",
+         "12 3"},
+        {"SELECT extract(MONTH FROM INTERVAL '1-6' YEAR TO MONTH - INTERVAL '7' MONTH) FROM dual", "11"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM dual").code(), 1839);
+    EXPECT_EQ(error("SELECT INTERVAL '1' DAY - DATE '2024-01-31' FROM dual").code(), 932);
+    EXPECT_EQ(error("SELECT INTERVAL '1' DAY + INTERVAL '1' MONTH FROM dual").code(), 932);
+}
+
+TEST_F(IntervalTest, ExtractReadsTheFields)
+{
+    const QueryCase cases[] = {
+        {"SELECT extract(DAY FROM INTERVAL '4 5:12:10.222' DAY TO SECOND(3)), extract(HOUR FROM INTERVAL '4 5:12:10.222' DAY TO SECOND(3)),"
+         " extract(MINUTE FROM INTERVAL '4 5:12:10.222' DAY TO SECOND(3)), extract(SECOND FROM INTERVAL '4 5:12:10.222' DAY TO SECOND(3)) FROM dual",
+         "4 5 12 10.222"},
+        {"SELECT extract(YEAR FROM INTERVAL '1-6' YEAR TO MONTH), extract(MONTH FROM INTERVAL '-1-6' YEAR TO MONTH) FROM dual", "1 -6"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("SELECT extract(YEAR FROM INTERVAL '2' DAY) FROM dual").code(), 30076);
+}
+
+TEST_F(IntervalTest, ColumnsShowTheirPrecisions)
+{
+    run("CREATE TABLE spans (id NUMBER, ym INTERVAL YEAR TO MONTH, ds INTERVAL DAY(3) TO SECOND(2))");
+    run("INSERT INTO spans VALUES (1, INTERVAL '1-6' YEAR TO MONTH, numtodsinterval(100.5, 'HOUR'))");
+    run("INSERT INTO spans VALUES (2, numtoyminterval(30, 'MONTH'), INTERVAL '2' DAY)");
+    EXPECT_EQ(table("SELECT id, ym, ds FROM spans ORDER BY id"), "1 +01-06 +004 04:30:00.00;2 +02-06 +002 00:00:00.00");
+    EXPECT_EQ(table("SELECT to_char(DATE '2024-01-01' + ds, 'YYYY-MM-DD HH24:MI') FROM spans WHERE id = 1"), "2024-01-05 04:30");
+    EXPECT_EQ(table("SELECT data_type, data_length, data_precision, data_scale FROM user_tab_columns WHERE table_name = 'SPANS' "
+                    "AND column_name <> 'ID' ORDER BY column_id"),
+              "INTERVAL YEAR(2) TO MONTH 5 2 0;INTERVAL DAY(3) TO SECOND(2) 11 3 2");
+    EXPECT_EQ(error("CREATE TABLE bad_span (x INTERVAL DAY TO MONTH)").code(), 902);
+}
+
+TEST_F(IntervalTest, RangeWindowsTakeIntervalOffsets)
+{
+    const QueryCase cases[] = {
+        {"SELECT sum(amt) OVER (ORDER BY d RANGE BETWEEN INTERVAL '1' MONTH PRECEDING AND CURRENT ROW) FROM sales ORDER BY d",
+         "1;3;7;12;16"},
+        {"SELECT sum(amt) OVER (ORDER BY d RANGE INTERVAL '1' YEAR PRECEDING) FROM sales ORDER BY d", "1;3;7;15;28"},
+        {"SELECT sum(amt) OVER (ORDER BY d RANGE NUMTOYMINTERVAL(1, 'year') PRECEDING) FROM sales ORDER BY d", "1;3;7;15;28"},
+        {"SELECT sum(amt) OVER (ORDER BY d RANGE BETWEEN INTERVAL '20' DAY PRECEDING AND CURRENT ROW) FROM sales ORDER BY d",
+         "1;2;6;8;16"},
+        {"SELECT sum(amt) OVER (ORDER BY d RANGE BETWEEN CURRENT ROW AND NUMTODSINTERVAL(21, 'DAY') FOLLOWING) FROM sales ORDER BY d",
+         "3;6;4;8;16"},
+        {"SELECT sum(amt) OVER (ORDER BY d DESC RANGE INTERVAL '1' YEAR PRECEDING) FROM sales ORDER BY d", "15;14;28;24;16"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("SELECT sum(amt) OVER (ORDER BY d RANGE numtodsinterval(amt, 'DAY') PRECEDING) FROM sales").code(), 3001);
+}
+
+}  // namespace
+}  // namespace tvx::oracle::sandbox::test
