@@ -27,6 +27,7 @@
 #include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
+#include "oracle/drivers/sandbox/store/commit_intent.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 #include "oracle/drivers/sandbox/functions/query_functions.h"
@@ -229,6 +230,8 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
             throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
                                               store->directory() + " (" + ec.message() + ")");
     }
+    // a commit over several schemas that a dead process left half done is completed first
+    if (!store->inMemory()) recoverCommitIntents(store->directory(), store->name());
     std::string location = store->catalogLocation();
     prepareOwnerOnlyFile(location);
     sqlite3* raw = nullptr;
@@ -437,13 +440,19 @@ void SandboxConnection::commitWork(bool counted)
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (!sqlite3_get_autocommit(db_)) {
+        // SQLite commits attached WAL files one by one: a commit over several goes through an intent
+        std::unique_ptr<CommitIntent> intent;
+        if (!store_->inMemory() && transactionSchemas(db_).size() > 1)
+            intent = CommitIntent::write(db_, store_->directory(), store_->name(), transactionRows(db_));
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
             // a key checked at commit is broken: Oracle rolls the whole transaction back
             OracleError e = deferredForeignKeyError(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (intent) intent->finish(false, true);
             throw e;
         }
+        if (intent) intent->finish(rc == SQLITE_OK, !sqlite3_get_autocommit(db_));
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
     }
     if (counted) stats_->value[stUserCommits]++;
@@ -623,17 +632,18 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
     return remember(std::move(p));
 }
 
-int SandboxConnection::compileUserSql(const std::string& sql, sqlite3_stmt** stmt)
+int SandboxConnection::compileUserSql(const std::string& written, sqlite3_stmt** stmt)
 {
+    std::string sql = written;
     beginAuthorizing(sql);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
     // a stored PL/SQL function is made known to SQLite when a statement first calls it
     // (the sandbox's own reading of its source is not the user's)
-    while (rc == SQLITE_ERROR) {
+    for (int calls = 0; rc == SQLITE_ERROR;) {
         std::string message = sqlite3_errmsg(db_);
         endAuthorizing();
-        bool registered = registerStoredFunction(*this, message);
+        bool registered = registerStoredFunction(*this, message) || (++calls < 8 && callWithoutParentheses(*this, message, sql));
         beginAuthorizing(sql);
         // again even when nothing was registered: looking it up replaced SQLite's error text
         rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
@@ -768,6 +778,8 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     refreshPrivileges();
     refreshSynonyms();
     std::shared_ptr<PreparedSql> p = prepare(sql);
+    if (p->kind.action == Action::Dml && insideQueryCall(*this))
+        throw OracleError::ora(14551, "cannot perform a DML operation inside a query");
     switch (p->kind.action) {
     case Action::Ddl:
     case Action::CreateUnit:
