@@ -30,6 +30,28 @@ bool spells(const std::vector<Token>& t, size_t i, const std::vector<std::string
     return k >= t.size() || !(t[k].sym("(") || t[k].sym("."));
 }
 
+// A whole item of a select list (its heading is then the name as written, not the call).
+bool selectItem(const std::vector<Token>& t, size_t first, size_t after)
+{
+    if (after < t.size() && !t[after].sym(",") && !t[after].is("FROM")) return false;
+    if (first == 0) return false;
+    const Token& before = t[first - 1];
+    if (!before.sym(",") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") && !before.is("UNIQUE"))
+        return false;
+    static const char* const clauses[] = {"FROM", "WHERE", "BY", "HAVING", "SET", "VALUES", "INTO", "ON", "USING",
+                                          "RETURNING", "UNION", "INTERSECT", "MINUS", "WITH"};
+    int depth = 0;
+    for (size_t k = first; k-- > 0;) {
+        if (t[k].sym(")")) ++depth;
+        else if (t[k].sym("(") && --depth < 0) return false;
+        else if (depth == 0 && t[k].is("SELECT")) return true;
+        else if (depth == 0)
+            for (const char* c : clauses)
+                if (t[k].is(c)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool callWithoutParentheses(SandboxConnection& c, const std::string& message, std::string& sql)
@@ -58,8 +80,11 @@ bool callWithoutParentheses(SandboxConnection& c, const std::string& message, st
     call += "\"()";
     for (size_t k = found.size(); k-- > 0;) {
         size_t i = found[k];
-        size_t end = t[i + 2 * (parts.size() - 1)].end;
-        sql.replace(t[i].begin, end - t[i].begin, call);
+        size_t last = i + 2 * (parts.size() - 1);
+        std::string heading;
+        for (size_t p = 0; p < parts.size() && selectItem(t, i, last + 1); ++p) heading += (p ? "." : "") + t[i + 2 * p].text;
+        if (!heading.empty()) heading = " AS \"" + heading + "\"";
+        sql.replace(t[i].begin, t[last].end - t[i].begin, call + heading);
     }
     return true;
 }
