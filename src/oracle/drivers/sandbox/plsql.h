@@ -36,6 +36,12 @@ std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std
 // schema with SQLite. False when there is no such function (or it is registered already).
 bool registerStoredFunction(SandboxConnection& connection, const std::string& sqliteMessage);
 
+// For SQLite's "no such column: NAME" where NAME is a stored function without arguments:
+// writes the calls into `sql` (the SQLite text) and says so.
+bool callWithoutParentheses(SandboxConnection& connection, const std::string& sqliteMessage, std::string& sql);
+// True while a stored function called by a query runs outside any autonomous unit of its own.
+bool insideQueryCall(SandboxConnection& connection);
+
 // Triggers: the catalog main.sbx_triggers and the SQLite triggers that stand for its entries.
 void createTriggerCatalog(sqlite3* db);
 std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner, const std::string& table);
@@ -48,6 +54,14 @@ void registerTriggerFunctions(SandboxConnection& connection);
 bool registerSuppliedFunction(SandboxConnection& connection, const std::string& dotted);
 // Keeps the rows each transaction writes, which an autonomous PL/SQL unit sets aside.
 void trackTransactionRows(SandboxConnection& connection);
+// The users' schemas the open transaction wrote (the catalog left out), and the rows it wrote in
+// each of their tables, by rowid.
+struct WrittenTable {
+    std::string schema, table;
+    std::vector<long long> rows;
+};
+std::vector<std::string> transactionSchemas(sqlite3* db);
+std::vector<WrittenTable> transactionRows(sqlite3* db);
 void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);
 void forgetTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name);
 void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);

@@ -27,6 +27,7 @@
 #include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
+#include "oracle/drivers/sandbox/store/commit_intent.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 #include "oracle/drivers/sandbox/functions/query_functions.h"
@@ -214,6 +215,64 @@ SandboxConnection::~SandboxConnection()
     }
 }
 
+namespace {
+
+// The sandbox's folder and catalog, read-only when they cannot be written. A commit over several
+// schemas that a dead process left half done is completed first.
+int openCatalog(SandboxStore& store, sqlite3** raw)
+{
+    std::string location = store.catalogLocation();
+    std::error_code ec;
+    createOwnerOnlyFolder(store.directory(), ec);
+    if (ec && !std::filesystem::is_directory(store.directory()))
+        throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
+                                          store.directory() + " (" + ec.message() + ")");
+    store.readOnly = !store.inMemory() && !(SandboxStore::writable(store.directory()) && SandboxStore::writable(location));
+    if (!store.readOnly) {
+        if (!store.inMemory()) recoverCommitIntents(store.directory(), store.name());
+        prepareOwnerOnlyFile(location);
+        return sqlite3_open_v2(location.c_str(), raw,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    if (!std::filesystem::exists(location, ec))
+        throw OracleError::ora(16000, "database open for read-only access: the sandbox folder " + store.directory() +
+                                          " cannot be written, so the sandbox " + store.name() + " cannot be created there");
+    return sqlite3_open_v2(SandboxStore::readOnlyUri(location).c_str(), raw,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+}
+
+// The first logon creates the sandbox with its user; later ones bring older catalogs up to date.
+void createSandboxCatalog(sqlite3* raw, const std::string& user, const std::string& password)
+{
+    execOrThrow(raw, "BEGIN IMMEDIATE");
+    try {
+        createCatalog(raw);
+        createTriggerCatalog(raw);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT count(*) FROM sbx_users", -1, &st, nullptr);
+        long long users = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        if (users == 0) {
+            sqlite3_prepare_v2(raw,
+                               "INSERT INTO sbx_users(username, password_hash, account_status, is_admin, user_id, created) "
+                               "VALUES (?1, ?2, 'OPEN', 1, 1, datetime('now','localtime'))",
+                               -1, &st, nullptr);
+            std::string hash = hashPassword(password);
+            sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+            int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) throw sqliteError(raw, rc, ErrorContext{});
+        }
+        execOrThrow(raw, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<SandboxStore> store, const LogonRequest& request,
                                                             const std::string* newPassword)
 {
@@ -222,18 +281,9 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
     if (!validStoredName(user)) {
         rejectLogon(request.password);
     }
-    {
-        std::error_code ec;
-        createOwnerOnlyFolder(store->directory(), ec);
-        if (ec)
-            throw OracleError::ora(27040, "file create error, unable to create file: cannot create the sandbox folder " +
-                                              store->directory() + " (" + ec.message() + ")");
-    }
-    std::string location = store->catalogLocation();
-    prepareOwnerOnlyFile(location);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(location.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = openCatalog(*store, &raw);
+    const std::string location = store->catalogLocation();
     DbCloser guard{raw};
     if (rc != SQLITE_OK)
         throw OracleError::ora(27040, "file create error, unable to create file " + location + " (" +
@@ -258,32 +308,7 @@ std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<Sand
     bool admin = false;
     std::string status;
     {
-        // the first logon creates the sandbox with its user
-        execOrThrow(raw, "BEGIN IMMEDIATE");
-        try {
-            createCatalog(raw);
-            createTriggerCatalog(raw);
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(raw, "SELECT count(*) FROM sbx_users", -1, &st, nullptr);
-            long long users = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-            sqlite3_finalize(st);
-            if (users == 0) {
-                sqlite3_prepare_v2(raw,
-                                   "INSERT INTO sbx_users(username, password_hash, account_status, is_admin, user_id, created) "
-                                   "VALUES (?1, ?2, 'OPEN', 1, 1, datetime('now','localtime'))",
-                                   -1, &st, nullptr);
-                std::string hash = hashPassword(request.password);
-                sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
-                rc = sqlite3_step(st);
-                sqlite3_finalize(st);
-                if (rc != SQLITE_DONE) throw sqliteError(raw, rc, ErrorContext{});
-            }
-            execOrThrow(raw, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        if (!store->readOnly) createSandboxCatalog(raw, user, request.password);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT password_hash, account_status, is_admin FROM sbx_users WHERE username = ?1", -1, &st,
                            nullptr);
@@ -322,12 +347,14 @@ void SandboxConnection::attachSchema(const std::string& user)
     std::string location = store_->schemaLocation(user);
     std::string former = store_->formerSchemaLocation(user);
     std::error_code ec;
-    if (!former.empty() && former != location && std::filesystem::exists(former, ec) && !std::filesystem::exists(location, ec))
+    if (!store_->readOnly && !former.empty() && former != location && std::filesystem::exists(former, ec) &&
+        !std::filesystem::exists(location, ec))
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(former + suffix, location + suffix, ec);
-    prepareOwnerOnlyFile(location);
+    if (!store_->readOnly) prepareOwnerOnlyFile(location);
+    std::string file = store_->readOnly ? SandboxStore::readOnlyUri(location) : location;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, location.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, file.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
@@ -437,13 +464,19 @@ void SandboxConnection::commitWork(bool counted)
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (!sqlite3_get_autocommit(db_)) {
+        // SQLite commits attached WAL files one by one: a commit over several goes through an intent
+        std::unique_ptr<CommitIntent> intent;
+        if (!store_->inMemory() && transactionSchemas(db_).size() > 1)
+            intent = CommitIntent::write(db_, store_->directory(), store_->name(), transactionRows(db_));
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
             // a key checked at commit is broken: Oracle rolls the whole transaction back
             OracleError e = deferredForeignKeyError(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (intent) intent->finish(false, true);
             throw e;
         }
+        if (intent) intent->finish(rc == SQLITE_OK, !sqlite3_get_autocommit(db_));
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
     }
     if (counted) stats_->value[stUserCommits]++;
@@ -623,17 +656,18 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
     return remember(std::move(p));
 }
 
-int SandboxConnection::compileUserSql(const std::string& sql, sqlite3_stmt** stmt)
+int SandboxConnection::compileUserSql(const std::string& written, sqlite3_stmt** stmt)
 {
+    std::string sql = written;
     beginAuthorizing(sql);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
     // a stored PL/SQL function is made known to SQLite when a statement first calls it
     // (the sandbox's own reading of its source is not the user's)
-    while (rc == SQLITE_ERROR) {
+    for (int calls = 0; rc == SQLITE_ERROR;) {
         std::string message = sqlite3_errmsg(db_);
         endAuthorizing();
-        bool registered = registerStoredFunction(*this, message);
+        bool registered = registerStoredFunction(*this, message) || (++calls < 8 && callWithoutParentheses(*this, message, sql));
         beginAuthorizing(sql);
         // again even when nothing was registered: looking it up replaced SQLite's error text
         rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, &tail);
@@ -768,6 +802,8 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     refreshPrivileges();
     refreshSynonyms();
     std::shared_ptr<PreparedSql> p = prepare(sql);
+    if (p->kind.action == Action::Dml && insideQueryCall(*this))
+        throw OracleError::ora(14551, "cannot perform a DML operation inside a query");
     switch (p->kind.action) {
     case Action::Ddl:
     case Action::CreateUnit:

@@ -120,6 +120,9 @@ public:
     // definer_rights.cpp: a stored unit of `owner` runs with the owner's rights until popIdentity
     void pushIdentity(const std::string& owner);
     void popIdentity();
+    // Stored functions running for a query: the autonomous depth at each call, innermost last.
+    // Until an autonomous unit begins inside one, its DML fails as in Oracle (ORA-14551).
+    std::vector<int> queryCalls;
     // Set by PL/SQL for its next DML ... RETURNING statement: sees each row SQLite returns.
     std::function<void(sqlite3_stmt*)> returnedRows;
 

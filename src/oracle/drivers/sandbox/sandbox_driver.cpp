@@ -113,6 +113,9 @@ private:
         if (fresh)
             r.notice = "Создана новая база данных песочницы " + name +
                        (store->inMemory() ? std::string(" (в памяти)") : " (" + store->directory() + ")");
+        else if (store->readOnly)
+            r.notice = "База данных песочницы " + name + " открыта только для чтения: папка " + store->directory() +
+                       " недоступна для записи";
         return r;
     }
 

@@ -775,7 +775,12 @@ bool drawNextValue(sqlite3_context* c, SessionContext* ctx, const std::string& o
         sqlite3_bind_int64(st, 3, next);
         sqlite3_step(st);
     }
-    sqlite3_finalize(st);
+    // a number that cannot be kept would be handed out again
+    bool readOnly = (sqlite3_finalize(st) & 0xff) == SQLITE_READONLY;
+    if (readOnly) {
+        resultError(c, 16000, "database open for read-only access");
+        return false;
+    }
     ctx->sequenceCurrent[key] = next;
     return true;
 }

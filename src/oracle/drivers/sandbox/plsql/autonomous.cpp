@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -425,6 +426,30 @@ void trackTransactionRows(SandboxConnection& c)
     sqlite3_commit_hook(c.db(), onCommit, t);
     sqlite3_rollback_hook(c.db(), onRollback, t);
     sqlite3_trace_v2(c.db(), SQLITE_TRACE_STMT, onStatement, t);
+}
+
+std::vector<std::string> transactionSchemas(sqlite3* db)
+{
+    std::vector<std::string> out;
+    auto it = registry().find(db);
+    if (it == registry().end()) return out;
+    for (const auto& [key, tr] : it->second->touched)
+        if (!tr.rows.empty() && std::find(out.begin(), out.end(), key.first) == out.end()) out.push_back(key.first);
+    return out;
+}
+
+std::vector<WrittenTable> transactionRows(sqlite3* db)
+{
+    std::vector<WrittenTable> out;
+    auto it = registry().find(db);
+    if (it == registry().end()) return out;
+    for (const auto& [key, tr] : it->second->touched) {
+        WrittenTable w{key.first, key.second, {}};
+        w.rows.reserve(tr.rows.size());
+        for (const auto& [id, row] : tr.rows) w.rows.push_back(id);
+        out.push_back(std::move(w));
+    }
+    return out;
 }
 
 namespace plsql {

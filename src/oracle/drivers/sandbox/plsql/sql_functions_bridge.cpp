@@ -15,6 +15,14 @@ struct StoredFunction {
     std::string name;  // as SQL names it: F, PKG.F, OWNER.F, OWNER.PKG.F
 };
 
+// The statement calling is a query when no statement under way writes.
+bool calledFromQuery(sqlite3* db)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s)) return false;
+    return true;
+}
+
 void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
@@ -24,8 +32,14 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         plsql::Engine& engine = f->connection->plsqlEngine();
         struct Inside {
             int& d;
-            ~Inside() { --d; }
-        } inside{++engine.sqlCallbackDepth_};
+            std::vector<int>* queryCalls;
+            ~Inside()
+            {
+                --d;
+                if (queryCalls) queryCalls->pop_back();
+            }
+        } inside{++engine.sqlCallbackDepth_, calledFromQuery(f->connection->db()) ? &f->connection->queryCalls : nullptr};
+        if (inside.queryCalls) inside.queryCalls->push_back(engine.autonomousDepth_);
         plsql::PlValue r = engine.callFromSql(f->name, std::move(args));
         if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
     } catch (...) {
@@ -36,6 +50,11 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 }  // namespace
 
 
+
+bool insideQueryCall(SandboxConnection& c)
+{
+    return !c.queryCalls.empty() && c.queryCalls.back() == c.plsqlEngine().autonomousDepth_;
+}
 
 bool registerStoredFunction(SandboxConnection& c, const std::string& message)
 {

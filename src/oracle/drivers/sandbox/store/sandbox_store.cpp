@@ -89,6 +89,7 @@ SandboxStore::~SandboxStore()
 
 bool SandboxStore::saveSequenceValue(const std::string& owner, const std::string& name, long long value)
 {
+    if (readOnly) return false;
     if (!sequenceDb_) {
         if (sqlite3_open_v2(catalogLocation().c_str(), &sequenceDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
@@ -111,6 +112,29 @@ bool SandboxStore::saveSequenceValue(const std::string& owner, const std::string
     bool done = sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     return done;
+}
+
+bool (*SandboxStore::writable)(const std::string& path) = [](const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+};
+
+std::string SandboxStore::readOnlyUri(const std::string& path)
+{
+    std::string uri = "file:";
+    static const char* const hex = "0123456789ABCDEF";
+    for (char ch : path) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += ch;
+        }
+    }
+    std::error_code ec;
+    bool wal = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+    return uri + (wal ? "?mode=ro" : "?immutable=1");
 }
 
 std::string SandboxStore::catalogLocation() const

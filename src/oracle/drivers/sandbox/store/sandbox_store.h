@@ -73,6 +73,15 @@ public:
     std::string formerSchemaLocation(const std::string& user) const;
     const std::string& directory() const { return directory_; }
 
+    // Set at logon when the folder or the catalog cannot be written: every file is opened
+    // read-only and writes fail with ORA-16000.
+    std::atomic<bool> readOnly{false};
+    // Whether a file or folder may be written (replaceable: root may write anywhere).
+    static bool (*writable)(const std::string& path);
+    // A "file:" URI that opens `path` read-only without writing beside it (immutable unless its
+    // WAL holds pages not yet in the file).
+    static std::string readOnlyUri(const std::string& path);
+
     // Changes whenever users (schemas) come or go, so sessions re-attach.
     std::atomic<int> generation{0};
 
