@@ -470,7 +470,8 @@ void SandboxConnection::rollbackSavepoint()
 void SandboxConnection::enableDbmsOutput(int bufferSize)
 {
     dbmsOutputEnabled_ = true;
-    dbmsOutputLimit_ = bufferSize <= 0 ? 1000000 : static_cast<size_t>(bufferSize);
+    // as DBMS_OUTPUT.ENABLE: a size under 2,000 bytes gets 2,000
+    dbmsOutputLimit_ = bufferSize <= 0 ? 1000000 : static_cast<size_t>(std::max(bufferSize, 2000));
 }
 
 bool SandboxConnection::getDbmsOutputLine(std::string& line)

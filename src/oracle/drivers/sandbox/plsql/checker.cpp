@@ -128,7 +128,11 @@ void Checker::declareAll(const std::vector<Declaration>& decls)
         case K::Variable: sym.kind = CheckSym::Kind::Var; break;
         case K::Constant: sym.kind = CheckSym::Kind::Constant; break;
         case K::Exception: sym.kind = CheckSym::Kind::Exception; break;
-        case K::Cursor: sym.kind = CheckSym::Kind::Cursor; break;
+        case K::Cursor:
+            sym.kind = CheckSym::Kind::Cursor;
+            for (size_t k = d.query.begin; k + 1 < d.query.end; ++k)
+                sym.forUpdate |= u_.tokens[k].is("FOR") && u_.tokens[k + 1].is("UPDATE");
+            break;
         case K::Type:
         case K::Subtype: sym.kind = CheckSym::Kind::Type; break;
         case K::Subprogram: sym.kind = CheckSym::Kind::Sub; break;

@@ -135,6 +135,16 @@ void Checker::embeddedSql(const SqlText& q, size_t statementAt)
             k += 2;
             continue;
         }
+        if (t[k].is("CURRENT") && k > q.begin && t[k - 1].is("WHERE") && t[k + 1].is("OF") && k + 2 < q.end) {
+            const CheckSym* c = lookup(t[k + 2].text);
+            if (c && c->kind == CheckSym::Kind::Cursor && !c->forUpdate)
+                error(t[k + 2].begin, "PLS-00404: cursor '" + t[k + 2].text + "' must be declared with FOR UPDATE to use with CURRENT OF");
+            copyTo(t[k].begin);
+            text += "ROWID = :PLB" + std::to_string(++binds);
+            pos = t[k + 2].end;
+            k += 2;
+            continue;
+        }
         if (!isWord(k) || afterDot || (k + 1 < q.end && t[k + 1].sym("=>"))) continue;
         bool dotted = k + 2 < q.end && t[k + 1].sym(".") && isWord(k + 2);
         const CheckSym* s = lookup(t[k].text);

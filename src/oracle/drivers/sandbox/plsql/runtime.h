@@ -29,6 +29,14 @@ struct PlError {
     bool located = false;         // the innermost frame has added its line
 };
 
+// A FOR UPDATE cursor's rows, read at OPEN, with the rowids WHERE CURRENT OF names.
+struct HeldRows {
+    std::vector<std::vector<PlValue>> rows;
+    std::vector<long long> rowids;
+    size_t next = 0;
+    long long current = -1;
+};
+
 struct CursorState {
     Cursor cursor;
     bool open = false, fetchedAny = false, lastFound = false;
@@ -36,6 +44,7 @@ struct CursorState {
     std::vector<std::string> columns;
     std::vector<DataKind> kinds;
     bool forUpdate = false;  // SELECT ... FOR UPDATE: its LOBs may be written
+    std::shared_ptr<HeldRows> held;  // FOR UPDATE of one table: its rows, read whole at OPEN
 };
 
 struct Scope;
@@ -201,6 +210,7 @@ public:
     long long runSql(const Unit& u, const SqlText& q, std::vector<std::vector<PlValue>>* rows, size_t maxRows,
                      std::vector<std::string>* names = nullptr);
     void openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
+    void openQuery(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);  // as it is, never held
     bool fetchRow(CursorState& c, std::vector<PlValue>& row);
     void closeCursor(CursorState& c);
     void writeLob(const LobRef& ref, const std::string& content);  // ORA-22920 unless the row is locked
@@ -293,6 +303,11 @@ TypePtr suppliedType(const std::string& dotted);
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
 Flow runForall(Engine& e, const Stmt& s);
 PlValue bulkAttribute(Engine& e, const Expr& attribute);
+
+// FOR UPDATE cursors: OPEN reads the rows with their rowids; CURRENT OF names the last one fetched.
+void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
+bool fetchHeld(CursorState& c, std::vector<PlValue>& row);
+PlValue currentRowid(Engine& e, const std::string& cursorName);
 
 // Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.
 void checkAutonomousCommit(Engine& e);
