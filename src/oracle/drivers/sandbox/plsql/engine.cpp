@@ -168,6 +168,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     u->owner = owner;
     u->name = name;
     units_[key] = u;
+    if (type == "TYPE BODY") prepareTypeBody(*this, *u);
     return u;
 }
 
@@ -230,13 +231,18 @@ PackageState* Engine::package(const std::string& owner, const std::string& name,
     return p;
 }
 
-PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue)
+PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue, PlValue* self)
 {
     const Subprogram& sub = *ref.sub;
     std::vector<PlValue> values(sub.params.size());
     std::vector<const Expr*> targets(sub.params.size(), nullptr);
     std::vector<bool> given(sub.params.size(), false);
     size_t position = 0;
+    if (self) {
+        values.at(0) = *self;
+        given[0] = true;
+        position = 1;
+    }
     for (const Arg& a : args) {
         size_t k = position;
         if (!a.name.empty()) {
@@ -274,6 +280,7 @@ PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t a
     PlValue result = invokeValues(ref, std::move(values), wantValue, &outs);
     for (size_t k = 0; k < sub.params.size(); ++k)
         if (targets[k]) assign(*targets[k], outs[k]);
+    if (self && sub.params[0].out) *self = outs[0];
     return result;
 }
 

@@ -158,6 +158,7 @@ public:
     // TABLE(f(args)): the names of the columns of f's rows, and the rows of one call.
     std::vector<std::string> tableColumns(const std::string& dotted);
     std::vector<std::vector<PlValue>> tableRows(const std::string& dotted, std::vector<PlValue> args);
+    TypePtr constructedCollection(const std::string& dotted);  // null unless a nested table or VARRAY type
     std::map<std::string, std::string> pipeModules_;  // SQLite's table-valued functions by their column names
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
     void runTrigger(const LoadedTrigger& t, TriggerRow& row);
@@ -186,6 +187,7 @@ public:
     std::vector<std::pair<long long, int>> bulkExceptions_;  // round (1-based), ORA number
     int autonomousDepth_ = 0;  // running inside a PRAGMA AUTONOMOUS_TRANSACTION unit
     std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
+    std::shared_ptr<struct DbmsSqlState> dbmsSql_;  // DBMS_SQL's cursors
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
 
     // expressions
@@ -232,7 +234,8 @@ public:
     long long sqlRowCount() const { return sqlRowCount_; }
 
     // calls
-    PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue);
+    // `self`: a method's instance, its first parameter (written back when the method may change it)
+    PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue, PlValue* self = nullptr);
     PlValue invokeValues(const SubRef& ref, std::vector<PlValue> values, bool wantValue, std::vector<PlValue>* outs);
     std::optional<SubRef> findStored(const std::string& owner, const std::string& name);
     // The overload of `subs` that fits the arguments best; null when none does.
@@ -303,6 +306,15 @@ TypePtr suppliedType(const std::string& dotted);
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
 Flow runForall(Engine& e, const Stmt& s);
 PlValue bulkAttribute(Engine& e, const Expr& attribute);
+
+// Object types: a TYPE BODY readied once loaded (SELF first, bare attributes as SELF's); a
+// MEMBER method on an instance, a STATIC one on the type; a user-defined constructor (false
+// when none takes these arguments); two instances compared by MAP or ORDER.
+void prepareTypeBody(Engine& e, Unit& body);
+PlValue callMethod(Engine& e, PlValue& self, const NamePart& call);
+PlValue callStatic(Engine& e, const std::string& objectType, const NamePart& call);
+bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue& result);
+int compareObjects(Engine& e, const PlValue& a, const PlValue& b);
 
 // FOR UPDATE cursors: OPEN reads the rows with their rowids; CURRENT OF names the last one fetched.
 void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
