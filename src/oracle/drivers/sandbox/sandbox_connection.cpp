@@ -960,6 +960,9 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::DropSynonym: return dropSynonym(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        if (p.tokens.tokens[0].is("ALTER") && (p.kind.objectType == "PROCEDURE" || p.kind.objectType == "FUNCTION" ||
+                                               p.kind.objectType == "PACKAGE" || p.kind.objectType == "TYPE"))
+            return compileUnit(p);
         if (p.tokens.tokens[0].is("LOCK") || p.tokens.tokens[0].is("ANALYZE")) return lockOrAnalyze(p);
         return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);

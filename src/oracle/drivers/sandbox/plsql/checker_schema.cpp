@@ -36,6 +36,7 @@ const StoredUnit* Checker::stored(const std::string& owner, const std::string& n
     sqlite3_bind_text(st, 2, n.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW) found = StoredUnit{column(st, 0), column(st, 1), nullptr};
     sqlite3_finalize(st);
+    if (found && found->status != "VALID" && e_.revalidate(owner, n, found->type)) found->status = "VALID";
     if (found && (found->type == "PACKAGE" || found->type == "TYPE")) {
         sqlite3_prepare_v2(db, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line", -1, &st,
                            nullptr);

@@ -158,7 +158,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
         units_[key] = nullptr;  // names that are no unit are asked for often (MOD, NVL ...)
         return nullptr;
     }
-    if (status != "VALID") raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
+    if (status != "VALID" && !revalidate(owner, name, type)) raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
     std::shared_ptr<Unit> u;
     try {
         u = parseUnit(type, source);
@@ -170,6 +170,23 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     units_[key] = u;
     if (type == "TYPE BODY") prepareTypeBody(*this, *u);
     return u;
+}
+
+// An invalid unit is compiled again on its first use; units that need each other while being
+// compiled again stay invalid.
+bool Engine::revalidate(const std::string& owner, const std::string& name, const std::string& type)
+{
+    std::string key = type + " " + owner + "." + name;
+    if (!revalidating_.insert(key).second) return false;
+    bool valid = false;
+    try {
+        valid = c_.recompileUnit(owner, name, type);
+    } catch (...) {
+        revalidating_.erase(key);
+        throw;
+    }
+    revalidating_.erase(key);
+    return valid;
 }
 
 void Engine::forgetUnit(const std::string& owner, const std::string& name)

@@ -166,6 +166,7 @@ public:
     void runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& scope);
     void forgetUnits() { units_.clear(); packages_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
+    bool revalidate(const std::string& owner, const std::string& name, const std::string& type);  // true: valid now
 
     SandboxConnection& connection() { return c_; }
 
@@ -274,6 +275,7 @@ private:
     std::vector<Frame*> frames_;
     std::map<std::string, std::shared_ptr<const Unit>> units_;  // "TYPE OWNER.NAME"
     std::map<std::string, std::unique_ptr<PackageState>> packages_;
+    std::set<std::string> revalidating_;  // invalid units being compiled again
     long long sqlRowCount_ = -1;  // SQL%ROWCOUNT; -1 before the first statement
     friend struct FrameGuard;
     friend long long& sqlRowCountRef(Engine& e);
