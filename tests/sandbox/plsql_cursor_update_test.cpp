@@ -50,7 +50,7 @@ TEST_F(PlsqlCursorUpdateTest, CurrentOfWithAliasesJoinsAndExplicitFetches)
 }
 
 // Not open: ORA-01001; open but before the first row or after the last: NO_DATA_FOUND; a join
-// locked without naming its table has no one rowid: ORA-01410.
+// locked without naming its table has no one rowid: ORA-01410; after COMMIT, ORA-01002.
 TEST_F(PlsqlCursorUpdateTest, CurrentOfWithoutACurrentRow)
 {
     const char* cases[][2] = {
@@ -59,6 +59,8 @@ TEST_F(PlsqlCursorUpdateTest, CurrentOfWithoutACurrentRow)
          "ORA-01403: no data found\n"},
         {"UPDATE acct SET bal = 0 WHERE CURRENT OF c;", "ORA-01001: invalid cursor\n"},
         {"OPEN j; FETCH j INTO n; UPDATE acct SET bal = 0 WHERE CURRENT OF j;", "ORA-01410: invalid ROWID\n"},
+        // COMMIT releases the rows: the cursor fetches no more
+        {"OPEN c; FETCH c INTO n; COMMIT; FETCH c INTO n;", "ORA-01002: fetch out of sequence\n"},
     };
     for (const auto& [body, printed] : cases) {
         SCOPED_TRACE(body);

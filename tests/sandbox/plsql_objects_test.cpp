@@ -66,6 +66,13 @@ TEST_F(PlsqlObjectsTest, MapAndOrderMethodsCompare)
 
 TEST_F(PlsqlObjectsTest, StoredUnitsUseObjects)
 {
+    // a method's SQL names SELF's attributes by their bare names, a column of the same name winning
+    run("CREATE TABLE grid (x NUMBER, label VARCHAR2(10))");
+    run("INSERT INTO grid VALUES (3, 'three')");
+    run("CREATE TYPE cell AS OBJECT (x NUMBER, y NUMBER, MEMBER FUNCTION label_of RETURN VARCHAR2)");
+    run("CREATE TYPE BODY cell AS MEMBER FUNCTION label_of RETURN VARCHAR2 IS v VARCHAR2(10);\n"
+        "  BEGIN SELECT MAX(label) INTO v FROM grid WHERE x = y; RETURN v; END; END;");
+    expectPrinted({{"BEGIN DBMS_OUTPUT.PUT_LINE(cell(0, 3).label_of || '/' || cell(0, 4).label_of); END;", "three/\n"}});
     run("CREATE OR REPLACE PROCEDURE far(k NUMBER) IS p pt := pt.diag(k); BEGIN DBMS_OUTPUT.PUT_LINE(p.dist > 5); END;");
     EXPECT_EQ(value("SELECT status FROM user_objects WHERE object_name = 'FAR'"), "VALID");
     EXPECT_EQ(value("SELECT status FROM user_objects WHERE object_name = 'PT' AND object_type = 'TYPE BODY'"), "VALID");

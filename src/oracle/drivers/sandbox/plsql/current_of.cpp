@@ -71,6 +71,7 @@ void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vecto
     e.connection().closeCursor(c.cursor);
     c.columns.pop_back();
     c.kinds.pop_back();
+    held->transaction = e.transactionEnds_;
     c.held = std::move(held);
     c.forUpdate = true;
     c.fetchedAny = false;
@@ -78,9 +79,11 @@ void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vecto
     c.rowCount = 0;
 }
 
-bool fetchHeld(CursorState& c, std::vector<PlValue>& row)
+// After COMMIT or ROLLBACK the rows are no longer locked: ORA-01002.
+bool fetchHeld(Engine& e, CursorState& c, std::vector<PlValue>& row)
 {
     HeldRows& h = *c.held;
+    if (h.transaction != e.transactionEnds_) e.raise(1002, "fetch out of sequence");
     c.fetchedAny = true;
     if (h.next >= h.rows.size()) {
         c.lastFound = false;

@@ -35,6 +35,7 @@ struct HeldRows {
     std::vector<long long> rowids;
     size_t next = 0;
     long long current = -1;
+    long long transaction = 0;  // Engine::transactionEnds_ at OPEN
 };
 
 struct CursorState {
@@ -187,6 +188,7 @@ public:
     std::vector<long long> bulkRowCounts_;
     std::vector<std::pair<long long, int>> bulkExceptions_;  // round (1-based), ORA number
     int autonomousDepth_ = 0;  // running inside a PRAGMA AUTONOMOUS_TRANSACTION unit
+    long long transactionEnds_ = 0;  // the session's COMMITs and ROLLBACKs: they release FOR UPDATE cursors' rows
     std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
     std::shared_ptr<struct DbmsSqlState> dbmsSql_;  // DBMS_SQL's cursors
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
@@ -320,7 +322,7 @@ int compareObjects(Engine& e, const PlValue& a, const PlValue& b);
 
 // FOR UPDATE cursors: OPEN reads the rows with their rowids; CURRENT OF names the last one fetched.
 void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
-bool fetchHeld(CursorState& c, std::vector<PlValue>& row);
+bool fetchHeld(Engine& e, CursorState& c, std::vector<PlValue>& row);
 PlValue currentRowid(Engine& e, const std::string& cursorName);
 
 // Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.

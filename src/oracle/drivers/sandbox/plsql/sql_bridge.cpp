@@ -57,6 +57,15 @@ std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, s
         }
         return path;
     }
+    if (!en && !qualified) {
+        // inside an object type's method, an attribute's bare name is SELF's
+        Entry* self = lookup("SELF");
+        Record* r = self && self->kind == Entry::Kind::Var ? self->var.value.rec() : nullptr;
+        if (!r || r->objectType.empty() || !r->field(tk.text)) return {};
+        SqlScope& names = sqlNames();
+        if (names.qualifiers.count(tk.text) || names.columns.count(tk.text)) return {};
+        return {"SELF", tk.text};
+    }
     if (en || !qualified || t[k + 3].sym("(")) return {};
     if (Entry* labelled = lookupQualified(tk.text, t[k + 2].text); labelled && labelled->kind == Entry::Kind::Var) {
         last = k + 2;
@@ -267,7 +276,7 @@ void Engine::openQuery(CursorState& c, const std::string& sql, std::vector<BindV
 bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
 {
     if (!c.open) raise(1001, "invalid cursor");
-    if (c.held) return fetchHeld(c, row);
+    if (c.held) return fetchHeld(*this, c, row);
     c_.checkCancel();
     Cursor& k = c.cursor;
     c.fetchedAny = true;
