@@ -14,7 +14,6 @@ plsql::Engine& SandboxConnection::plsqlEngine()
 
 std::vector<PlsqlSyntaxError> checkUnitSource(const std::string& type, const std::string& source)
 {
-    if (type == "TYPE BODY") return {};
     try {
         plsql::parseUnit(type, source);
     } catch (const plsql::ParseError& e) {

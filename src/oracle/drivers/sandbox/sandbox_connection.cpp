@@ -503,7 +503,8 @@ void SandboxConnection::rollbackSavepoint()
 void SandboxConnection::enableDbmsOutput(int bufferSize)
 {
     dbmsOutputEnabled_ = true;
-    dbmsOutputLimit_ = bufferSize <= 0 ? 1000000 : static_cast<size_t>(bufferSize);
+    // as DBMS_OUTPUT.ENABLE: a size under 2,000 bytes gets 2,000
+    dbmsOutputLimit_ = bufferSize <= 0 ? 1000000 : static_cast<size_t>(std::max(bufferSize, 2000));
 }
 
 bool SandboxConnection::getDbmsOutputLine(std::string& line)
@@ -995,6 +996,9 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::DropSynonym: return dropSynonym(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
+        if (p.tokens.tokens[0].is("ALTER") && (p.kind.objectType == "PROCEDURE" || p.kind.objectType == "FUNCTION" ||
+                                               p.kind.objectType == "PACKAGE" || p.kind.objectType == "TYPE"))
+            return compileUnit(p);
         if (p.tokens.tokens[0].is("LOCK") || p.tokens.tokens[0].is("ANALYZE")) return lockOrAnalyze(p);
         return r;
     default: throw OracleError::ora(900, "invalid SQL statement", 0);

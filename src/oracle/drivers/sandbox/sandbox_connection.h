@@ -29,6 +29,7 @@ struct sqlite3_value;
 namespace tvx::oracle::sandbox {
 
 class SandboxStore;
+struct PlsqlSyntaxError;
 namespace plsql {
 class Engine;
 }
@@ -111,6 +112,10 @@ public:
     void checkCancel();
     plsql::Engine& plsqlEngine();  // the session's PL/SQL state, made on first use
     bool mayExecute(const std::string& owner, const std::string& unit);  // EXECUTE on another schema's unit
+    // Compiles a stored unit again from its source (ALTER ... COMPILE, an invalid unit called): true when valid now.
+    bool recompileUnit(const std::string& owner, const std::string& name, const std::string& type);
+    std::vector<PlsqlSyntaxError> compileErrors(const std::string& owner, const std::string& name, const std::string& type,
+                                                const std::string& source);
     // analyze_statements.cpp: DBMS_STATS.GATHER_<what>_STATS ("TABLE", "INDEX", "SCHEMA", "DATABASE")
     // on names already checked as identifiers; ORA-20000 when absent or not the user's to analyze
     void gatherStats(const std::string& what, const std::string& owner, const std::string& name);
@@ -225,6 +230,7 @@ private:
     StatementResult savepoint(PreparedSql& p, bool rollbackTo);
     // plsql_units.cpp and explain_plan.cpp
     StatementResult createUnit(PreparedSql& p);
+    StatementResult compileUnit(PreparedSql& p);  // ALTER PROCEDURE | FUNCTION | PACKAGE | TYPE name COMPILE
     StatementResult dropUnit(PreparedSql& p);
     StatementResult runBlock(PreparedSql& p, std::vector<BindVariable>& binds);
     void forgetUnit(const std::string& owner, const std::string& name);

@@ -25,7 +25,122 @@ void runStmt(sqlite3* db, const char* sql, std::initializer_list<std::string> te
     if (rc != SQLITE_DONE) throw sqliteError(db, rc, ErrorContext{});
 }
 
+void storeErrors(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type,
+                 const std::vector<PlsqlSyntaxError>& errors)
+{
+    runStmt(db, "DELETE FROM main.sbx_errors WHERE owner = ?1 AND name = ?2 AND type = ?3", {owner, name, type});
+    int seq = 1;
+    for (const auto& e : errors) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO main.sbx_errors VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', 103)", -1, &st, nullptr);
+        bindText(st, 1, owner);
+        bindText(st, 2, name);
+        bindText(st, 3, type);
+        sqlite3_bind_int(st, 4, seq++);
+        sqlite3_bind_int(st, 5, e.line);
+        sqlite3_bind_int(st, 6, e.position);
+        bindText(st, 7, e.text);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+}
+
+bool unitExists(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3", -1, &st, nullptr);
+    bindText(st, 1, owner);
+    bindText(st, 2, name);
+    bindText(st, 3, type);
+    bool exists = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return exists;
+}
+
+// ALTER kind [owner.]name ...: whose, which, and the token after the name.
+struct AlterTarget {
+    std::string owner, name;
+    size_t next;
+};
+
+AlterTarget alterTarget(const PreparedSql& p, const std::string& user)
+{
+    const auto& t = p.tokens.tokens;
+    size_t at = p.kind.nameToken;
+    if (t[at + 1].sym(".")) return {t[at].text, t[at + 2].text, at + 3};
+    return {user, t[at].text, at + 1};
+}
+
 }  // namespace
+
+// What compiling a unit's source finds: its syntax errors, then the names it uses that exist nowhere.
+std::vector<PlsqlSyntaxError> SandboxConnection::compileErrors(const std::string& owner, const std::string& name,
+                                                               const std::string& type, const std::string& source)
+{
+    auto errors = checkUnitSource(type, source);
+    if (errors.empty() && type != "TYPE BODY") {
+        std::unique_ptr<plsql::Unit> unit = plsql::parseUnit(type, source);  // it parsed above
+        unit->owner = owner;
+        unit->name = name;
+        for (const auto& e : plsql::checkUnit(plsqlEngine(), owner, *unit)) {
+            auto [line, col] = plsql::lineAndColumn(source, e.offset);
+            errors.push_back(PlsqlSyntaxError{line, col, e.text});
+        }
+    }
+    return errors;
+}
+
+// ALTER ... COMPILE, and a unit found invalid when it is called: compiled again from its stored
+// source, as Oracle revalidates it. True when it is valid now.
+bool SandboxConnection::recompileUnit(const std::string& owner, const std::string& name, const std::string& type)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line", -1, &st,
+                       nullptr);
+    bindText(st, 1, owner);
+    bindText(st, 2, name);
+    bindText(st, 3, type);
+    std::string source;
+    while (sqlite3_step(st) == SQLITE_ROW) source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    if (source.empty()) return false;
+    auto errors = compileErrors(owner, name, type, source);
+    auto store = [&] {
+        runStmt(db_, "UPDATE main.sbx_objects SET status = ?4 WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3",
+                {owner, name, type, errors.empty() ? "VALID" : "INVALID"});
+        storeErrors(db_, owner, name, type, errors);
+    };
+    // called while a transaction is open, the new status goes with it
+    if (sqlite3_get_autocommit(db_)) inOwnTransaction(store);
+    else store();
+    forgetUnit(owner, name);
+    return errors.empty();
+}
+
+StatementResult SandboxConnection::compileUnit(PreparedSql& p)
+{
+    const auto& t = p.tokens.tokens;
+    size_t nameAt = p.kind.nameToken;
+    auto [owner, name, next] = alterTarget(p, ctx_.user);
+    if (owner != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
+    if (!t[next].is("COMPILE")) throw OracleError::ora(922, "missing or invalid option", charOffset(p.text, t[next].begin));
+    std::string type = p.kind.objectType;
+    // COMPILE BODY, COMPILE SPECIFICATION; a package or type alone: both
+    bool body = t[next + 1].is("BODY"), spec = t[next + 1].is("SPECIFICATION");
+    commitWork(false);
+    bool found = false;
+    StatementResult r;
+    r.functionCode = p.kind.functionCode;
+    for (const std::string& which : {type, type + " BODY"}) {
+        bool isBody = which != type;
+        if ((isBody && (spec || (type != "PACKAGE" && type != "TYPE"))) || (!isBody && body)) continue;
+        if (!unitExists(db_, owner, name, which)) continue;
+        found = true;
+        if (!recompileUnit(owner, name, which)) r.warningFlags = kWarningCompilationErrors;
+    }
+    if (!found) throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
+    return r;
+}
 
 // This session's engine keeps parsed units and package state: a changed unit starts afresh.
 void SandboxConnection::forgetUnit(const std::string& owner, const std::string& name)
@@ -60,30 +175,12 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     if (!source.empty() && source.back() == '/') source.pop_back();
     commitWork(false);
     std::string type = p.kind.objectType;
-    auto errors = checkUnitSource(type, source);
-    if (errors.empty() && type != "TYPE BODY") {
-        std::unique_ptr<plsql::Unit> unit = plsql::parseUnit(type, source);  // it parsed above
-        unit->owner = owner;
-        unit->name = name;
-        for (const auto& e : plsql::checkUnit(plsqlEngine(), owner, *unit)) {
-            auto [line, col] = plsql::lineAndColumn(source, e.offset);
-            errors.push_back(PlsqlSyntaxError{line, col, e.text});
-        }
-    }
+    auto errors = compileErrors(owner, name, type, source);
     inOwnTransaction([&] {
         if (!p.kind.orReplace) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sbx_objects WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3", -1,
-                               &st, nullptr);
-            bindText(st, 1, owner);
-            bindText(st, 2, name);
-            bindText(st, 3, type);
-            bool exists = sqlite3_step(st) == SQLITE_ROW;
-            sqlite3_finalize(st);
-            if (exists) throw OracleError::ora(955, "name is already used by an existing object", charOffset(p.text, t[nameAt].begin));
+            if (unitExists(db_, owner, name, type)) throw OracleError::ora(955, "name is already used by an existing object", charOffset(p.text, t[nameAt].begin));
         }
         runStmt(db_, "DELETE FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = ?3", {owner, name, type});
-        runStmt(db_, "DELETE FROM main.sbx_errors WHERE owner = ?1 AND name = ?2 AND type = ?3", {owner, name, type});
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, "INSERT INTO main.sbx_source VALUES (?1, ?2, ?3, ?4, ?5)", -1, &st, nullptr);
         size_t start = 0;
@@ -109,19 +206,7 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
         if (type == "TRIGGER") {
             recordTrigger(*this, owner, name, source);  // an invalid one too: DML on its table then fails
         }
-        int seq = 1;
-        for (const auto& e : errors) {
-            sqlite3_prepare_v2(db_, "INSERT INTO main.sbx_errors VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'ERROR', 103)", -1, &st, nullptr);
-            bindText(st, 1, owner);
-            bindText(st, 2, name);
-            bindText(st, 3, type);
-            sqlite3_bind_int(st, 4, seq++);
-            sqlite3_bind_int(st, 5, e.line);
-            sqlite3_bind_int(st, 6, e.position);
-            bindText(st, 7, e.text);
-            sqlite3_step(st);
-            sqlite3_finalize(st);
-        }
+        storeErrors(db_, owner, name, type, errors);
     });
     forgetUnit(owner, name);
     StatementResult r;
@@ -167,13 +252,7 @@ StatementResult SandboxConnection::alterTrigger(PreparedSql& p)
 {
     const auto& t = p.tokens.tokens;
     size_t nameAt = p.kind.nameToken;
-    std::string owner = ctx_.user, name = t[nameAt].text;
-    size_t next = nameAt + 1;
-    if (t[next].sym(".")) {
-        owner = name;
-        name = t[nameAt + 2].text;
-        next = nameAt + 3;
-    }
+    auto [owner, name, next] = alterTarget(p, ctx_.user);
     if (owner != ctx_.user && !admin_) throw OracleError::ora(1031, "insufficient privileges");
     std::string what = t[next].kind == TokenKind::Word ? t[next].text : "";
     if (what != "ENABLE" && what != "DISABLE" && what != "COMPILE")
@@ -189,12 +268,13 @@ StatementResult SandboxConnection::alterTrigger(PreparedSql& p)
         while (sqlite3_step(st) == SQLITE_ROW) source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         if (source.empty()) throw OracleError::ora(4080, "trigger '" + name + "' does not exist", charOffset(p.text, t[nameAt].begin));
-        if (what == "COMPILE") return;
+        if (what == "COMPILE") return;  // compiled below, once this transaction is over
         setTriggerEnabled(*this, owner, name, what == "ENABLE");
     });
     forgetUnit(owner, name);
     StatementResult r;
     r.functionCode = p.kind.functionCode;
+    if (what == "COMPILE" && !recompileUnit(owner, name, "TRIGGER")) r.warningFlags = kWarningCompilationErrors;
     return r;
 }
 

@@ -30,6 +30,7 @@ struct TypeSpec {
     std::vector<std::shared_ptr<const Expr>> fieldDefaults;  // Record: per field, null when none
     std::shared_ptr<TypeSpec> element;  // Table
     bool indexByText = false, dense = false;
+    std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
     size_t at = 0;
 };
 using TypePtr = std::shared_ptr<TypeSpec>;
@@ -145,6 +146,7 @@ struct Subprogram {
     std::string name;
     bool function = false;
     bool pipelined = false;        // its rows come from PIPE ROW
+    enum class Method { None, Member, Static, Constructor, Map, Order } method = Method::None;  // in a TYPE BODY
     std::vector<Param> params;
     TypePtr returnType;
     std::unique_ptr<Block> block;  // null for a declaration only (package spec, forward)

@@ -25,6 +25,12 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_APPLICATION_INFO",
          {"SET_CLIENT_INFO", "SET_MODULE", "SET_ACTION", "READ_CLIENT_INFO", "READ_MODULE", "SET_SESSION_LONGOPS"}},
         {"DBMS_LOCK", {"SLEEP"}},
+        {"DBMS_SQL",
+         {"NATIVE", "V6", "V7", "OPEN_CURSOR", "IS_OPEN", "CLOSE_CURSOR", "PARSE", "BIND_VARIABLE", "BIND_VARIABLE_CHAR",
+          "BIND_VARIABLE_RAW", "DEFINE_COLUMN", "DEFINE_COLUMN_CHAR", "DEFINE_COLUMN_RAW", "EXECUTE", "FETCH_ROWS",
+          "EXECUTE_AND_FETCH", "COLUMN_VALUE", "COLUMN_VALUE_CHAR", "COLUMN_VALUE_RAW", "DESCRIBE_COLUMNS", "DESCRIBE_COLUMNS2",
+          "DESCRIBE_COLUMNS3", "LAST_ROW_COUNT", "DESC_TAB", "DESC_REC", "DESC_TAB2", "DESC_REC2", "DESC_TAB3", "DESC_REC3",
+          "VARCHAR2_TABLE", "VARCHAR2A", "VARCHAR2S", "NUMBER_TABLE", "DATE_TABLE"}},
         {"DBMS_SESSION", {"SLEEP"}},
         {"UTL_RAW",
          {"CAST_TO_RAW", "CAST_TO_VARCHAR2", "CAST_TO_NVARCHAR2", "LENGTH", "CONCAT", "SUBSTR", "CAST_FROM_BINARY_INTEGER",
@@ -128,7 +134,11 @@ void Checker::declareAll(const std::vector<Declaration>& decls)
         case K::Variable: sym.kind = CheckSym::Kind::Var; break;
         case K::Constant: sym.kind = CheckSym::Kind::Constant; break;
         case K::Exception: sym.kind = CheckSym::Kind::Exception; break;
-        case K::Cursor: sym.kind = CheckSym::Kind::Cursor; break;
+        case K::Cursor:
+            sym.kind = CheckSym::Kind::Cursor;
+            for (size_t k = d.query.begin; k + 1 < d.query.end; ++k)
+                sym.forUpdate |= u_.tokens[k].is("FOR") && u_.tokens[k + 1].is("UPDATE");
+            break;
         case K::Type:
         case K::Subtype: sym.kind = CheckSym::Kind::Type; break;
         case K::Subprogram: sym.kind = CheckSym::Kind::Sub; break;

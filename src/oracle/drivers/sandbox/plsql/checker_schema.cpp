@@ -36,6 +36,7 @@ const StoredUnit* Checker::stored(const std::string& owner, const std::string& n
     sqlite3_bind_text(st, 2, n.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW) found = StoredUnit{column(st, 0), column(st, 1), nullptr};
     sqlite3_finalize(st);
+    if (found && found->status != "VALID" && e_.revalidate(owner, n, found->type)) found->status = "VALID";
     if (found && (found->type == "PACKAGE" || found->type == "TYPE")) {
         sqlite3_prepare_v2(db, "SELECT text FROM main.sbx_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line", -1, &st,
                            nullptr);
@@ -132,6 +133,16 @@ void Checker::embeddedSql(const SqlText& q, size_t statementAt)
         bool afterDot = k > q.begin && t[k - 1].sym(".");
         if (t[k].kind == TokenKind::Bind && u_.type == "TRIGGER" && k + 2 < q.end && t[k + 1].sym(".")) {
             replace(k, k + 2);  // :NEW.column
+            k += 2;
+            continue;
+        }
+        if (t[k].is("CURRENT") && k > q.begin && t[k - 1].is("WHERE") && t[k + 1].is("OF") && k + 2 < q.end) {
+            const CheckSym* c = lookup(t[k + 2].text);
+            if (c && c->kind == CheckSym::Kind::Cursor && !c->forUpdate)
+                error(t[k + 2].begin, "PLS-00404: cursor '" + t[k + 2].text + "' must be declared with FOR UPDATE to use with CURRENT OF");
+            copyTo(t[k].begin);
+            text += "ROWID = :PLB" + std::to_string(++binds);
+            pos = t[k + 2].end;
             k += 2;
             continue;
         }

@@ -16,6 +16,7 @@ struct CheckSym {
     enum class Kind { Var, Constant, InParam, Cursor, Type, Exception, Sub } kind = Kind::Var;
     TypePtr type;
     bool record = false;  // a record whose fields the pass does not follow (cursor FOR, %ROWTYPE)
+    bool forUpdate = false;  // a cursor declared SELECT ... FOR UPDATE: WHERE CURRENT OF may name it
 };
 
 struct CheckScope {

@@ -158,7 +158,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
         units_[key] = nullptr;  // names that are no unit are asked for often (MOD, NVL ...)
         return nullptr;
     }
-    if (status != "VALID") raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
+    if (status != "VALID" && !revalidate(owner, name, type)) raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
     std::shared_ptr<Unit> u;
     try {
         u = parseUnit(type, source);
@@ -168,7 +168,25 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     u->owner = owner;
     u->name = name;
     units_[key] = u;
+    if (type == "TYPE BODY") prepareTypeBody(*this, *u);
     return u;
+}
+
+// An invalid unit is compiled again on its first use; units that need each other while being
+// compiled again stay invalid.
+bool Engine::revalidate(const std::string& owner, const std::string& name, const std::string& type)
+{
+    std::string key = type + " " + owner + "." + name;
+    if (!revalidating_.insert(key).second) return false;
+    bool valid = false;
+    try {
+        valid = c_.recompileUnit(owner, name, type);
+    } catch (...) {
+        revalidating_.erase(key);
+        throw;
+    }
+    revalidating_.erase(key);
+    return valid;
 }
 
 void Engine::forgetUnit(const std::string& owner, const std::string& name)
@@ -230,13 +248,18 @@ PackageState* Engine::package(const std::string& owner, const std::string& name,
     return p;
 }
 
-PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue)
+PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue, PlValue* self)
 {
     const Subprogram& sub = *ref.sub;
     std::vector<PlValue> values(sub.params.size());
     std::vector<const Expr*> targets(sub.params.size(), nullptr);
     std::vector<bool> given(sub.params.size(), false);
     size_t position = 0;
+    if (self) {
+        values.at(0) = *self;
+        given[0] = true;
+        position = 1;
+    }
     for (const Arg& a : args) {
         size_t k = position;
         if (!a.name.empty()) {
@@ -274,6 +297,7 @@ PlValue Engine::invoke(const SubRef& ref, const std::vector<Arg>& args, size_t a
     PlValue result = invokeValues(ref, std::move(values), wantValue, &outs);
     for (size_t k = 0; k < sub.params.size(); ++k)
         if (targets[k]) assign(*targets[k], outs[k]);
+    if (self && sub.params[0].out) *self = outs[0];
     return result;
 }
 

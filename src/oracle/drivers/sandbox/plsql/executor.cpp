@@ -534,6 +534,7 @@ static Flow execInner(Engine& e, const Stmt& s)
         if (s.kind == K::Commit) checkAutonomousCommit(e);
         if (e.frame().unit->type == "TRIGGER" && !e.autonomousDepth_) e.raise(4092, std::string("cannot ") + (s.kind == K::Commit ? "COMMIT" : "ROLLBACK") + " in a trigger");
         s.kind == K::Commit ? e.connection().commitWork() : e.connection().rollbackWork();
+        if (!e.autonomousDepth_) ++e.transactionEnds_;
         return Flow::Normal;
     default: e.raise(6550, "PLS-00999: implementation restriction (may be temporary): statement not supported");
     }

@@ -43,6 +43,7 @@ std::string Engine::dateFormat() const { return const_cast<SandboxConnection&>(c
 int compareValues(Engine& en, const PlValue& a, const PlValue& b)
 {
     using K = PlValue::Kind;
+    if (a.kind() == K::Record && b.kind() == K::Record && !a.rec()->objectType.empty()) return compareObjects(en, a, b);
     if (a.isNumeric() && b.isNumeric()) {
         if (a.kind() == K::Integer && b.kind() == K::Integer) return a.asInteger() < b.asInteger() ? -1 : a.asInteger() > b.asInteger();
         double x = a.asDouble(), y = b.asDouble();

@@ -147,6 +147,11 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
         const NamePart& p = parts[k];
         if (v->kind() == PlValue::Kind::Record) {
             PlValue* f = v->rec()->field(p.name);
+            if (!f && !v->rec()->objectType.empty()) {
+                scratch = callMethod(en, *v, p);
+                v = &scratch;
+                continue;
+            }
             if (!f) en.raise(6550, "PLS-00302: component '" + p.name + "' must be declared");
             v = f;
             if (!p.call) continue;  // rec.coll(i) goes on to the element
@@ -171,6 +176,25 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
         en.raise(6550, "PLS-00302: component '" + p.name + "' must be declared");
     }
     return v;
+}
+
+// What follows a call: f().COUNT, f().field, f()(2) parsed as f(...).
+static PlValue afterCall(Engine& en, PlValue v, const std::vector<NamePart>& parts, size_t from)
+{
+    if (from >= parts.size()) return v;
+    PlValue scratch;
+    return *walk(en, &v, parts, from, false, scratch);
+}
+
+// type(args).rest, type.static_method(args).rest: an object type's constructor or static method
+static bool objectTypeCall(Engine& en, const std::vector<NamePart>& parts, PlValue& out)
+{
+    TypePtr t = en.storedType(parts[0].name);
+    if (!t || t->objectName.empty()) return false;
+    PlValue v = parts[0].call ? en.construct(t, parts[0]) : callStatic(en, t->objectName, parts[1]);
+    PlValue scratch;
+    out = *walk(en, &v, parts, parts[0].call ? 1 : 2, false, scratch);
+    return true;
 }
 
 PlValue* Engine::lvalue(const Expr& e, TypePtr* type)
@@ -305,6 +329,7 @@ PlValue Engine::initialValue(const TypePtr& declared)
     if (!t) return {};
     if (t->base == TypeSpec::Base::Record) {
         auto r = std::make_shared<Record>();
+        r->objectType = t->objectName;
         for (size_t k = 0; k < t->fields.size(); ++k) {
             const auto& [n, ft] = t->fields[k];
             r->names.push_back(n);
@@ -406,8 +431,8 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             return *walk(*this, v, parts, from, false, scratch);
         }
         if (en->kind == Entry::Kind::Subs) {
-            SubRef ref = chooseOverload(*en, first, wantValue);
-            return invoke(ref, first.args, first.at, wantValue);
+            SubRef ref = chooseOverload(*en, first, wantValue || parts.size() > 1);
+            return afterCall(*this, invoke(ref, first.args, first.at, wantValue || parts.size() > 1), parts, 1);
         }
         if (en->kind == Entry::Kind::Type && en->type) {
             // a collection constructor: t(1, 2, 3)
@@ -433,6 +458,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
         if (currentError_->userId && currentError_->code == 1) return PlValue::text("User-Defined Exception");
         return PlValue::text(currentError_->message);
     }
+    // f(args).rest: a function's result, a collection's method or element, a record's field
+    if (parts.size() >= 2 && first.call)
+        if (auto stored = findStored(c_.user(), first.name)) return afterCall(*this, invoke(*stored, first.args, first.at, true), parts, 1);
     // pkg.member, owner.pkg.member, owner.proc
     if (parts.size() >= 2) {
         std::string pkgOwner = c_.user(), pkgName = first.name;
@@ -459,8 +487,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
                 return *walk(*this, &me->var.value, parts, indexed ? member : member + 1, false, scratch);
             }
             if (me->kind == Entry::Kind::Subs) {
-                SubRef ref = chooseOverload(*me, m, wantValue);
-                return invoke(ref, m.args, m.at, wantValue);
+                bool more = parts.size() > member + 1;
+                SubRef ref = chooseOverload(*me, m, wantValue || more);
+                return afterCall(*this, invoke(ref, m.args, m.at, wantValue || more), parts, member + 1);
             }
             if (me->kind == Entry::Kind::Type && m.call && parts.size() == member + 1) {
                 // the package's collection or record type: its constructor, seen from the package
@@ -478,6 +507,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             }
             raise(6550, "PLS-00302: component '" + m.name + "' must be declared");
         }
+        if (PlValue r; objectTypeCall(*this, parts, r)) return r;
         if (TypePtr st = parts.size() == 2 && parts[1].call ? suppliedType(first.name + "." + parts[1].name) : nullptr)
             return construct(st, parts[1]);
         if (auto stored = findStored(first.name, parts[1].name)) {

@@ -127,6 +127,7 @@ private:
     }
 
     void trigger();
+    void objectTypeBody();
 
     Unit& u_;
     int depth_ = 0;
@@ -227,7 +228,16 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
     s->params = params();
     if (s->function) {
         expect("RETURN");
-        s->returnType = type();
+        if (accept("SELF")) {
+            // a constructor: RETURN SELF AS RESULT
+            expect("AS");
+            expect("RESULT");
+            s->returnType = std::make_shared<TypeSpec>();
+            s->returnType->base = TypeSpec::Base::Named;
+            s->returnType->name = u_.name;
+        } else {
+            s->returnType = type();
+        }
     }
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
     for (;;) {
@@ -1188,6 +1198,33 @@ void Parser::trigger()
     u_.block = block(false);
 }
 
+// TYPE BODY name IS: the methods, each [MAP | ORDER] MEMBER, STATIC or CONSTRUCTOR, then END.
+void Parser::objectTypeBody()
+{
+    expect("TYPE");
+    expect("BODY");
+    qualifiedName(u_.owner, u_.name);
+    if (!accept("IS") && !accept("AS")) fail("IS AS");
+    using M = Subprogram::Method;
+    while (!atEnd() && !peek().is("END")) {
+        while (accept("OVERRIDING") || accept("FINAL") || accept("INSTANTIABLE")) {
+        }
+        M m = accept("MAP") ? M::Map : accept("ORDER") ? M::Order : M::Member;
+        if (accept("STATIC")) m = M::Static;
+        else if (accept("CONSTRUCTOR")) m = M::Constructor;
+        else if (!accept("MEMBER")) fail("MEMBER STATIC CONSTRUCTOR MAP ORDER");
+        if (!peek().is("FUNCTION") && !peek().is("PROCEDURE")) fail("FUNCTION PROCEDURE");
+        Declaration d;
+        d.kind = Declaration::Kind::Subprogram;
+        d.at = peek().begin;
+        d.sub = subprogram(false);
+        d.sub->method = m;
+        d.name = d.sub->name;
+        u_.decls.push_back(std::move(d));
+    }
+    endName();
+}
+
 void Parser::unit()
 {
     const std::string& type = u_.type;
@@ -1227,6 +1264,8 @@ void Parser::unit()
         else if (peek().is("UNDER")) restriction("a subtype of an object type");
         if (d.type) u_.decls.push_back(std::move(d));  // else an incomplete type: declared, no body yet
         acceptSym(";");
+    } else if (type == "TYPE BODY") {
+        objectTypeBody();
     } else if (type == "TRIGGER") {
         expect("TRIGGER");
         qualifiedName(u_.owner, u_.name);

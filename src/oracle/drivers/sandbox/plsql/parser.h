@@ -18,7 +18,7 @@ struct ParseError {
 // instead of exhausting the stack.
 constexpr int kMaxNesting = 255;
 
-// `type`: BLOCK, PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TRIGGER. Throws ParseError.
+// `type`: BLOCK, PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TYPE, TYPE BODY, TRIGGER. Throws ParseError.
 std::unique_ptr<Unit> parseUnit(const std::string& type, const std::string& text);
 
 }  // namespace tvx::oracle::sandbox::plsql

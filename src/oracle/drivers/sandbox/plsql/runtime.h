@@ -29,6 +29,15 @@ struct PlError {
     bool located = false;         // the innermost frame has added its line
 };
 
+// A FOR UPDATE cursor's rows, read at OPEN, with the rowids WHERE CURRENT OF names.
+struct HeldRows {
+    std::vector<std::vector<PlValue>> rows;
+    std::vector<long long> rowids;
+    size_t next = 0;
+    long long current = -1;
+    long long transaction = 0;  // Engine::transactionEnds_ at OPEN
+};
+
 struct CursorState {
     Cursor cursor;
     bool open = false, fetchedAny = false, lastFound = false;
@@ -36,6 +45,7 @@ struct CursorState {
     std::vector<std::string> columns;
     std::vector<DataKind> kinds;
     bool forUpdate = false;  // SELECT ... FOR UPDATE: its LOBs may be written
+    std::shared_ptr<HeldRows> held;  // FOR UPDATE of one table: its rows, read whole at OPEN
 };
 
 struct Scope;
@@ -149,6 +159,7 @@ public:
     // TABLE(f(args)): the names of the columns of f's rows, and the rows of one call.
     std::vector<std::string> tableColumns(const std::string& dotted);
     std::vector<std::vector<PlValue>> tableRows(const std::string& dotted, std::vector<PlValue> args);
+    TypePtr constructedCollection(const std::string& dotted);  // null unless a nested table or VARRAY type
     std::map<std::string, std::string> pipeModules_;  // SQLite's table-valued functions by their column names
     void fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row);
     void runTrigger(const LoadedTrigger& t, TriggerRow& row);
@@ -156,6 +167,7 @@ public:
     void runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& scope);
     void forgetUnits() { units_.clear(); packages_.clear(); }
     void forgetUnit(const std::string& owner, const std::string& name);
+    bool revalidate(const std::string& owner, const std::string& name, const std::string& type);  // true: valid now
 
     SandboxConnection& connection() { return c_; }
 
@@ -176,7 +188,9 @@ public:
     std::vector<long long> bulkRowCounts_;
     std::vector<std::pair<long long, int>> bulkExceptions_;  // round (1-based), ORA number
     int autonomousDepth_ = 0;  // running inside a PRAGMA AUTONOMOUS_TRANSACTION unit
+    long long transactionEnds_ = 0;  // the session's COMMITs and ROLLBACKs: they release FOR UPDATE cursors' rows
     std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
+    std::shared_ptr<struct DbmsSqlState> dbmsSql_;  // DBMS_SQL's cursors
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
 
     // expressions
@@ -201,6 +215,7 @@ public:
     long long runSql(const Unit& u, const SqlText& q, std::vector<std::vector<PlValue>>* rows, size_t maxRows,
                      std::vector<std::string>* names = nullptr);
     void openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
+    void openQuery(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);  // as it is, never held
     bool fetchRow(CursorState& c, std::vector<PlValue>& row);
     void closeCursor(CursorState& c);
     void writeLob(const LobRef& ref, const std::string& content);  // ORA-22920 unless the row is locked
@@ -222,7 +237,8 @@ public:
     long long sqlRowCount() const { return sqlRowCount_; }
 
     // calls
-    PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue);
+    // `self`: a method's instance, its first parameter (written back when the method may change it)
+    PlValue invoke(const SubRef& ref, const std::vector<Arg>& args, size_t at, bool wantValue, PlValue* self = nullptr);
     PlValue invokeValues(const SubRef& ref, std::vector<PlValue> values, bool wantValue, std::vector<PlValue>* outs);
     std::optional<SubRef> findStored(const std::string& owner, const std::string& name);
     // The overload of `subs` that fits the arguments best; null when none does.
@@ -261,6 +277,7 @@ private:
     std::vector<Frame*> frames_;
     std::map<std::string, std::shared_ptr<const Unit>> units_;  // "TYPE OWNER.NAME"
     std::map<std::string, std::unique_ptr<PackageState>> packages_;
+    std::set<std::string> revalidating_;  // invalid units being compiled again
     long long sqlRowCount_ = -1;  // SQL%ROWCOUNT; -1 before the first statement
     friend struct FrameGuard;
     friend long long& sqlRowCountRef(Engine& e);
@@ -293,6 +310,20 @@ TypePtr suppliedType(const std::string& dotted);
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
 Flow runForall(Engine& e, const Stmt& s);
 PlValue bulkAttribute(Engine& e, const Expr& attribute);
+
+// Object types: a TYPE BODY readied once loaded (SELF first, bare attributes as SELF's); a
+// MEMBER method on an instance, a STATIC one on the type; a user-defined constructor (false
+// when none takes these arguments); two instances compared by MAP or ORDER.
+void prepareTypeBody(Engine& e, Unit& body);
+PlValue callMethod(Engine& e, PlValue& self, const NamePart& call);
+PlValue callStatic(Engine& e, const std::string& objectType, const NamePart& call);
+bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue& result);
+int compareObjects(Engine& e, const PlValue& a, const PlValue& b);
+
+// FOR UPDATE cursors: OPEN reads the rows with their rowids; CURRENT OF names the last one fetched.
+void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);
+bool fetchHeld(Engine& e, CursorState& c, std::vector<PlValue>& row);
+PlValue currentRowid(Engine& e, const std::string& cursorName);
 
 // Before an autonomous unit's COMMIT: ORA-00060 when it changed a row its caller holds.
 void checkAutonomousCommit(Engine& e);

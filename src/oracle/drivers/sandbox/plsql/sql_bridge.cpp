@@ -57,6 +57,15 @@ std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, s
         }
         return path;
     }
+    if (!en && !qualified) {
+        // inside an object type's method, an attribute's bare name is SELF's
+        Entry* self = lookup("SELF");
+        Record* r = self && self->kind == Entry::Kind::Var ? self->var.value.rec() : nullptr;
+        if (!r || r->objectType.empty() || !r->field(tk.text)) return {};
+        SqlScope& names = sqlNames();
+        if (names.qualifiers.count(tk.text) || names.columns.count(tk.text)) return {};
+        return {"SELF", tk.text};
+    }
     if (en || !qualified || t[k + 3].sym("(")) return {};
     if (Entry* labelled = lookupQualified(tk.text, t[k + 2].text); labelled && labelled->kind == Entry::Kind::Var) {
         last = k + 2;
@@ -102,6 +111,14 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
                     built.hostBinds.push_back(tk.text);
                     continue;
                 }
+            } else if (tk.is("CURRENT") && k > q.begin && t[k - 1].is("WHERE") && t[k + 1].is("OF") && k + 2 < q.end) {
+                // WHERE CURRENT OF cursor: the row it fetched last
+                built.text += u.text.substr(pos, tk.begin - pos);
+                built.paths.push_back({"%", t[k + 2].text});
+                built.text += "ROWID = :PLB" + std::to_string(built.paths.size());
+                pos = t[k + 2].end;
+                k += 2;
+                continue;
             } else if (std::string coll; !afterDot && collectionTableAt(u, k, q.end, coll, last)) {
                 built.text += u.text.substr(pos, tk.begin - pos);
                 built.paths.push_back({"#", coll});
@@ -150,6 +167,8 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
             v = p ? *p : PlValue();
         } else if (path[0] == "@") {
             if (Entry* en = lookupQualified(path[1], path[2])) v = en->var.value;
+        } else if (path[0] == "%") {
+            v = currentRowid(*this, path[1]);
         } else if (path[0] == "#") {
             v = collectionAsJson(path[1]);
         } else if (path.size() >= 3 && path[1] == "(") {
@@ -216,20 +235,33 @@ void Engine::checkMutating(const Unit& u, size_t begin, size_t end)
     }
 }
 
+static bool lockingQuery(const std::string& sql)
+{
+    std::string upper = upperAscii(sql);
+    if (upper.find("UPDATE") == std::string::npos) return false;
+    const auto& t = tokenize(upper).tokens;
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+        if (t[k].is("FOR") && t[k + 1].is("UPDATE")) return true;
+    return false;
+}
+
 void Engine::openCursor(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds)
 {
     if (c.open) closeCursor(c);
+    if (lockingQuery(sql)) holdForUpdate(*this, c, sql, binds);
+    else openQuery(c, sql, binds);
+}
+
+void Engine::openQuery(CursorState& c, const std::string& sql, std::vector<BindVariable>& binds)
+{
     StatementResult r = c_.execute(sql, binds, c.cursor);
     if (!r.isQuery) {
         c_.closeCursor(c.cursor);
         raise(6550, "PLS-00103: a query is expected");
     }
     c.open = true;
-    c.forUpdate = false;
-    if (std::string upper = upperAscii(sql); upper.find("UPDATE") != std::string::npos) {
-        const auto& t = tokenize(upper).tokens;
-        for (size_t k = 0; k + 1 < t.size() && !c.forUpdate; ++k) c.forUpdate = t[k].is("FOR") && t[k + 1].is("UPDATE");
-    }
+    c.forUpdate = lockingQuery(sql);
+    c.held.reset();
     c.fetchedAny = false;
     c.lastFound = false;
     c.rowCount = 0;
@@ -244,6 +276,7 @@ void Engine::openCursor(CursorState& c, const std::string& sql, std::vector<Bind
 bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
 {
     if (!c.open) raise(1001, "invalid cursor");
+    if (c.held) return fetchHeld(*this, c, row);
     c_.checkCancel();
     Cursor& k = c.cursor;
     c.fetchedAny = true;
@@ -297,6 +330,7 @@ void Engine::closeCursor(CursorState& c)
 {
     if (c.open) c_.closeCursor(c.cursor);
     c.open = false;
+    c.held.reset();
 }
 
 // Runs q; a query leaves up to maxRows rows in `rows`. Returns the row count (SQL%ROWCOUNT).

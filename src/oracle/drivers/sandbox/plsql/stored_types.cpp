@@ -14,7 +14,9 @@ TypePtr Engine::storedType(const std::string& dotted)
     auto u = loadUnit(owner, name, "TYPE");
     if (!u || u->decls.empty()) return nullptr;
     if (owner != c_.user() && !mayExecute(owner, name)) return nullptr;
-    return u->decls[0].type;
+    const TypePtr& t = u->decls[0].type;
+    if (t->base == TypeSpec::Base::Record && t->objectName.empty()) t->objectName = owner + "." + name;
+    return t;
 }
 
 // t(a, b, ...): a collection of the arguments, or an object whose attributes they are.
@@ -31,6 +33,7 @@ PlValue Engine::construct(const TypePtr& declared, const NamePart& call)
         }
         return v;
     }
+    if (!t->objectName.empty() && constructObject(*this, t, call, v)) return v;
     Record* r = v.rec();
     if (!r || call.args.size() != t->fields.size())
         raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + call.name + "'");

@@ -11,6 +11,7 @@ bool dbmsRandom(Engine& e, const std::string& proc, const NamePart& p, PlValue& 
 bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsAssert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 
 const std::set<std::string>& unavailablePackages()
 {
@@ -27,6 +28,7 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
     if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
+    if (pkg == "DBMS_SQL") return dbmsSql(e, proc, p, r);
     return suppliedRaw(e, pkg, proc, p, r);
 }
 

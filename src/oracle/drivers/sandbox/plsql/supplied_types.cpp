@@ -41,6 +41,17 @@ std::map<std::string, TypePtr> makeTypes()
     m["DBMS_SQL.VARCHAR2S"] = tableOf(scalar(B::Text, 256), false);
     m["DBMS_SQL.NUMBER_TABLE"] = tableOf(scalar(B::Number), false);
     m["DBMS_SQL.DATE_TABLE"] = tableOf(scalar(B::Date), false);
+    auto desc = std::make_shared<TypeSpec>();
+    desc->base = B::Record;
+    for (const char* f : {"COL_TYPE", "COL_MAX_LEN"}) desc->fields.emplace_back(f, scalar(B::Integer));
+    desc->fields.emplace_back("COL_NAME", scalar(B::Text, 32767));
+    desc->fields.emplace_back("COL_NAME_LEN", scalar(B::Integer));
+    desc->fields.emplace_back("COL_SCHEMA_NAME", scalar(B::Text, 32767));
+    for (const char* f : {"COL_SCHEMA_NAME_LEN", "COL_PRECISION", "COL_SCALE", "COL_CHARSETID", "COL_CHARSETFORM"})
+        desc->fields.emplace_back(f, scalar(B::Integer));
+    desc->fields.emplace_back("COL_NULL_OK", scalar(B::Boolean));
+    for (const char* n : {"DESC_REC", "DESC_REC2", "DESC_REC3"}) m[std::string("DBMS_SQL.") + n] = desc;
+    for (const char* n : {"DESC_TAB", "DESC_TAB2", "DESC_TAB3"}) m[std::string("DBMS_SQL.") + n] = tableOf(desc, false);
     auto file = std::make_shared<TypeSpec>();
     file->base = B::Record;
     file->fields = {{"ID", scalar(B::Integer)}, {"DATATYPE", scalar(B::Integer)}, {"BYTE_MODE", scalar(B::Boolean)}};

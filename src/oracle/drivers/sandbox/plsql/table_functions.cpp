@@ -231,12 +231,20 @@ TypePtr elementType(Engine& e, const SqlCallable& f, TypePtr& collection)
 
 }  // namespace
 
+// TABLE(t(a, b)): a collection type's constructor, SYS.ODCIVARCHAR2LIST and the like included.
+TypePtr Engine::constructedCollection(const std::string& dotted)
+{
+    TypePtr t = storedType(dotted);
+    t = t ? resolveType(t) : nullptr;
+    return t && t->base == TypeSpec::Base::Table && !t->indexByText ? t : nullptr;
+}
+
 std::vector<std::string> Engine::tableColumns(const std::string& dotted)
 {
     auto f = sqlFunction(dotted);
-    if (!f) return {};
-    TypePtr collection;
-    TypePtr element = elementType(*this, *f, collection);
+    TypePtr collection = f ? nullptr : constructedCollection(dotted);
+    if (!f && !collection) return {};
+    TypePtr element = f ? elementType(*this, *f, collection) : collection->element ? resolveType(collection->element) : nullptr;
     if (!collection) return {};
     std::vector<std::string> names;
     if (element && element->base == TypeSpec::Base::Record)
@@ -248,8 +256,17 @@ std::vector<std::string> Engine::tableColumns(const std::string& dotted)
 
 std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, std::vector<PlValue> args)
 {
-    PlValue v = callFromSql(dotted, std::move(args));
     std::vector<std::vector<PlValue>> rows;
+    if (TypePtr t = sqlFunction(dotted) ? nullptr : constructedCollection(dotted)) {
+        TypePtr element = t->element ? resolveType(t->element) : nullptr;
+        for (PlValue& a : args) {
+            PlValue v = element ? coerce(std::move(a), element.get(), 0) : std::move(a);
+            if (Record* r = v.rec()) rows.push_back(r->values);
+            else rows.push_back({std::move(v)});
+        }
+        return rows;
+    }
+    PlValue v = callFromSql(dotted, std::move(args));
     if (v.isNull()) return rows;
     Collection* c = v.coll();
     if (!c) raise(22905, "cannot access rows from a non-nested table item");

@@ -70,6 +70,7 @@ private:
 struct Record {
     std::vector<std::string> names;  // upper-case field names, in order
     std::vector<PlValue> values;
+    std::string objectType;  // OWNER.NAME of an object type's instance; empty for a plain record
     PlValue* field(const std::string& name);
 };
 

@@ -430,11 +430,19 @@ private:
     // arguments stay for the passes after this one.
     bool tableFunction(size_t i)
     {
+        // a name part: a word, or one SQLite reserves (MATCH), quoted by now
+        auto part = [&](size_t at) -> std::string {
+            if (at >= toks_.size()) return {};
+            const WTok& t = toks_[at];
+            if (t.kind == TokenKind::Word) return t.key;
+            std::string bare = t.kind == TokenKind::QuotedName && t.out.size() > 2 ? t.out.substr(1, t.out.size() - 2) : "";
+            return sqliteOnlyKeywords().count(bare) ? bare : std::string();
+        };
         size_t k = i + 2;
-        if (k >= toks_.size() || toks_[k].kind != TokenKind::Word) return false;
-        std::string name = toks_[k].key;
-        while (isSym(k + 1, ".") && k + 2 < toks_.size() && toks_[k + 2].kind == TokenKind::Word) {
-            name += "." + toks_[k + 2].key;
+        std::string name = part(k);
+        if (name.empty()) return false;
+        while (isSym(k + 1, ".") && !part(k + 2).empty()) {
+            name += "." + part(k + 2);
             k += 2;
         }
         size_t close = closeParen(i + 1);

@@ -1,0 +1,193 @@
+// DBMS_SQL: numbered cursors a program parses, binds, runs and fetches column by column, as
+// code that builds its statements at run time does.
+#include <map>
+
+#include "oracle/drivers/sandbox/plsql/supplied_args.h"
+
+namespace tvx::oracle::sandbox::plsql {
+
+struct DbmsSqlCursor {
+    std::string sql;
+    std::map<std::string, PlValue> binds;  // by name, upper case, without the colon
+    CursorState query;
+    std::vector<PlValue> row;  // the row FETCH_ROWS read last
+    long long processed = 0;
+};
+
+struct DbmsSqlState {
+    std::map<int64_t, DbmsSqlCursor> cursors;
+    int64_t next = 1;
+    long long lastRowCount = 0;
+};
+
+namespace {
+
+DbmsSqlState& state(Engine& e)
+{
+    if (!e.dbmsSql_) e.dbmsSql_ = std::make_shared<DbmsSqlState>();
+    return *e.dbmsSql_;
+}
+
+DbmsSqlCursor& cursorAt(Engine& e, const Args& a)
+{
+    auto& all = state(e).cursors;
+    PlValue id = a.value(0);
+    auto it = id.isNull() ? all.end() : all.find(id.asInteger());
+    if (it == all.end()) e.raise(29471, "DBMS_SQL access denied");
+    return it->second;
+}
+
+bool isDdl(const std::string& sql)
+{
+    const auto& t = tokenize(sql).tokens;
+    if (t.empty()) return false;
+    for (const char* w : {"CREATE", "ALTER", "DROP", "TRUNCATE", "GRANT", "REVOKE", "RENAME", "COMMENT", "ANALYZE"})
+        if (t[0].is(w)) return true;
+    return false;
+}
+
+std::vector<BindVariable> bindsOf(Engine& e, DbmsSqlCursor& c)
+{
+    std::vector<BindVariable> out;
+    for (const Token& t : tokenize(c.sql).tokens) {
+        if (t.kind != TokenKind::Bind) continue;
+        std::string name = upperAscii(t.text);
+        auto it = c.binds.find(name);
+        if (it == c.binds.end()) e.raise(1008, "not all variables bound");
+        BindVariable b = e.toBinds({it->second})[0];
+        b.name = t.text;
+        bool seen = false;
+        for (const auto& x : out) seen |= x.name == b.name;
+        if (!seen) out.push_back(std::move(b));
+    }
+    return out;
+}
+
+int64_t execute(Engine& e, DbmsSqlCursor& c)
+{
+    std::vector<BindVariable> binds = bindsOf(e, c);
+    const auto& t = tokenize(c.sql).tokens;
+    if (!t.empty() && (t[0].is("SELECT") || t[0].is("WITH") || t[0].sym("("))) {
+        e.openCursor(c.query, c.sql, binds);
+        c.processed = 0;
+        return 0;
+    }
+    if (isDdl(c.sql)) return 0;  // PARSE ran it
+    Cursor cursor;
+    StatementResult r = e.connection().execute(c.sql, binds, cursor);
+    e.connection().closeCursor(cursor);
+    c.processed = r.rowsProcessed;
+    state(e).lastRowCount = r.rowsProcessed;
+    return r.rowsProcessed;
+}
+
+int64_t fetchRows(Engine& e, DbmsSqlCursor& c)
+{
+    if (!c.query.open) e.raise(1002, "fetch out of sequence");
+    bool got = e.fetchRow(c.query, c.row);
+    if (got) ++c.processed;
+    state(e).lastRowCount = c.processed;
+    return got ? 1 : 0;
+}
+
+// DESC_TAB's records: the columns' types, sizes and names, as OCI describes them.
+PlValue describe(Engine& e, DbmsSqlCursor& c)
+{
+    if (!c.query.open) e.raise(1003, "no statement parsed");
+    TypePtr descTab = suppliedType("DBMS_SQL.DESC_TAB");
+    PlValue out = e.initialValue(descTab);
+    const auto& columns = c.query.cursor.columns;
+    for (size_t k = 0; k < c.query.columns.size(); ++k) {
+        PlValue rec = e.initialValue(descTab->element);
+        Record& r = *rec.rec();
+        ColumnInfo info = k < columns.size() ? columns[k] : ColumnInfo{};
+        const std::string& name = c.query.columns[k];
+        *r.field("COL_TYPE") = PlValue::integer(info.oracleType);
+        *r.field("COL_MAX_LEN") = PlValue::integer(info.size);
+        *r.field("COL_NAME") = PlValue::text(name);
+        *r.field("COL_NAME_LEN") = PlValue::integer(static_cast<int64_t>(name.size()));
+        *r.field("COL_PRECISION") = PlValue::integer(info.precision);
+        *r.field("COL_SCALE") = PlValue::integer(info.scale);
+        *r.field("COL_CHARSETID") = PlValue::integer(0);
+        *r.field("COL_CHARSETFORM") = PlValue::integer(info.oracleType == 1 || info.oracleType == 96 || info.oracleType == 112 ? 1 : 0);
+        *r.field("COL_NULL_OK") = PlValue::boolean(info.nullable);
+        *r.field("COL_SCHEMA_NAME_LEN") = PlValue::integer(0);
+        out.coll()->items[static_cast<int64_t>(k + 1)] = rec;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
+{
+    DbmsSqlState& s = state(e);
+    if (proc == "NATIVE" || proc == "V7" || proc == "V6") {
+        r = PlValue::integer(proc == "NATIVE" ? 1 : proc == "V7" ? 2 : 0);
+    } else if (proc == "OPEN_CURSOR") {
+        r = PlValue::integer(s.next);
+        s.cursors[s.next++];
+    } else if (proc == "IS_OPEN") {
+        PlValue id = Args(e, p, {"C"}).value(0);
+        r = PlValue::boolean(!id.isNull() && s.cursors.count(id.asInteger()));
+    } else if (proc == "CLOSE_CURSOR") {
+        Args a(e, p, {"C"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        e.closeCursor(c.query);
+        s.cursors.erase(a.value(0).asInteger());
+        a.out(0, PlValue());
+    } else if (proc == "PARSE") {
+        Args a(e, p, {"C", "STATEMENT", "LANGUAGE_FLAG"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        e.closeCursor(c.query);
+        c.sql = a.text(1);
+        c.binds.clear();
+        if (isDdl(c.sql)) {
+            // DDL runs when it is parsed
+            std::vector<BindVariable> none;
+            Cursor cursor;
+            e.connection().execute(c.sql, none, cursor);
+            e.connection().closeCursor(cursor);
+        }
+    } else if (proc == "BIND_VARIABLE" || proc == "BIND_VARIABLE_CHAR" || proc == "BIND_VARIABLE_RAW") {
+        Args a(e, p, {"C", "NAME", "VALUE"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        std::string name = upperAscii(a.text(1));
+        if (!name.empty() && name[0] == ':') name.erase(0, 1);
+        c.binds[name] = a.value(2);
+    } else if (proc == "DEFINE_COLUMN" || proc == "DEFINE_COLUMN_CHAR" || proc == "DEFINE_COLUMN_RAW") {
+        cursorAt(e, Args(e, p, {"C"}));  // values keep their own kinds
+    } else if (proc == "EXECUTE") {
+        Args a(e, p, {"C"});
+        r = PlValue::integer(execute(e, cursorAt(e, a)));
+    } else if (proc == "FETCH_ROWS") {
+        Args a(e, p, {"C"});
+        r = PlValue::integer(fetchRows(e, cursorAt(e, a)));
+    } else if (proc == "EXECUTE_AND_FETCH") {
+        Args a(e, p, {"C", "EXACT"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        execute(e, c);
+        r = PlValue::integer(fetchRows(e, c));
+        if (a.value(1).asBool() && (r.asInteger() == 0 || fetchRows(e, c) == 1))
+            e.raise(r.asInteger() == 0 ? 1403 : 1422, r.asInteger() == 0 ? "no data found" : "exact fetch returns more than requested number of rows");
+    } else if (proc == "COLUMN_VALUE" || proc == "COLUMN_VALUE_CHAR" || proc == "COLUMN_VALUE_RAW") {
+        Args a(e, p, {"C", "POSITION", "VALUE"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        int64_t pos = a.integer(1, 0);
+        if (pos < 1 || static_cast<size_t>(pos) > c.row.size()) e.raise(1007, "variable not in select list");
+        a.out(2, c.row[static_cast<size_t>(pos - 1)]);
+    } else if (proc == "DESCRIBE_COLUMNS" || proc == "DESCRIBE_COLUMNS2" || proc == "DESCRIBE_COLUMNS3") {
+        Args a(e, p, {"C", "COL_CNT", "DESC_T"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        PlValue d = describe(e, c);
+        a.out(1, PlValue::integer(static_cast<int64_t>(d.coll()->items.size())));
+        a.out(2, d);
+    } else if (proc == "LAST_ROW_COUNT") {
+        r = PlValue::integer(s.lastRowCount);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tvx::oracle::sandbox::plsql
