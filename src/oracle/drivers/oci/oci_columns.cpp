@@ -268,7 +268,7 @@ void ResultColumns::appendCell(ColumnBuffer& c, size_t i, RowStore& rows)
     std::string_view text = c.fetch == FetchAs::Text
                                 ? std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width))
                                 : std::string_view(c.pieces[i].bytes);
-    if (isValidUtf8(text))
+    if (isAscii(text) || isValidUtf8(text))
         rows.addText(text);
     else
         rows.addText(repairedUtf8(text));
