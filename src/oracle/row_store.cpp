@@ -37,6 +37,27 @@ void RowStore::addText(std::string_view text) { addCell(text, false); }
 
 void RowStore::addNull() { addCell({}, true); }
 
+char* RowStore::addRow(size_t bytes, std::span<const uint32_t> cellEnds)
+{
+    if (cellEnds.size() != columns_)
+        throw std::invalid_argument("row of the wrong width");
+    if (bytes >= kNullBit)
+        throw std::length_error("row too large");
+    uint32_t previous = 0;
+    for (uint32_t end : cellEnds) {
+        end &= ~kNullBit;
+        if (end < previous || end > bytes)
+            throw std::invalid_argument("cell ends out of order");
+        previous = end;
+    }
+    ChunkedArena::Ref start = arena_.position();
+    char* room = bytes ? arena_.grow(start, 0, bytes) : nullptr;
+    rowStart_.push_back(start);
+    for (uint32_t end : cellEnds)
+        cellEnd_.push_back(end);
+    return room;
+}
+
 void RowStore::addLob(std::shared_ptr<LobLocator> lob, std::string_view shownText)
 {
     uint64_t key = (uint64_t(rowStart_.size() - 1) << 16) | (cellEnd_.size() % columns_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,9 @@ struct ColumnInfo {
 
 class RowStore {
 public:
+    // Set in a cell end given to addRow: the cell is null.
+    static constexpr uint32_t kNullBit = 0x80000000u;
+
     void reset(size_t columnCount);
     size_t columnCount() const { return columns_; }
     size_t rowCount() const { return rowStart_.size(); }
@@ -41,6 +45,10 @@ public:
     void beginRow();
     void addText(std::string_view text);
     void addNull();
+    // A whole row at once, for a driver that holds its cells already: where each of its
+    // columnCount() cells ends (kNullBit set for a null cell). Returns where the caller writes
+    // the `bytes` bytes of the cells' texts end to end, before anything else is added.
+    char* addRow(size_t bytes, std::span<const uint32_t> cellEnds);
     // A LOB cell: its locator plus the text shown for it.
     void addLob(std::shared_ptr<LobLocator> lob, std::string_view shownText);
     // Drops the last rows, keeping `rows` of them.
@@ -51,7 +59,6 @@ public:
     std::shared_ptr<LobLocator> lob(size_t row, size_t column) const;
 
 private:
-    static constexpr uint32_t kNullBit = 0x80000000u;
     uint32_t rowLength() const;
     void addCell(std::string_view text, bool null);
 

@@ -48,10 +48,16 @@ public:
     // new block to stay contiguous). `recordLength` is what the record holds so far.
     void append(Ref& start, size_t recordLength, std::string_view data)
     {
-        if (data.empty())
-            return;
-        if (chunks_.empty() || used_ + data.size() > capacities_.back()) {
-            size_t need = recordLength + data.size();
+        if (!data.empty())
+            std::memcpy(grow(start, recordLength, data.size()), data.data(), data.size());
+    }
+
+    // Room for `size` more bytes of the record that begins at `start`, for the caller to fill
+    // before anything else is appended; `start` and `recordLength` as for append.
+    char* grow(Ref& start, size_t recordLength, size_t size)
+    {
+        if (chunks_.empty() || used_ + size > capacities_.back()) {
+            size_t need = recordLength + size;
             if (need > UINT32_MAX)
                 throw std::length_error("record too large");
             const char* old = recordLength ? block(start) : nullptr;
@@ -61,8 +67,9 @@ public:
             start = Ref{static_cast<uint32_t>(chunks_.size() - 1), 0};
             used_ = recordLength;
         }
-        std::memcpy(chunks_.back().get() + used_, data.data(), data.size());
-        used_ += data.size();
+        char* room = chunks_.back().get() + used_;
+        used_ += size;
+        return room;
     }
 
     std::string_view view(Ref start, size_t length) const

@@ -25,6 +25,20 @@ TEST_F(OciTest, RepeatedStatementsAreParsedOncePerText)
     EXPECT_EQ(standin().parses(), texts.size());
 }
 
+TEST_F(OciTest, ASessionLoggedOnWithAChangedPasswordKeepsAStatementCache)
+{
+    server->addUser("SCOTT", "TIGER");
+    server->expirePassword("SCOTT");
+    server->on("SELECT n FROM few").returns({{"N", DataKind::Number}}, {{"1"}});
+    session.logOnChangingPassword("LION");
+    ASSERT_TRUE(session.connected());
+    EXPECT_EQ(server->password("SCOTT"), "LION");
+    standin().resetCounters();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run("SELECT n FROM few")->recordCount(), 1u);
+    EXPECT_EQ(standin().parses(), 1u);
+}
+
 TEST_F(OciTest, ASmallQueryComesWithItsExecute)
 {
     server->on("SELECT n FROM few").returns({{"N", DataKind::Number}}, {{"1"}, {"2"}, {"3"}});

@@ -148,6 +148,38 @@ TEST_F(OciTest, LongValuesAndInvalidBytesNeverBreakAFetch)
     EXPECT_EQ(q->fieldText(2), "ok\xEF\xBF\xBD\xEF\xBF\xBD" "end");
 }
 
+// Rows are stored whole; a cell that is not valid UTF-8 is repaired on its own, even where the
+// bytes of the whole row would read as valid text.
+TEST_F(OciTest, RowsOfTextKeepNullsAndRepairEachCellOnItsOwn)
+{
+    struct Row {
+        const char* cells[3];  // null: a NULL cell
+        const char* shown[3];
+    };
+    static const Row rows[] = {
+        {{"plain", nullptr, ""}, {"plain", nullptr, ""}},
+        {{"Привет", "\xF0\x9F\x98\x80x", "ascii"}, {"Привет", "\xF0\x9F\x98\x80x", "ascii"}},
+        {{"ok\xff", "fine", nullptr}, {"ok\xEF\xBF\xBD", "fine", nullptr}},
+        {{"ab\xD0", "\x9F" "cd", "z"}, {"ab\xEF\xBF\xBD", "\xEF\xBF\xBD" "cd", "z"}},
+    };
+    server->on("SELECT * FROM mixed")
+        .generate({{"A", DataKind::String}, {"B", DataKind::String}, {"C", DataKind::String}}, std::size(rows),
+                  [](size_t r, RowStore& out) {
+                      for (const char* cell : rows[r].cells)
+                          cell ? out.addText(cell) : out.addNull();
+                  });
+    logOn();
+    auto q = run("SELECT * FROM mixed");
+    for (size_t r = 0; r < std::size(rows); ++r, q->next()) {
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << k);
+            const char* shown = rows[r].shown[k];
+            EXPECT_EQ(q->fieldIsNull(k), shown == nullptr);
+            EXPECT_EQ(q->fieldText(k), shown ? shown : "");
+        }
+    }
+}
+
 TEST_F(OciTest, AConnectionDroppedMidFetchShowsTheSessionDisconnected)
 {
     server->on("SELECT n FROM big").generate({{"N", DataKind::Number}}, 5000, [](size_t r, RowStore& out) {

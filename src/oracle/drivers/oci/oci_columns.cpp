@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "oracle/drivers/oci/oci_lob.h"
 #include "oracle/drivers/oci/oci_text.h"
@@ -65,6 +66,14 @@ sb4 nextLongPiece(void* context, void*, ub4 iter, void** bufpp, ub4** alenpp, ub
     return kContinue;
 }
 
+// The fetched text of row `i` of a text or piecewise column that is not null.
+std::string_view cellText(const ColumnBuffer& c, size_t i)
+{
+    if (c.fetch == FetchAs::Pieces)
+        return c.pieces[i].bytes;
+    return std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width));
+}
+
 void* newStatementHandle(SessionCore& core)
 {
     void* stmt = nullptr;
@@ -109,6 +118,10 @@ size_t ResultColumns::describeAndDefine(const std::shared_ptr<SessionCore>& core
     if (piecewiseBytes)
         arrayRows = std::clamp<size_t>(kPiecewiseBatchBytes / piecewiseBytes, 1, arrayRows);
     define(stmt, arrayRows);
+    allText_ = std::all_of(columns_.begin(), columns_.end(),
+                           [](const ColumnBuffer& c) { return c.fetch == FetchAs::Text || c.fetch == FetchAs::Pieces; });
+    cellEnds_.assign(columns_.size(), 0);
+    cells_.assign(columns_.size(), {});
     return arrayRows;
 }
 
@@ -253,9 +266,37 @@ void ResultColumns::afterFetch(size_t rows)
 
 void ResultColumns::appendRow(size_t i, RowStore& rows)
 {
+    if (allText_ && appendTextRow(i, rows))
+        return;
     rows.beginRow();
     for (ColumnBuffer& c : columns_)
         appendCell(c, i, rows);
+}
+
+// A row of text cells is stored in one piece, which costs far less than cell by cell. False
+// when some cell is not valid UTF-8: the caller repairs it cell by cell.
+bool ResultColumns::appendTextRow(size_t i, RowStore& rows)
+{
+    size_t length = 0;
+    bool ascii = true;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        const ColumnBuffer& c = columns_[k];
+        std::string_view text = c.ind[i] == kIndNull ? std::string_view() : cellText(c, i);
+        ascii &= isAscii(text);
+        cells_[k] = text;
+        length += text.size();
+        cellEnds_[k] = static_cast<uint32_t>(length) | (c.ind[i] == kIndNull ? RowStore::kNullBit : 0);
+    }
+    if (!ascii && !std::all_of(cells_.begin(), cells_.end(), isValidUtf8))
+        return false;
+    char* out = rows.addRow(length, cellEnds_);
+    for (std::string_view text : cells_) {
+        if (text.empty())
+            continue;
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
+    return true;
 }
 
 // Text cells, by far the most, take the shortest way.
@@ -265,10 +306,8 @@ void ResultColumns::appendCell(ColumnBuffer& c, size_t i, RowStore& rows)
         return appendOtherCell(c, i, rows);
     if (c.ind[i] == kIndNull)
         return rows.addNull();
-    std::string_view text = c.fetch == FetchAs::Text
-                                ? std::string_view(c.data.data() + i * c.width, std::min<size_t>(c.rlen[i], c.width))
-                                : std::string_view(c.pieces[i].bytes);
-    if (isValidUtf8(text))
+    std::string_view text = cellText(c, i);
+    if (isAscii(text) || isValidUtf8(text))
         rows.addText(text);
     else
         rows.addText(repairedUtf8(text));

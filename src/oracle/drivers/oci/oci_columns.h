@@ -82,12 +82,16 @@ private:
     void describeColumn(ColumnBuffer& c, void* param);
     void define(void* stmt, size_t arrayRows);
     void defineColumn(void* stmt, ub4 position, ColumnBuffer& c, size_t arrayRows);
+    bool appendTextRow(size_t i, RowStore& rows);
     void appendLob(ColumnBuffer& c, size_t i, RowStore& rows);
     void appendCell(ColumnBuffer& c, size_t i, RowStore& rows);
     void appendOtherCell(ColumnBuffer& c, size_t i, RowStore& rows);
 
     std::shared_ptr<SessionCore> core_;
     std::vector<ColumnBuffer> columns_;
+    bool allText_ = false;  // every column is text: rows are stored whole
+    std::vector<std::string_view> cells_;  // the row being stored
+    std::vector<uint32_t> cellEnds_;
 };
 
 // The text shown for a column of a type the driver does not fetch.

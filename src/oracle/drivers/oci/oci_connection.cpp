@@ -87,19 +87,34 @@ ub4 credentials(const LogonRequest& request)
     return request.username.empty() && request.password.empty() ? kCredExt : kCredRdbms;
 }
 
+sword sessionBeginWithCache(SessionCore& core, const LogonRequest& request)
+{
+    return core.api.sessionBegin(core.svc, core.err, core.session, credentials(request),
+                                 sessionMode(request.mode) | kStmtCache);
+}
+
+// The session a password change creates has no statement cache (the call has no mode for one):
+// it ends at once and begins again, with the cache, under the new password.
+sword changeExpiredPassword(SessionCore& core, const LogonRequest& request, const std::string& newPassword)
+{
+    const std::string& u = request.username;
+    const std::string& o = request.password;
+    core.check(core.api.passwordChange(core.svc, core.err, u.data(), static_cast<ub4>(u.size()), o.data(),
+                                       static_cast<ub4>(o.size()), newPassword.data(),
+                                       static_cast<ub4>(newPassword.size()), passwordChangeMode(request.mode)));
+    core.check(core.api.sessionEnd(core.svc, core.err, core.session, kDefault));
+    setText(core, core.session, kHtypeSession, newPassword, kAttrPassword);
+    return sessionBeginWithCache(core, request);
+}
+
 std::optional<OracleError> beginSession(SessionCore& core, const LogonRequest& request, const std::string* newPassword)
 {
-    sword status = core.api.sessionBegin(core.svc, core.err, core.session, credentials(request),
-                                         sessionMode(request.mode) | kStmtCache);
+    sword status = sessionBeginWithCache(core, request);
     if (status == kError && newPassword) {
         OracleError error = core.lastError(status);
         if (error.code() != kOraPasswordExpired)
             throw error;
-        const std::string& u = request.username;
-        const std::string& o = request.password;
-        status = core.api.passwordChange(core.svc, core.err, u.data(), static_cast<ub4>(u.size()), o.data(),
-                                         static_cast<ub4>(o.size()), newPassword->data(),
-                                         static_cast<ub4>(newPassword->size()), passwordChangeMode(request.mode));
+        status = changeExpiredPassword(core, request, *newPassword);
     }
     core.check(status);
     core.sessionBegun = true;
@@ -191,7 +206,7 @@ std::string releaseText(ub4 v)
     }
     std::string text = std::to_string(parts[0]);
     for (int i = 1; i < 5; ++i)
-        text += "." + std::to_string(parts[i]);
+        text.append(".").append(std::to_string(parts[i]));
     return text;
 }
 

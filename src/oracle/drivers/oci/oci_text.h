@@ -4,12 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tvx::oracle::oci {
 
 bool isValidUtf8(std::string_view text);
+// Plain ASCII, the common case: valid without looking at sequences. Inline, because most cells
+// are a few bytes long and a call would cost more than the test.
+inline bool isAscii(std::string_view text)
+{
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < text.size(); ++i)
+        seen |= static_cast<unsigned char>(text[i]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
 // The text with every invalid byte sequence replaced by U+FFFD.
 std::string repairedUtf8(std::string_view text);
 // The number of characters in the first `bytes` bytes of a UTF-8 text (a byte offset the server
