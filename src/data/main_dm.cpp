@@ -51,7 +51,7 @@ bool TMainDM::RunInBackground(std::function<void(TVxOracleScript& engine)> job)
     return !running_ && host_->RunOnEngineThread(std::move(job));
 }
 
-void TMainDM::Run(const std::string& text)
+void TMainDM::Run(const std::string& text, const std::string& directory)
 {
     host_->Wait();  // a dictionary read of the completion lists, if one is under way
     commandNumber_ = 0;
@@ -60,7 +60,7 @@ void TMainDM::Run(const std::string& text)
     connectedAtStart_ = Session.connected();
     sessionCommandRan_ = false;
     scriptRun_ = true;
-    running_ = host_->Run(text);
+    running_ = host_->Run(text, directory);
     if (!running_)
         scriptRun_ = false;
 }

@@ -59,7 +59,8 @@ public:
     // --- Runs -------------------------------------------------------------------------------
     // From Run until the window has handled the end of the run.
     bool Running() const { return running_; }
-    void Run(const std::string& text);
+    // `@file` names are looked for in `directory` first (the open script's folder).
+    void Run(const std::string& text, const std::string& directory = {});
     void Stop();
     // Blocks until the run has ended (the window is closing).
     void WaitForRun();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -97,7 +98,8 @@ void TMainForm::actRunExecute()
     panels_[0]->setText("Выполнение...");
     results_->CloseResult();
     const std::string text = (seSQL->hasSelectedText() ? seSQL->selectedText() : seSQL->text()).toStdString();
-    dm_.Run(text);
+    // An @file typed in the window is looked for beside the open script, else in the current folder.
+    dm_.Run(text, FileName.isEmpty() ? std::string() : QFileInfo(FileName).absolutePath().toStdString());
     UpdateActions();
     progressTimer_->start();
 }

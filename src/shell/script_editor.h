@@ -1,5 +1,6 @@
 // The script editor: QScintilla with the SQL lexer set up for Oracle scripts (comments grey,
-// console commands navy, strings green), a monospace font and line numbers in maroon.
+// console commands navy, strings green), a monospace font and line numbers in maroon; its time
+// per key does not grow with the length of the text.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -20,6 +21,29 @@ public:
     QByteArray Bytes() const;
     // Replaces the text by UTF-8 bytes (a 50 MB script loads without a detour through QString).
     void SetBytes(const QByteArray& utf8);
+
+    // textChanged comes once the event that changed the text is done; this sends it now for a
+    // change already made (the editing calls below do so themselves).
+    void NoteChanges();
+    void setText(const QString& text) override;
+    void clear() override;
+    void append(const QString& text) override;
+    void insert(const QString& text) override;
+    void replaceSelectedText(const QString& text) override;
+    void removeSelectedText() override;
+    void undo() override;
+    void redo() override;
+    void cut() override;
+    void paste() override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    void WatchChanges();
+    // The line-number margin keeps room for the last line's number.
+    void FitLineNumbers();
+
+    bool changePending_ = false;
+    int numberDigits_ = 0;
 };
 
 }  // namespace tvx

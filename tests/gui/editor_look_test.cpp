@@ -66,6 +66,27 @@ TEST_F(EditorLookTest, ConsoleCommandLinesAreNavyFromEndToEnd)
         EXPECT_EQ(navy(c.line, c.column), c.navy) << "line " << c.line + 1;
 }
 
+TEST_F(EditorLookTest, InALongScriptTheLinesOnTheScreenAreColoured)
+{
+    // 40,000 lines of statements, over the size parsed whole; console commands at both ends.
+    QString text = "prompt начало\nupdate t\nset x = 1;\n";
+    text += QString("select 1 from dual;\n").repeated(40000);
+    text += "update t\nset y = 2;\nspool out.txt\n";
+    ASSERT_GT(text.toUtf8().size(), TConsoleLineColours::kMaxBytes);
+    TScriptEditor* editor = form->Editor();
+    editor->setText(text);
+    auto* colours = editor->findChild<TConsoleLineColours*>();
+    colours->Refresh();
+    EXPECT_TRUE(navy(0, 3));
+    EXPECT_FALSE(navy(2, 1)) << "SET of an UPDATE";
+    const int last = editor->lines() - 2;  // the spool line
+    EXPECT_FALSE(navy(last, 2)) << "not on the screen yet";
+    editor->setFirstVisibleLine(last - 5);
+    colours->Refresh();
+    EXPECT_TRUE(navy(last, 2));
+    EXPECT_FALSE(navy(last - 1, 1)) << "SET of an UPDATE";
+}
+
 TEST_F(EditorLookTest, DialogsFitTheirTextAndStayPut)
 {
     // The history dialog's client area.

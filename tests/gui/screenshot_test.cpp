@@ -2,13 +2,18 @@
 // TVX_SHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb for real fonts).
 #include <QApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QTest>
 #include <cstdlib>
 
 #include "data/database_logon_form.h"
 #include <QTabWidget>
 #include "gui_fixture.h"
+#include "shell/editor_assist.h"
+#include "shell/help_viewer.h"
 #include "shell/preferences_form.h"
+#include "shell/script_editor.h"
+#include "shell/window_services.h"
 
 namespace tvx::testing {
 namespace {
@@ -27,6 +32,14 @@ protected:
     {
         QTest::qWait(300);
         EXPECT_TRUE(widget->grab().save(dir_ + "/" + name + ".png"));
+    }
+    // The whole screen as a person sees it (popups and dialogs in their places), where a
+    // display and ImageMagick's import are there.
+    void saveScreen(const char* name)
+    {
+        QTest::qWait(300);
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") && QApplication::platformName() == "xcb")
+            QProcess::execute("import", {"-window", "root", dir_ + "/" + name + ".png"});
     }
     QString dir_;
 };
@@ -70,6 +83,37 @@ TEST_F(Screenshot, WindowAfterARunAndItsDialogs)
         preferences.Pages->setCurrentIndex(i);
         save(&preferences, tabs[i]);
     }
+}
+
+TEST_F(Screenshot, EditorListsHelpAndAbout)
+{
+    ASSERT_TRUE(start({QString::fromStdString("scott/tiger@" + newSandbox("scott", "tiger"))}));
+    form->move(0, 0);
+    form->resize(1000, 700);
+    TScriptEditor* editor = form->Editor();
+    editor->setText("-- отчёт по отделам\nselect deptno, dname from dept;\n\n");
+    editor->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor->setFocus();
+    form->Assist()->Open(TEditorAssist::Commands);
+    saveScreen("command-list");
+    form->Assist()->Close();
+    form->Assist()->Open(TEditorAssist::Constructs);
+    saveScreen("constructs-list");
+    form->Assist()->Close();
+
+    THelpViewer* help = form->Services()->ShowHelp("Contents");
+    help->move(60, 40);
+    saveScreen("help-contents");
+    help->ShowTopic("Manual_SqlPlus");
+    saveScreen("help-manual");
+    help->close();
+
+    modal.expect("tvx::TAboutForm", [this](QWidget* w) {
+        w->move(200, 150);
+        saveScreen("about-box");
+        static_cast<QDialog*>(w)->reject();
+    });
+    action("actAbout")->trigger();
 }
 
 }  // namespace

@@ -277,6 +277,16 @@ TEST_F(ScriptFilesTest, RunOptionRunsTheOpenedScriptOnce)
     EXPECT_EQ(output().count("из файла"), 2) << "the echoed command and its output, once";
 }
 
+TEST_F(ScriptFilesTest, AnAtFileTypedInTheWindowIsFoundBesideTheOpenScript)
+{
+    dir.file("part.sql", "PROMPT рядом со скриптом\n");
+    const std::string path = dir.file("main.sql", "@part\n");
+    ASSERT_TRUE(startWith());
+    open(path);
+    run(form->Editor()->text());
+    EXPECT_TRUE(output().contains("рядом со скриптом")) << output().toStdString();
+}
+
 TEST_F(ScriptFilesTest, ACrashLeavesAnOwnerOnlyCopyThatTheNextStartOffers)
 {
     ASSERT_TRUE(startWith());
