@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cerrno>
+#include <chrono>
 
 namespace tvx {
 
@@ -25,7 +26,16 @@ bool processAlive(qint64 pid)
 
 TRecoveryCopy::TRecoveryCopy(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
 
-TRecoveryCopy::~TRecoveryCopy() = default;
+TRecoveryCopy::~TRecoveryCopy()
+{
+    WaitForWrite();
+}
+
+void TRecoveryCopy::WaitForWrite()
+{
+    if (writing_.valid())
+        writing_.get();
+}
 
 QString TRecoveryCopy::Path() const
 {
@@ -34,6 +44,7 @@ QString TRecoveryCopy::Path() const
 
 void TRecoveryCopy::Discard()
 {
+    WaitForWrite();
     pending_ = false;
     QFile::remove(Path());
 }
@@ -42,16 +53,24 @@ void TRecoveryCopy::WriteIfPending(const QString& fileName, const QByteArray& ut
 {
     if (!pending_)
         return;
+    if (writing_.valid()) {
+        if (writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        writing_.get();
+    }
+    pending_ = false;
+    writing_ = std::async(std::launch::async, [this, fileName, utf8] { Write(fileName, utf8); });
+}
+
+void TRecoveryCopy::Write(const QString& fileName, const QByteArray& utf8)
+{
     QDir().mkpath(folder_);
     QSaveFile file(Path());
-    if (!file.open(QIODevice::WriteOnly))
-        return;  // no copy this time; the next tick tries again
-    file.setPermissions(kOwnerOnly);
     // First line: the script's own file; then the text.
-    file.write(fileName.toUtf8() + '\n');
-    file.write(utf8);
-    if (file.commit())
-        pending_ = false;
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly) &&
+                         file.write(fileName.toUtf8() + '\n') >= 0 && file.write(utf8) == utf8.size() && file.commit();
+    if (!written)
+        pending_ = true;  // no copy this time; the next tick tries again
 }
 
 std::optional<RecoveredText> TRecoveryCopy::TakeOrphan()

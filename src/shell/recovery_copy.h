@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <future>
 #include <optional>
 
 class QTimer;
@@ -25,10 +27,15 @@ public:
 
     // The text changed: a copy is written at the next tick.
     void Changed() { pending_ = true; }
-    // The text is saved or given up: the copy goes.
+    bool Pending() const { return pending_; }
+    // The text is saved or given up: the copy goes (after a write under way has ended).
     void Discard();
-    // Writes now what `text` gives, if something changed since the last copy.
+    // Starts writing `utf8` if something changed since the last copy. The write runs on a
+    // thread of its own: a script of tens of megabytes would stall typing otherwise. While one
+    // write is under way the next tick is skipped.
     void WriteIfPending(const QString& fileName, const QByteArray& utf8);
+    // Waits for a write under way to end.
+    void WaitForWrite();
 
     // The copy a crashed run left, taken out of the folder (so it is offered once).
     std::optional<RecoveredText> TakeOrphan();
@@ -37,8 +44,11 @@ public:
     int IntervalMs = 5000;
 
 private:
+    void Write(const QString& fileName, const QByteArray& utf8);
+
     QString folder_;
-    bool pending_ = false;
+    std::atomic<bool> pending_ = false;
+    std::future<void> writing_;
 };
 
 }  // namespace tvx

@@ -111,7 +111,7 @@ void TScriptFiles::Connect()
     connect(form_.Editor(), &QsciScintilla::textChanged, this, &TScriptFiles::TextChanged);
     copyTimer_->setInterval(recovery_->IntervalMs);
     connect(copyTimer_, &QTimer::timeout, this, [this] {
-        if (unsaved_)
+        if (unsaved_ && recovery_->Pending())
             recovery_->WriteIfPending(form_.FileName, form_.Editor()->Bytes());
     });
     copyTimer_->start();

@@ -293,6 +293,7 @@ TEST_F(ScriptFilesTest, ACrashLeavesAnOwnerOnlyCopyThatTheNextStartOffers)
     form->Editor()->setText("SELECT 'не потерять' FROM dual;");
     TRecoveryCopy& copy = files()->Recovery();
     copy.WriteIfPending("/tmp/x.sql", form->Editor()->Bytes());
+    copy.WaitForWrite();
     struct stat st {};
     ASSERT_EQ(::stat(copy.Path().toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
