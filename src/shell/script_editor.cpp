@@ -1,5 +1,7 @@
 #include "shell/script_editor.h"
 
+#include <algorithm>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexersql.h>
@@ -213,6 +215,10 @@ QByteArray TScriptEditor::Bytes() const
 void TScriptEditor::SetBytes(const QByteArray& utf8)
 {
     SendScintilla(SCI_SETTEXT, 0ul, utf8.constData());
+    // Room to type into: without it the first keys after opening a big script make the buffer
+    // grow, which copies the whole text (and its styles) while a key waits.
+    const unsigned long headroom = std::max<unsigned long>(64 * 1024, static_cast<unsigned long>(utf8.size() / 8));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size()) + headroom);
     NoteChanges();
     SendScintilla(SCI_GOTOPOS, 0ul);
 }
