@@ -20,6 +20,7 @@
 #include "shell/main_form.h"
 #include "shell/recent_files.h"
 #include "shell/recovery_copy.h"
+#include "shell/result_views.h"
 #include "shell/script_editor.h"
 #include "shell/script_text_io.h"
 
@@ -150,6 +151,8 @@ void TScriptFiles::New()
 {
     if (!MaybeSave())
         return;
+    if (form_.Action("actGraphMode")->isChecked())
+        form_.Results()->ClearChart();
     loading_ = true;
     form_.Editor()->clear();
     loading_ = false;

@@ -60,6 +60,15 @@ TEST_F(ChartTest, LineOfADateAndANumberHasDatesOnXAndNoLegend)
     EXPECT_FALSE(chart()->chart()->legend()->isVisible());
 }
 
+TEST_F(ChartTest, NewEmptiesTheChartOfGraphMode)
+{
+    run("select day, amount from sales order by day;");
+    ASSERT_EQ(series().size(), 1);
+    action("actFileNew")->trigger();
+    EXPECT_TRUE(series().isEmpty());
+    EXPECT_EQ(currentPage()->objectName(), "tsOutput");
+}
+
 TEST_F(ChartTest, ThreeColumnsGiveTwoSeriesAndALegend)
 {
     run("select day, amount, cost from sales order by day;");
