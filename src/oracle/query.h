@@ -78,7 +78,7 @@ public:
     size_t recordCount() const { return rows_.rowCount(); }
     // Rows fetched past this many are counted but not kept (the callback still sees each).
     void setRowLimit(size_t rows) { rowLimit_ = rows; }
-    // Rows asked of the server in one fetch call (the console's ARRAYSIZE); 0 or less: 1.
+    // Rows asked of the server in one fetch call (the console's ARRAYSIZE); 0 counts as 1.
     void setFetchSize(size_t rows) { fetchSize_ = rows ? rows : 1; }
     size_t fetchSize() const { return fetchSize_; }
     // 1-based number of the current record; 0 when there are none.
