@@ -128,7 +128,10 @@ const Option kOptions[] = {
     {"NULL", "NULL", TVX_TEXT(NullText)},
     {"NUMFORMAT", "NUMF", TVX_TEXT(NumFormat)},
     {"NUMWIDTH", "NUM", TVX_NUMBER(NumWidth, 1, "NUMWIDTH")},
-    {"PAGESIZE", "PAGES", TVX_NUMBER(PageSize, 0, "PAGESIZE")},
+    {"PAGESIZE", "PAGES", [](TVxOracleScript& s, const OptionArgs& a) {
+         s.PageSize = Number(a.word(3), 0, "PAGESIZE");
+         s.PageSizeSet = true; },
+     [](const TVxOracleScript& s) { return std::to_string(s.PageSize); }},
     {"SQLBLANKLINES", "SQLBL", TVX_SWITCH(SqlBlankLines, "SQLBLANKLINES")},
     {"TAB", "TAB", TVX_SWITCH(Tab, "TAB")},
     {"TERMOUT", "TERM", TVX_SWITCH(TermOut, "TERMOUT")},

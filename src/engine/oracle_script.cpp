@@ -10,6 +10,7 @@
 #include "engine/script_file.h"
 #include "engine/script_host.h"
 #include "engine/substitution.h"
+#include "text/tab_stops.h"
 #include "text/vx_str_utils.h"
 #include "util/str_to_int.h"
 
@@ -64,12 +65,17 @@ void TVxOracleScript::WriteOutput(std::string_view text, int color, bool newPara
 
 void TVxOracleScript::WriteRowLine(const std::string& line, int color, unsigned styles)
 {
-    if (!TrimOut && !(TrimSpool && Spool)) {
+    if (!TrimOut && !(TrimSpool && Spool) && !Tab) {
         WriteOutput(line, color, true, 10, styles);
         return;
     }
-    const std::string trimmed = TrimRight(line);
-    WriteFragment(TrimOut ? trimmed : line, TrimSpool ? trimmed : line, color, true, 10, styles);
+    std::string shown = TrimOut ? TrimRight(line) : line;
+    std::string spooled = TrimSpool ? TrimRight(line) : line;
+    if (Tab) {
+        shown = BlanksToTabs(shown);
+        spooled = BlanksToTabs(spooled);
+    }
+    WriteFragment(shown, spooled, color, true, 10, styles);
 }
 
 // SQL*Plus hides output under TERMOUT OFF only while it runs a script file, never for commands

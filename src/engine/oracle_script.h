@@ -207,6 +207,7 @@ private:
                        unsigned styles);
     void PrintHeadings(const RowLayout& layout, int color);
     bool PrintBody(const RowLayout& layout, int color, bool limited);
+    int RowLinesPerPage(const RowLayout& layout) const;
     bool PrintCsvRows(int color);
 
     TAutoTraceSet autoTrace_ = 0;

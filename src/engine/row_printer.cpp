@@ -235,6 +235,23 @@ bool TVxOracleScript::PrintRows()
     return PrintBody(layout, color, limited);
 }
 
+// The rows a page holds once SET PAGESIZE was given: the page's lines less the blank lines
+// before it and the headings; 0 when the listing is one page.
+int TVxOracleScript::RowLinesPerPage(const RowLayout& layout) const
+{
+    if (!PageSizeSet || PageSize == 0)
+        return 0;
+    int used = NewPage > 0 ? NewPage : 0;
+    if (Heading)
+        for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
+            size_t lines = 1;
+            for (size_t i = layout.lineStarts[part]; i < layout.partEnd(part); ++i)
+                lines = std::max(lines, layout.headings[i].size());
+            used += static_cast<int>(lines) + 1;  // and the underline
+        }
+    return std::max(PageSize - used, 1);
+}
+
 // SET NEWPAGE: the empty lines before a listing's headings; 0 is a form feed, NONE nothing.
 void TVxOracleScript::WriteNewPage()
 {
@@ -288,6 +305,8 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
         if (!pieces[i].empty()) return k < pieces[i].size() ? std::string_view(pieces[i][k]) : std::string_view();
         return k == 0 ? cells[i] : std::string_view();
     };
+    const int pageRoom = RowLinesPerPage(layout);
+    int linesOnPage = 0;
     return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
         for (size_t i = 0; i < n; ++i) {
             const int w = layout.widths[i];
@@ -297,11 +316,23 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
             pieces[i].clear();
             if (layout.wraps[i] && w > 0) pieces[i] = cellPieces(cells[i], w, layout.formats[i]);
         }
+        std::vector<size_t> partLines(layout.lineStarts.size(), 1);
+        int rowLines = 0;
+        for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
+            for (size_t i = layout.lineStarts[part]; i < layout.partEnd(part); ++i)
+                partLines[part] = std::max(partLines[part], pieces[i].size());
+            rowLines += static_cast<int>(partLines[part]);
+        }
+        // A row that does not fit on the page starts the next one, headings first.
+        if (pageRoom > 0 && linesOnPage > 0 && linesOnPage + rowLines > pageRoom) {
+            WriteNewPage();
+            if (Heading) PrintHeadings(layout, color);
+            linesOnPage = 0;
+        }
+        linesOnPage += rowLines;
         for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
             const size_t from = layout.lineStarts[part], to = layout.partEnd(part);
-            size_t lineCount = 1;
-            for (size_t i = from; i < to; ++i) lineCount = std::max(lineCount, pieces[i].size());
-            for (size_t k = 0; k < lineCount; ++k) {
+            for (size_t k = 0; k < partLines[part]; ++k) {
                 line.clear();
                 for (size_t i = from; i < to; ++i) {
                     if (i > from) line += ColSep;

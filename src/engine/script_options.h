@@ -10,6 +10,9 @@ namespace tvx {
 // script started by another shares them.
 struct SqlplusSettings {
     int PageSize = 14;           // 0: rows without headings
+    // Headings come again every PAGESIZE lines only once a script has set it: until then a
+    // listing has one heading, as this program always printed it.
+    bool PageSizeSet = false;
     // LINESIZE and NUMWIDTH are 0 until a script sets them: rows then keep this program's own
     // layout (as wide as their columns, numbers as wide as measured) rather than SQL*Plus's.
     int LineSize = 0;            // a row wider than this goes on on further lines
@@ -26,7 +29,7 @@ struct SqlplusSettings {
     std::string NumFormat;       // the default number model
     int LongWidth = 80;          // LONG n: characters of a LONG or CLOB value printed
     bool SqlBlankLines = true;
-    bool Tab = true;
+    bool Tab = false;            // ON: runs of blanks in rows written as tabs (stops every 8)
     int ArraySize = 15;
     int NewPage = 1;             // empty lines before a listing's headings; 0 a form feed, -1 NONE
     std::string ServerOutputFormat = "WORD_WRAPPED";

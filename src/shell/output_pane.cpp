@@ -9,6 +9,9 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "text/tab_stops.h"
+#include "text/vx_str_utils.h"
+
 namespace tvx {
 
 namespace {
@@ -155,6 +158,12 @@ void TOutputPane::Append(const OutputBatch& batch)
     for (const auto& item : batch.items) {
         const uint16_t format = FormatOf(item.color, item.size, item.styles);
         std::string_view text = batch.textOf(item);
+        // Tabs (SET TAB ON) are painted as the blanks up to the terminal's stops.
+        std::string expanded;
+        if (text.find('\t') != std::string_view::npos) {
+            expanded = TabsToBlanks(text, OpenLineColumns());
+            text = expanded;
+        }
         while (!text.empty()) {
             const size_t br = text.find_first_of("\r\n");
             AddText(text.substr(0, br), format);
@@ -172,6 +181,15 @@ void TOutputPane::Append(const OutputBatch& batch)
     UpdateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+}
+
+size_t TOutputPane::OpenLineColumns() const
+{
+    if (!lineOpen_)
+        return 0;
+    size_t columns = 0;
+    ForEachPiece(lineCount() - 1, [&](uint16_t, std::string_view piece) { columns += Utf8Length(piece); });
+    return columns;
 }
 
 void TOutputPane::clear()

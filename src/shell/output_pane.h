@@ -98,6 +98,7 @@ private:
     uint32_t LastRun(int line) const;  // one past the line's last run
     uint16_t FormatAt(int line, uint32_t offset) const;
     // The line's text in pieces of one format each.
+    size_t OpenLineColumns() const;  // characters on the unfinished last line
     void ForEachPiece(int line, const std::function<void(uint16_t format, std::string_view text)>& piece) const;
     int TextHeight(int line) const;  // of the tallest format of its text; 0 for an empty line
     int LineHeight(int line) const;

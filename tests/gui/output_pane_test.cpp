@@ -38,6 +38,9 @@ TEST(OutputPane, FragmentsBecomeLines)
         {"unfinished last line", {{"done", clNavy, true, 10, 0}, {"SQL> ", clMaroon, false, 10, fsBold}},
          "done\nSQL> "},
         {"Cyrillic", {{"Привет, мир", clBlack, true, 10, 0}}, "Привет, мир\n"},
+        {"tabs at stops of eight", {{"Имя\t1\n\tx", clBlack, true, 10, 0}}, "Имя     1\n        x\n"},
+        {"tab after a piece of the line", {{"SQL> ", clMaroon, false, 10, 0}, {"a\tb", clBlack, true, 10, 0}},
+         "SQL> a  b\n"},
     };
     for (const auto& c : cases) {
         TOutputPane pane(nullptr);

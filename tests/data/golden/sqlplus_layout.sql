@@ -34,6 +34,27 @@ select code from wide where id = 1;
 set newpage none
 select code from wide where id = 1;
 set newpage 1
+-- PAGESIZE: headings again on every page of 6 lines (a blank line and two of headings, 3 rows).
+insert into wide select level + 100, 'ROW' || level, null, level from dual connect by level <= 7;
+set pagesize 6
+select id, code from wide where id > 100 order by id;
+-- A row of two lines (LINESIZE) is not split across pages of 9 lines.
+set linesize 8
+set pagesize 9
+select id, code from wide where id between 101 and 105 order by id;
+set linesize 200
+set pagesize 6
+-- HEADING OFF keeps the pages and their blank lines.
+set heading off
+select id from wide where id > 100 order by id;
+set heading on
+set pagesize 14
+-- TAB ON: runs of blanks reaching a tab stop are written as tabs.
+set tab on
+select code, id, amount from wide where id in (1, 22) order by id;
+set tab off
+show tab
+show pagesize
 show linesize
 show numwidth
 show newpage
