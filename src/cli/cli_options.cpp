@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "text/vx_str_utils.h"
+
 namespace tvx::cli {
 namespace {
 
@@ -32,6 +34,13 @@ bool looksLikeLogon(const std::string& arg)
     if (slash == std::string::npos)
         return false;
     return !fs::is_directory(slash == 0 ? std::string("/") : arg.substr(0, slash), ec);
+}
+
+bool isPrivilegeWord(const std::string& word)
+{
+    for (const char* role : {"SYSDBA", "SYSOPER"})
+        if (EqualsIgnoreCase(word, role)) return true;
+    return false;
 }
 
 }  // namespace
@@ -99,8 +108,15 @@ Options ParseOptions(const std::vector<std::string>& args)
         }
     }
     size_t first = 0;
-    if (!o.logon && !positional.empty() && looksLikeLogon(positional[0]))
+    if (!o.logon && !positional.empty() && looksLikeLogon(positional[0])) {
         o.logon = positional[first++];
+        // "user/pw@db as sysdba" given as three words, the way SQL*Plus is called.
+        if (first + 1 < positional.size() && EqualsIgnoreCase(positional[first], "AS") &&
+            isPrivilegeWord(positional[first + 1])) {
+            *o.logon += " AS " + positional[first + 1];
+            first += 2;
+        }
+    }
     for (size_t i = first; i < positional.size(); ++i) {
         std::string s = positional[i];
         if (s.size() > 1 && s[0] == '@') s.erase(0, 1);

@@ -8,6 +8,7 @@
 
 #include "commands/console_commands.h"
 #include "commands/sqlplus_options.h"
+#include "oracle/query.h"
 #include "util/str_to_int.h"
 #include "text/vx_str_utils.h"
 
@@ -307,13 +308,22 @@ namespace {
 // SHOW's words of SQL*Plus that list nothing kept here.
 bool IsSqlplusShowWord(const std::string& w)
 {
-    static const char* const kWords[] = {"USER", "REL", "RELEASE", "SPOOL", "SPOO", "SQLCODE", "PNO", "LNO",
+    static const char* const kWords[] = {"REL", "RELEASE", "SPOOL", "SPOO", "SQLCODE", "PNO", "LNO",
                                          "TTITLE", "BTITLE", "REPHEADER", "REPFOOTER", "SPPARAMETERS", "SPPARAMETER",
                                          "PDBS", "CON_NAME", "CON_ID", "EDITION", "RECYCLEBIN", "CONNECTION",
                                          "LOGINTIME", "HISTORY", "ERRORDETAILS", "INSTANCE"};
     for (const char* k : kWords)
         if (w == k) return true;
     return false;
+}
+
+// SHOW USER: the user the server says the session runs as ("/ AS SYSDBA" is SYS).
+void ShowUser(TVxOracleScript& script)
+{
+    oracle::Query q(&script.ConnectedSession());
+    q.setSQL("SELECT USER FROM DUAL");
+    q.open();
+    script.WriteLine("Пользователь \"" + std::string(q.eof() ? std::string_view() : q.fieldText(0)) + "\"", clNavy);
 }
 
 }  // namespace
@@ -346,6 +356,8 @@ void ExecuteShow(TVxOracleScript& script)
     } else if (word == "SGA") {
         script.ColumnWidthCap = kListingWidthCap;
         script.RunBoundQuery(kSgaQuery, {});
+    } else if (word == "USER") {
+        ShowUser(script);
     } else if (ShowOption(script, word)) {
     } else if (IsSqlplusShowWord(word)) {
         script.WriteLine("Команда SHOW " + word + " не поддерживается и пропущена", clNavy);

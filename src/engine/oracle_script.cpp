@@ -401,6 +401,9 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     ColumnFormats = child.ColumnFormats;
     static_cast<SqlplusSettings&>(*this) = child;
     LastOracleError = child.LastOracleError;
+    // Definitions are the session's, as in SQL*Plus: a parameters script started first defines
+    // what its caller uses next (its arguments 1, 2 ... included).
+    Defines = child.Defines;
     FailureCount += child.FailureCount;
     if (child.ExitRequested) {
         ExitRequested = true;

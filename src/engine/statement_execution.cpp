@@ -253,8 +253,17 @@ void TVxOracleScript::TakeNewValues()
     // COLUMN ... NEW_VALUE: the value of the column in the last row becomes a definition.
     const oracle::DataSet& ds = *dataSet_;
     const size_t rows = ds.recordCount();
-    if ((ColumnNewValues.empty() && ColumnFormats.empty()) || rows == 0)
+    if (ColumnNewValues.empty() && ColumnFormats.empty())
         return;
+    if (rows == 0) {
+        // No row: a variable not yet defined is defined empty, one defined keeps its value
+        // (scripts select no rows to give optional arguments a value without asking for one).
+        std::string value;
+        for (const auto& [column, name] : ColumnNewValues)
+            for (int c = 0; c < ds.fieldCount(); ++c)
+                if (SameName(ds.field(c).name, column) && !FindDefine(name, value)) SetDefine(name, {});
+        return;
+    }
     // OLD_VALUE: with no pages here, the value of the last row printed, like NEW_VALUE.
     std::vector<std::pair<std::string, std::string>> targets = ColumnNewValues;
     for (const ColumnFormat& f : ColumnFormats)

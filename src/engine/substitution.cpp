@@ -109,8 +109,10 @@ static std::string Substitute(TVxOracleScript& script, const std::string& text, 
             result = ReplaceAll(result, reference, Aside(FieldValue(script, name), valuesAside));
             continue;
         }
-        const std::string lookup = name.back() == '.' ? name.substr(0, name.size() - 1) : name;
-        if (script.FindDefine(lookup, value))
+        // "&&name" names the same variable as "&name" (SQL*Plus's define-once form).
+        const size_t from = name[0] == '&' ? 1 : 0;
+        const std::string lookup = name.substr(from, name.size() - from - (name.back() == '.' ? 1 : 0));
+        if (!lookup.empty() && script.FindDefine(lookup, value))
             result = ReplaceAll(result, reference, Aside(value, valuesAside));
     }
     return result;
@@ -134,9 +136,11 @@ std::string ReplaceConsoleReferences(TVxOracleScript& script, const std::string&
     std::string out;
     std::string value;
     for (size_t i = 0; i < text.size();) {
-        size_t end = i + 1;
+        // "&&name" is a reference like "&name".
+        const size_t start = text[i] == mark && i + 1 < text.size() && text[i + 1] == mark ? i + 2 : i + 1;
+        size_t end = start;
         while (text[i] == mark && end < text.size() && IsNameChar(text[end])) ++end;
-        if (text[i] != mark || end == i + 1 || !script.FindDefine(text.substr(i + 1, end - i - 1), value)) {
+        if (text[i] != mark || end == start || !script.FindDefine(text.substr(start, end - start), value)) {
             out += text[i++];
             continue;
         }

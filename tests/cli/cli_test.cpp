@@ -69,6 +69,15 @@ TEST_F(Cli, RunsScriptsFromFilesAndStandardInput)
     EXPECT_EQ(in.out, "SQL> prompt from_stdin\nfrom_stdin\n");
 }
 
+TEST_F(Cli, AsSysdbaMayFollowTheLogonAsSeparateWords)
+{
+    const std::string script = file("who.sql", "set echo off\nshow user\n");
+    CliResult r = RunCli({"sys/manager@SANDBOX:WHO", "as", "sysdba", script}, "", "", env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Пользователь \"SYS\"\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Не удалось открыть"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, FormatsAndOutputFile)
 {
     std::string s = file("s.sql", "prompt {rtf}\n");

@@ -52,4 +52,5 @@ set sqlblanklines on
 show pagesize
 show feed
 show all
+show user
 drop table staff;

@@ -16,3 +16,10 @@ define tail = WRONG
 set serveroutput on
 execute dbms_output.put_line('&v')
 set serveroutput off
+-- Definitions made by a script hold in its caller; a query of no rows defines a NEW_VALUE
+-- variable empty unless it has a value; "&&name" is a reference like "&name".
+@@parts/params.sql
+prompt Owner &&owner_name&suffix, first argument [&1]
+select '&&owner_name' as owner from dual;
+@@parts/params.sql CUSTOM
+prompt Owner &&owner_name, first argument [&1]
