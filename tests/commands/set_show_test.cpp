@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"SET LINESIZES 200", "Неизвестная опция \"LINESIZES\" команды SET\n"},
         MessageCase{"SET LI 200", "Неизвестная опция \"LI\" команды SET\n"},
         // SQL*Plus's words that mean nothing here are skipped with a note.
-        MessageCase{"SHOW USER", "Команда SHOW USER не поддерживается и пропущена\n"},
+        MessageCase{"SHOW PNO", "Команда SHOW PNO не поддерживается и пропущена\n"},
         MessageCase{"SET SQLPROMPT 'x> '", "Опция SET SQLPROMPT не поддерживается и пропущена\n"},
         MessageCase{"SET ESC \\", "Опция SET ESCAPE не поддерживается и пропущена\n"},
         MessageCase{"SHOW", "Неизвестная опция \"\" команды SHOW\n"},

@@ -143,7 +143,8 @@ TEST(NestedScript, DoubleAtLooksBesideTheCallingScriptAndArgumentsAreDefinitions
     s.ScriptDirectory = dir.path();
     // PROMPT takes the arguments' definitions like any console command.
     EXPECT_EQ(run(s, "@sub/main"), "SQL> @@part one \"two words\"\nSQL> prompt &1 and &2\none and two words\nSQL> define 1\n1 = one\n");
-    EXPECT_TRUE(s.Defines.empty());
+    // Definitions are the session's, as in SQL*Plus: the arguments stay defined after the script.
+    EXPECT_EQ(s.Defines, (std::vector<std::string>{"1=one", "2=two words"}));
 }
 
 TEST(NestedScript, ChildGetsCopiesAndGivesNothingBack)
