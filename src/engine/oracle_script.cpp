@@ -366,9 +366,6 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     TVxOracleScript child;
     child.SetDebug(debug_);
     child.SetSession(session_);
-    child.CharWidth = CharWidth;
-    child.MaxRowCount = MaxRowCount;
-    child.GridRowLimit = GridRowLimit;
     child.Defines = Defines;
     // Arguments after the file name are the definitions 1, 2 ... of the script they start.
     for (size_t i = 0; i < call.arguments.size(); ++i)
@@ -381,25 +378,22 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.ScriptDirectory = file.directory;
     child.NestingLevel = NestingLevel + 1;
     child.ServerVersion = ServerVersion;
-    // Spooling, WHENEVER and COLUMN are one for the whole run: the child starts with them and
-    // what it changes of them holds after it.
-    child.Spool = Spool;
-    child.SpoolFile = SpoolFile;
+    // The options (SET, spooling), WHENEVER and COLUMN are one for the whole run, as in SQL*Plus:
+    // the child starts with them and what it changes of them holds after it, so a script that
+    // quiets its output with SET ECHO OFF / FEEDBACK OFF quiets the scripts it starts too.
+    static_cast<ScriptSettings&>(child) = *this;
     child.WheneverSqlError = WheneverSqlError;
     child.WheneverOsError = WheneverOsError;
     child.ColumnNewValues = ColumnNewValues;
     child.ColumnFormats = ColumnFormats;
-    static_cast<SqlplusSettings&>(child) = *this;
     child.LastOracleError = LastOracleError;
     child.Lines = std::move(file.lines);
     child.Run();
-    Spool = child.Spool;
-    SpoolFile = child.SpoolFile;
+    static_cast<ScriptSettings&>(*this) = child;
     WheneverSqlError = child.WheneverSqlError;
     WheneverOsError = child.WheneverOsError;
     ColumnNewValues = child.ColumnNewValues;
     ColumnFormats = child.ColumnFormats;
-    static_cast<SqlplusSettings&>(*this) = child;
     LastOracleError = child.LastOracleError;
     // Definitions are the session's, as in SQL*Plus: a parameters script started first defines
     // what its caller uses next (its arguments 1, 2 ... included).

@@ -143,7 +143,8 @@ TEST_F(RunControl, StartRunsAFileWithArgumentsAndExitInsideItEndsTheWholeRun)
 {
     TempDir dir;
     dir.file("part.sql", "define 1\nexit 4\nprompt never\n");
-    EXPECT_EQ(run("start " + dir.path() + "/part one\nprompt never either"), "SQL> define 1\n1 = one\nSQL> exit 4\n");
+    // The started file runs with the caller's options: no echo here.
+    EXPECT_EQ(run("start " + dir.path() + "/part one\nprompt never either"), "1 = one\n");
     EXPECT_EQ(script.ExitStatus, 4);
 }
 

@@ -341,7 +341,7 @@ TEST_F(AtFileSubstitution, FileNameTakesItsReferences)
     }
     script.SetDefine("DIR", dir.path());
     script.Echo = false;
-    EXPECT_EQ(run("@&dir/part.sql"), "SQL> prompt in part\nin part\n");
+    EXPECT_EQ(run("@&dir/part.sql"), "in part\n");
 }
 
 }  // namespace

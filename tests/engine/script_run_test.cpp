@@ -126,10 +126,8 @@ TEST(NestedScript, FindsTheFileAsTypedBesideTheScriptThatNamesIt)
     TVxOracleScript s;
     s.Echo = false;
     s.ScriptDirectory = dir.path();
-    // A child engine echoes whatever its parent does; file names are case-sensitive.
-    EXPECT_EQ(run(s, "@sub/inner\n@notes.txt\nprompt done"),
-              "SQL> prompt inner\ninner\nSQL> @Deeper.SQL\nSQL> prompt deeper\ndeeper\nSQL> @deeper\n"
-              "Файл deeper.sql не найден\nSQL> prompt notes\nnotes\ndone\n");
+    // File names are case-sensitive.
+    EXPECT_EQ(run(s, "@sub/inner\n@notes.txt\nprompt done"), "inner\ndeeper\nФайл deeper.sql не найден\nnotes\ndone\n");
 }
 
 TEST(NestedScript, DoubleAtLooksBesideTheCallingScriptAndArgumentsAreDefinitions)
@@ -142,24 +140,29 @@ TEST(NestedScript, DoubleAtLooksBesideTheCallingScriptAndArgumentsAreDefinitions
     s.Echo = false;
     s.ScriptDirectory = dir.path();
     // PROMPT takes the arguments' definitions like any console command.
-    EXPECT_EQ(run(s, "@sub/main"), "SQL> @@part one \"two words\"\nSQL> prompt &1 and &2\none and two words\nSQL> define 1\n1 = one\n");
+    EXPECT_EQ(run(s, "@sub/main"), "one and two words\n1 = one\n");
     // Definitions are the session's, as in SQL*Plus: the arguments stay defined after the script.
     EXPECT_EQ(s.Defines, (std::vector<std::string>{"1=one", "2=two words"}));
 }
 
-TEST(NestedScript, ChildGetsCopiesAndGivesNothingBack)
+TEST(NestedScript, TheChildSharesTheOptionsOfTheRun)
 {
     TempDir dir;
-    dir.file("child.sql", "set echo off\nprompt child\n");
+    dir.file("child.sql", "prompt child echo &a\nset echo off\nset feedback off\nprompt child\n");
     TVxOracleScript s;
     s.ScriptDirectory = dir.path();
     s.SetInvitation("X>");
     s.Defines = {"A=1"};
+    s.Timing = false;
     std::string out = run(s, "@child\nprompt parent");
-    // The child echoes with the parent's prompt; its SET does not reach the parent.
-    EXPECT_NE(out.find("X> set echo off\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("X> prompt parent\nparent\n"), std::string::npos) << out;
-    EXPECT_TRUE(s.Echo);
+    // The child echoes with the parent's prompt and options; what it SETs holds for its caller
+    // afterwards, as in SQL*Plus, where options belong to the session.
+    EXPECT_NE(out.find("X> prompt child echo &a\nchild echo 1\nX> set echo off\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("child\nparent\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("X> prompt parent"), std::string::npos) << out;
+    EXPECT_FALSE(s.Echo);
+    EXPECT_FALSE(s.FeedBack);
+    EXPECT_FALSE(s.Timing);
 }
 
 TEST(NestedScript, ARecursiveChainStopsAtTheNestingLimit)
@@ -181,7 +184,7 @@ TEST(NestedScript, Cp1251FileIsReadAsCyrillic)
     TVxOracleScript s;
     s.Echo = false;
     s.ScriptDirectory = dir.path();
-    EXPECT_EQ(run(s, "@ru"), "SQL> prompt Привет\nПривет\n");
+    EXPECT_EQ(run(s, "@ru"), "Привет\n");
 }
 
 TEST(Spool, CopiesThePlainTextFromTheCommandAfterSpool)
@@ -215,7 +218,7 @@ TEST(Spool, ANestedScriptIsSpooledAndItsSpoolCommandsHold)
     run(s, "spool " + dir.path() + "/run.lst\nprompt from parent\n@child\nprompt not spooled");
     std::ifstream in(dir.path() + "/run.lst", std::ios::binary);
     std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(spooled, "from parent\r\nSQL> prompt from child\r\nfrom child\r\nSQL> spool off\r\n");
+    EXPECT_EQ(spooled, "from parent\r\nfrom child\r\n");
     EXPECT_FALSE(s.Spool);
 }
 

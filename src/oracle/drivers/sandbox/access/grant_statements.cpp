@@ -9,6 +9,7 @@
 
 #include "oracle/drivers/sandbox/catalog/admin_words.h"
 #include "oracle/drivers/sandbox/access/privileges.h"
+#include "oracle/drivers/sandbox/plsql/checker.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -63,10 +64,11 @@ GrantStatement parseGrant(Words& w, bool grant, const std::string& user)
 // TABLE, VIEW, SEQUENCE, PROCEDURE ... of an object, or "" when there is none.
 std::string objectType(sqlite3* db, const std::string& owner, const std::string& name)
 {
-    // the packages the sandbox supplies, which install scripts grant on
-    static const std::set<std::string> supplied = {"DBMS_APPLICATION_INFO", "DBMS_LOB", "DBMS_LOCK", "DBMS_OUTPUT",
-                                                   "DBMS_SESSION", "DBMS_STATS", "DBMS_UTILITY", "UTL_RAW"};
-    if (owner == "SYS" && supplied.count(name)) return "PACKAGE";
+    // the packages the sandbox supplies, which install scripts grant on, and some of the server's
+    // own that they grant on too, whose calls then fail as unknown
+    static const std::set<std::string> alsoGranted = {"DBMS_XMLGEN", "DBMS_METADATA", "DBMS_DDL", "DBMS_XPLAN",
+                                                      "DBMS_ROWID", "DBMS_PROFILER", "DBMS_FLASHBACK"};
+    if (owner == "SYS" && (plsql::isSuppliedPackage(name) || alsoGranted.count(name))) return "PACKAGE";
     if (!userExists(db, owner)) return "";
     std::string sql = "SELECT upper(type) FROM \"" + owner + "\".sqlite_master WHERE type IN ('table', 'view') AND upper(name) = ?1";
     sqlite3_stmt* st = nullptr;

@@ -59,6 +59,8 @@ bool declaresName(const std::vector<Declaration>& decls, const std::string& n)
 
 }  // namespace
 
+bool isSuppliedPackage(const std::string& name) { return suppliedMembers().count(name) > 0; }
+
 std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, const Unit& u)
 {
     // the unit's SQL names its owner's objects, whoever compiles it

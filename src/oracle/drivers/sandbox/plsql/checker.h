@@ -20,4 +20,7 @@ struct CompileError {
 // The errors of `u` (parsed already) for the schema `owner`, in the order of their places.
 std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, const Unit& u);
 
+// True for a package SYS supplies in the sandbox (DBMS_OUTPUT, UTL_RAW ...).
+bool isSuppliedPackage(const std::string& name);
+
 }  // namespace tvx::oracle::sandbox::plsql
