@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
+
 namespace tvx::oracle::sandbox::plsql {
 namespace {
 
@@ -1280,7 +1282,7 @@ std::unique_ptr<Unit> parseUnit(const std::string& type, const std::string& text
 {
     auto u = std::make_unique<Unit>();
     u->type = type;
-    u->text = text;
+    u->text = preprocessPlsql(type, text);
     TokenList list = tokenize(u->text);
     if (list.unterminated >= 0)
         throw ParseError{static_cast<size_t>(list.unterminated), "PLS-00103: Encountered the symbol \"end-of-file\" when expecting a closing quote"};

@@ -33,6 +33,8 @@ std::map<std::string, TypePtr> makeTypes()
         m[std::string(owner) + "ODCINUMBERLIST"] = tableOf(scalar(B::Number), true);
         m[std::string(owner) + "ODCIDATELIST"] = tableOf(scalar(B::Date), true);
         m[std::string(owner) + "ODCIRAWLIST"] = tableOf(scalar(B::Text, 2000), true);
+        // DBMS_OUTPUT.GET_LINES's array, a public type scripts use as a list of lines
+        m[std::string(owner) + "DBMSOUTPUT_LINESARRAY"] = tableOf(scalar(B::Text, 32767), true);
     }
     for (const char* n : {"UNCL_ARRAY", "NAME_ARRAY", "LNAME_ARRAY"}) m[std::string("DBMS_UTILITY.") + n] = tableOf(scalar(B::Text, 4000), false);
     m["DBMS_UTILITY.NUMBER_ARRAY"] = tableOf(scalar(B::Number), false);
