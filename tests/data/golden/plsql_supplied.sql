@@ -83,3 +83,11 @@ begin
 end;
 /
 exec write_file
+-- SYS's public list types, unqualified: DBMSOUTPUT_LINESARRAY and ODCIVARCHAR2LIST.
+declare
+  c constant odcivarchar2list := odcivarchar2list('a', 'b');
+  d constant dbmsoutput_linesarray := dbmsoutput_linesarray('x', 'y', 'z');
+begin
+  dbms_output.put_line(c.count || ' ' || d.count || ' ' || d(3));
+end;
+/

@@ -400,6 +400,7 @@ void Checker::name(const Expr& e, bool target)
         return;
     }
     if (first.name == "SYS" || first.name == "PUBLIC" || first.name == "STANDARD") return;
+    if (first.call && suppliedType(first.name)) return;  // a constructor of SYS's public types
     if (ownPackage() && first.name == u_.name) {
         if (parts.size() > 1) member(parts[1].name, parts[1].at, *ownPackage());
         return;
@@ -464,6 +465,7 @@ bool Checker::typeOk(const TypePtr& t)
         const CheckSym* s = lookup(head);
         if (s && dot == std::string::npos) return true;
         if (suppliedMembers().count(head) || head.rfind("DBMS_", 0) == 0 || head.rfind("UTL_", 0) == 0 || head == "SYS") return true;
+        if (suppliedType(n)) return true;  // SYS's public types (ODCIVARCHAR2LIST ...)
         if (dot != std::string::npos && ownPackage() && head == u_.name) return true;
         const StoredUnit* su = stored(owner_, head);
         if (su && dot == std::string::npos && su->type == "TYPE") return true;
