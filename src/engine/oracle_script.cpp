@@ -226,6 +226,8 @@ void TVxOracleScript::ExecuteCommand(TVxOracleCommand& command)
 {
     if (command.Kind != ckConnect && Echo)
         EchoCommand(command);
+    if (!IsConsoleKind(command.Kind))
+        RememberInBuffer(command);
     if (command.Buffered)
         return;
     if (OnCommand) {
@@ -334,6 +336,8 @@ void TVxOracleScript::DispatchCommand(TVxOracleCommand& command)
         RunNestedScript(command);
     } else if (command.Kind == ckRemark) {
         // a comment: nothing to do
+    } else if (command.Kind == ckSqlplus && RunsBufferCommand(command)) {
+        // LIST or RUN
     } else if (command.Kind == ckSqlplus) {
         // Scripts written for SQL*Plus go on without what has no meaning here.
         std::string word = ExtractWord(1, command.Text(), " ");
@@ -387,6 +391,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.ColumnNewValues = ColumnNewValues;
     child.ColumnFormats = ColumnFormats;
     child.LastOracleError = LastOracleError;
+    child.buffer_ = buffer_;
     child.Lines = std::move(file.lines);
     child.Run();
     static_cast<ScriptSettings&>(*this) = child;
@@ -395,6 +400,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     ColumnNewValues = child.ColumnNewValues;
     ColumnFormats = child.ColumnFormats;
     LastOracleError = child.LastOracleError;
+    buffer_ = child.buffer_;
     // Definitions are the session's, as in SQL*Plus: a parameters script started first defines
     // what its caller uses next (its arguments 1, 2 ... included).
     Defines = child.Defines;

@@ -209,7 +209,16 @@ private:
     bool PrintBody(const RowLayout& layout, int color, bool limited);
     int RowLinesPerPage(const RowLayout& layout) const;
     bool PrintCsvRows(int color);
+    // The SQL buffer: the last SQL statement or PL/SQL block, which LIST shows and RUN runs again.
+    void RememberInBuffer(const TVxOracleCommand& command);
+    bool RunsBufferCommand(TVxOracleCommand& command);
+    void ListBuffer();
 
+    struct SqlBuffer {
+        std::string source;  // its lines, CR LF after each, as typed
+        int kind = 0;
+        std::string objectName;
+    } buffer_;
     TAutoTraceSet autoTrace_ = 0;
     bool debug_ = false;
     std::string invitation_;

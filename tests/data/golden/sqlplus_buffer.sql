@@ -18,3 +18,15 @@ set sqlbl on
 select 'joined'
 
 from dual;
+-- LIST shows the buffer, the last line marked; RUN shows it and runs it again.
+select 'listed' as word
+  from dual;
+list
+l
+run
+create or replace procedure buffered_unit is
+begin
+  null;
+end;
+/
+list

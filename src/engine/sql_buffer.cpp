@@ -1,0 +1,96 @@
+// The SQL buffer of SQL*Plus: the last statement or block typed, shown by LIST and run again by
+// RUN, as it was typed (references not yet replaced).
+#include <cstdio>
+
+#include "engine/oracle_script.h"
+#include "text/vx_str_utils.h"
+
+namespace tvx {
+namespace {
+
+// "L", "LI" ... "LIST": a word that abbreviates `full` down to `shortest` letters.
+bool Abbreviates(const std::string& word, std::string_view full, size_t shortest)
+{
+    return word.size() >= shortest && word.size() <= full.size() && full.substr(0, word.size()) == word;
+}
+
+// The buffer's lines: a statement without its final ";", no blank lines at the end.
+std::vector<std::string> BufferLines(const std::string& source, int kind)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < source.size()) {
+        const size_t end = source.find("\r\n", pos);
+        lines.push_back(source.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end == std::string::npos ? source.size() : end + 2;
+    }
+    while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+    if (!lines.empty() && !IsPlsqlKind(kind)) {
+        std::string& last = lines.back();
+        last = TrimRight(last);
+        if (!last.empty() && last.back() == ';') last.pop_back();
+    }
+    return lines;
+}
+
+constexpr const char* kEmptyBuffer = "SP2-0223: в буфере SQL нет строк";
+
+}  // namespace
+
+void TVxOracleScript::RememberInBuffer(const TVxOracleCommand& command)
+{
+    if (command.Kind == ckUnknown)
+        return;
+    // Comment lines before the statement are not part of it, as SQL*Plus keeps them out.
+    std::string source = command.ScriptSourceText();
+    size_t start = 0;
+    while (start < source.size()) {
+        const size_t end = source.find("\r\n", start);
+        if (end == std::string::npos) break;
+        const std::string line = Trim(source.substr(start, end - start));
+        if (!line.empty() && line.rfind("--", 0) != 0) break;
+        start = end + 2;
+    }
+    buffer_.source = source.substr(start);
+    buffer_.kind = command.Kind;
+    buffer_.objectName = command.ObjectName;
+}
+
+void TVxOracleScript::ListBuffer()
+{
+    const std::vector<std::string> lines = BufferLines(buffer_.source, buffer_.kind);
+    if (lines.empty()) {
+        WriteLine(kEmptyBuffer, clNavy);
+        return;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%3zu%c ", i + 1, i + 1 == lines.size() ? '*' : ' ');
+        WriteLine(number + lines[i], clNavy);
+    }
+}
+
+// LIST shows the buffer; RUN shows it and runs it again. False for another command.
+bool TVxOracleScript::RunsBufferCommand(TVxOracleCommand& command)
+{
+    const std::string word = ExtractWord(1, command.Text(), " ");
+    if (Abbreviates(word, "LIST", 1)) {
+        ListBuffer();
+        return true;
+    }
+    if (!Abbreviates(word, "RUN", 1))
+        return false;
+    ListBuffer();
+    if (buffer_.source.empty())
+        return true;
+    // The RUN command becomes the statement it runs, so that its kind steers the run (rows of
+    // a query, a unit's compilation errors).
+    command.Kind = buffer_.kind;
+    command.ObjectName = buffer_.objectName;
+    command.SetSource(buffer_.source);
+    ColumnWidthCap = command.Kind == ckSelect ? CharWidth : 0;
+    ExecuteStatement(command.Text());
+    return true;
+}
+
+}  // namespace tvx
