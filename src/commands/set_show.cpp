@@ -2,6 +2,7 @@
 // The command text arrives normalized (upper-cased, single blanks), so every keyword comparison
 // is an exact one against fixed spellings.
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -308,13 +309,34 @@ namespace {
 // SHOW's words of SQL*Plus that list nothing kept here.
 bool IsSqlplusShowWord(const std::string& w)
 {
-    static const char* const kWords[] = {"REL", "RELEASE", "SPOOL", "SPOO", "SQLCODE", "PNO", "LNO",
+    static const char* const kWords[] = {"PNO", "LNO",
                                          "TTITLE", "BTITLE", "REPHEADER", "REPFOOTER", "SPPARAMETERS", "SPPARAMETER",
                                          "PDBS", "CON_NAME", "CON_ID", "EDITION", "RECYCLEBIN", "CONNECTION",
                                          "LOGINTIME", "HISTORY", "ERRORDETAILS", "INSTANCE"};
     for (const char* k : kWords)
         if (w == k) return true;
     return false;
+}
+
+// The server's release as SQL*Plus shows it: 11.2.0.1.0 is 1102000100.
+std::string ReleaseNumber(const std::string& banner)
+{
+    const size_t at = banner.find("Release ");
+    if (at == std::string::npos) return "0";
+    std::string digits;
+    size_t pos = at + 8;
+    for (int part = 0; part < 5; ++part) {
+        size_t end = pos;
+        while (end < banner.size() && std::isdigit(static_cast<unsigned char>(banner[end]))) ++end;
+        const std::string n = banner.substr(pos, end - pos);
+        digits += part == 0 ? n : (n.size() < 2 ? std::string(2 - n.size(), '0') + n : n);
+        if (end >= banner.size() || banner[end] != '.') {
+            for (int rest = part + 1; rest < 5; ++rest) digits += "00";
+            break;
+        }
+        pos = end + 1;
+    }
+    return digits.empty() ? "0" : digits;
 }
 
 // SHOW USER: the user the server says the session runs as ("/ AS SYSDBA" is SYS).
@@ -358,6 +380,12 @@ void ExecuteShow(TVxOracleScript& script)
         script.RunBoundQuery(kSgaQuery, {});
     } else if (word == "USER") {
         ShowUser(script);
+    } else if (word == "REL" || word == "RELEASE") {
+        script.WriteLine("RELEASE " + ReleaseNumber(script.ConnectedSession().versionBanner()), clNavy);
+    } else if (word == "SQLCODE") {
+        script.WriteLine("SQLCODE " + std::to_string(script.LastOracleError), clNavy);
+    } else if (word == "SPOO" || word == "SPOOL") {
+        script.WriteLine(script.Spool ? "Текущий спулинг в " + script.SpoolFile : std::string("Нет текущего спулинга"), clNavy);
     } else if (ShowOption(script, word)) {
     } else if (IsSqlplusShowWord(word)) {
         script.WriteLine("Команда SHOW " + word + " не поддерживается и пропущена", clNavy);

@@ -53,4 +53,7 @@ show pagesize
 show feed
 show all
 show user
+show release
+show sqlcode
+show spool
 drop table staff;
