@@ -13,7 +13,7 @@
 # everything else.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-cli="$here/build/release/src/tarvex-cli"
+cli=${CLI:-$here/build/release/src/tarvex-cli}  # CLI= another build, for figures before a change
 rows=${ROWS:-1000000}
 inserts=${INSERTS:-100000}
 work=$(mktemp -d)
