@@ -18,12 +18,6 @@ void RowStore::beginRow()
     rowStart_.push_back(arena_.position());
 }
 
-uint32_t RowStore::rowLength() const
-{
-    size_t cellsInRow = cellEnd_.size() - (rowStart_.size() - 1) * columns_;
-    return cellsInRow == 0 ? 0 : (cellEnd_.back() & ~kNullBit);
-}
-
 void RowStore::addCell(std::string_view text, bool null)
 {
     uint64_t length = rowLength();
@@ -74,21 +68,6 @@ void RowStore::truncateRows(size_t rows)
     rowStart_.truncate(rows);
     cellEnd_.truncate(rows * columns_);
     std::erase_if(lobs_, [rows](const auto& kv) { return (kv.first >> 16) >= rows; });
-}
-
-std::string_view RowStore::text(size_t row, size_t column) const
-{
-    size_t i = row * columns_ + column;
-    uint32_t begin = column == 0 ? 0 : (cellEnd_[i - 1] & ~kNullBit);
-    uint32_t end = cellEnd_[i] & ~kNullBit;
-    ChunkedArena::Ref start = rowStart_[row];
-    start.offset += begin;
-    return arena_.view(start, end - begin);
-}
-
-bool RowStore::isNull(size_t row, size_t column) const
-{
-    return (cellEnd_[row * columns_ + column] & kNullBit) != 0;
 }
 
 std::shared_ptr<LobLocator> RowStore::lob(size_t row, size_t column) const

@@ -69,4 +69,26 @@ private:
     std::unordered_map<uint64_t, std::shared_ptr<LobLocator>> lobs_;
 };
 
+// Inline: printing a million rows reads every cell through these.
+inline uint32_t RowStore::rowLength() const
+{
+    size_t cellsInRow = cellEnd_.size() - (rowStart_.size() - 1) * columns_;
+    return cellsInRow == 0 ? 0 : (cellEnd_.back() & ~kNullBit);
+}
+
+inline std::string_view RowStore::text(size_t row, size_t column) const
+{
+    size_t i = row * columns_ + column;
+    uint32_t begin = column == 0 ? 0 : (cellEnd_[i - 1] & ~kNullBit);
+    uint32_t end = cellEnd_[i] & ~kNullBit;
+    ChunkedArena::Ref start = rowStart_[row];
+    start.offset += begin;
+    return arena_.view(start, end - begin);
+}
+
+inline bool RowStore::isNull(size_t row, size_t column) const
+{
+    return (cellEnd_[row * columns_ + column] & kNullBit) != 0;
+}
+
 }  // namespace tvx::oracle

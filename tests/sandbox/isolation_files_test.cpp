@@ -92,12 +92,17 @@ TEST_F(IsolationFilesTest, FailedLogonsSayNothingAboutTheUser)
 
 TEST_F(IsolationFilesTest, LiteralsAndRownumStayInRange)
 {
+    // long literals written out in full, past Oracle's range and just inside it
+    const std::string wide = "SELECT 1" + std::string(126, '0') + " FROM dual";
+    const std::string fits = "SELECT 1" + std::string(118, '0') + ".5 FROM dual";
     runSteps({
         {"bob", "INSERT INTO secret SELECT 1 FROM dual", 0},
         {"bob", "SELECT x FROM secret WHERE rownum < 1e19", 0},
         {"bob", "SELECT x FROM secret WHERE rownum <= 9.3e18", 0},
         {"bob", "SELECT x FROM secret WHERE rownum < 1e126", 1426},
         {"bob", "SELECT 1e130 FROM dual", 1426},
+        {"bob", wide.c_str(), 1426},
+        {"bob", fits.c_str(), 0},
         {"bob", "CREATE SEQUENCE big START WITH 99999999999999999999999", 1426},
     });
     EXPECT_EQ(run("SELECT count(*) FROM (SELECT x FROM secret WHERE rownum < 1e19)", {}, bob.get()).rows, (Rows{{"2"}}));

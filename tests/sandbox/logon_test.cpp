@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include "sandbox_fixture.h"
@@ -64,6 +65,39 @@ TEST_F(LogonTest, UsersAndLogonErrors)
     } catch (const OracleError& e) {
         EXPECT_EQ(e.code(), 1031);
     }
+}
+
+// Every logon checks exactly one password and makes none, so that a missing user, a wrong
+// password and a right one cost the same (the hashes are deliberately slow).
+TEST_F(LogonTest, EveryLogonChecksOnePassword)
+{
+    struct Case {
+        const char* user;
+        const char* password;
+        int error;
+    };
+    const Case cases[] = {{"scott", "tiger", 0}, {"scott", "wrong", kOraInvalidLogon}, {"nobody", "tiger", kOraInvalidLogon},
+                          {"\"no\"\"body\"", "tiger", kOraInvalidLogon}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        unsigned long long made = passwordHashesMade(), checked = passwordHashesChecked();
+        EXPECT_EQ(logonError(*driver, request(c.user, c.password)), c.error);
+        EXPECT_EQ(passwordHashesChecked() - checked, 1u);
+        EXPECT_EQ(passwordHashesMade() - made, 0u);
+    }
+}
+
+// At the default cost no process pays for a decoy: it is built in.
+TEST(PasswordHashCost, DefaultCostDecoyIsBuiltIn)
+{
+    unsigned long long made = passwordHashesMade();
+    setPasswordHashCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    std::string decoy = decoyPasswordHash();
+    EXPECT_EQ(passwordHashesMade() - made, 0u);
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(decoy.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), 0);
+    usePasswordHashMinimumCost();
+    decoy = decoyPasswordHash();
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(decoy.c_str(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
 }
 
 TEST_F(LogonTest, SchemasAreSeparate)

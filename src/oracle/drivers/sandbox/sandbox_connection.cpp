@@ -61,17 +61,11 @@ std::string normaliseUser(const std::string& name)
     return upperAscii(n);
 }
 
-// A failed logon costs what checking a real password costs, so that its time does not tell
-// whether the user exists. The decoy is made by the first logon of the process, whoever logs on.
-const std::string& decoyHash()
-{
-    static const std::string decoy = hashPassword("tarvex-decoy-password");
-    return decoy;
-}
-
+// A logon of a user that does not exist checks one password, as a wrong password does, so that
+// its time does not tell whether the user exists.
 [[noreturn]] void rejectLogon(const std::string& password)
 {
-    verifyPassword(decoyHash(), password);
+    verifyPassword(decoyPasswordHash(), password);
     throw OracleError::ora(kOraInvalidLogon, "invalid username/password; logon denied");
 }
 
@@ -276,7 +270,6 @@ void createSandboxCatalog(sqlite3* raw, const std::string& user, const std::stri
 std::unique_ptr<SandboxConnection> SandboxConnection::logOn(std::shared_ptr<SandboxStore> store, const LogonRequest& request,
                                                             const std::string* newPassword)
 {
-    decoyHash();
     std::string user = normaliseUser(request.username);
     if (!validStoredName(user)) {
         rejectLogon(request.password);

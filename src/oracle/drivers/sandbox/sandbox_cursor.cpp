@@ -340,17 +340,25 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
                 rows.addLob(std::move(lob), blob ? std::string_view("(BLOB)") : std::string_view(content));
                 continue;
             }
-            switch (sqlite3_column_type(st, i)) {
+            // one call into the statement per cell: the value's own accessors are far cheaper
+            sqlite3_value* value = sqlite3_column_value(st, i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL: rows.addNull(); break;
             case SQLITE_INTEGER: {
-                auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, i));
+                auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_value_int64(value));
                 rows.addText(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
                 bytes += res.ptr - buf;
                 break;
             }
+            case SQLITE_FLOAT: {
+                std::string s = formatNumber(sqlite3_value_double(value));
+                rows.addText(s);
+                bytes += static_cast<long long>(s.size());
+                break;
+            }
             case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                size_t len = static_cast<size_t>(sqlite3_column_bytes(st, i));
+                const char* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                size_t len = static_cast<size_t>(sqlite3_value_bytes(value));
                 if (((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 29 && t[4] == '-') || (flags & cfInterval)) {
                     std::string s = valueText(st, i, flags);
                     rows.addText(s);

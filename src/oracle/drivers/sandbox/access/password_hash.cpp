@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
@@ -14,6 +15,20 @@ namespace {
 
 std::atomic<unsigned long long> g_ops{0};
 std::atomic<size_t> g_mem{0};
+std::atomic<unsigned long long> g_made{0};
+std::atomic<unsigned long long> g_checked{0};
+
+// crypto_pwhash_str of "TARVEX-DECOY-PASSWORD" at the interactive cost
+constexpr const char* kInteractiveDecoy =
+    "$argon2id$v=19$m=65536,t=2,p=1$evVMNh4T2WoC7gWeGWTFug$6H0TAbfIvDioJOIeluuNYTPIiACtqQqdBA6wZGrmvGo";
+
+std::mutex g_decoyMutex;
+std::string g_decoy;  // under g_decoyMutex
+
+bool suitsCost(const std::string& hash)
+{
+    return crypto_pwhash_str_needs_rehash(hash.c_str(), g_ops.load(), g_mem.load()) == 0;
+}
 
 void initialise()
 {
@@ -41,6 +56,7 @@ void setPasswordHashCost(unsigned long long opsLimit, size_t memLimit)
     g_ops = opsLimit;
     g_mem = memLimit;
     initialise();
+    decoyPasswordHash();
 }
 
 void usePasswordHashMinimumCost()
@@ -55,6 +71,7 @@ std::string hashPassword(const std::string& password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, key.data(), key.size(), g_ops.load(), g_mem.load()) != 0)
         throw std::runtime_error("out of memory while hashing a password");
+    g_made++;
     return out;
 }
 
@@ -62,7 +79,22 @@ bool verifyPassword(const std::string& hash, const std::string& password)
 {
     initialise();
     std::string key = upperAscii(password);
+    g_checked++;
     return crypto_pwhash_str_verify(hash.c_str(), key.data(), key.size()) == 0;
 }
+
+std::string decoyPasswordHash()
+{
+    initialise();
+    std::lock_guard<std::mutex> lock(g_decoyMutex);
+    if (g_decoy.empty() || !suitsCost(g_decoy)) {
+        g_decoy = kInteractiveDecoy;
+        if (!suitsCost(g_decoy)) g_decoy = hashPassword("tarvex-decoy-password");
+    }
+    return g_decoy;
+}
+
+unsigned long long passwordHashesMade() { return g_made.load(); }
+unsigned long long passwordHashesChecked() { return g_checked.load(); }
 
 }  // namespace tvx::oracle::sandbox

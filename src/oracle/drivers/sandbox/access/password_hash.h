@@ -10,6 +10,15 @@ namespace tvx::oracle::sandbox {
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& hash, const std::string& password);
 
+// A hash of no user's password at the present cost: a logon whose user does not exist checks its
+// password against it, so that it takes as long as a wrong password does. It is never made
+// during a logon: one made at the default cost is built in, others are made when the cost is set.
+std::string decoyPasswordHash();
+
+// Hashes made and checked so far by this process; tests count what a logon pays for.
+unsigned long long passwordHashesMade();
+unsigned long long passwordHashesChecked();
+
 // The cost of new hashes. The default is libsodium's interactive level; tests lower it.
 // The environment variable TARVEX_SANDBOX_KDF=fast selects the minimum at start-up.
 void setPasswordHashCost(unsigned long long opsLimit, size_t memLimit);
