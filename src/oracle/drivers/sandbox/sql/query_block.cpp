@@ -1,6 +1,7 @@
 #include "oracle/drivers/sandbox/sql/query_block.h"
 
 #include <algorithm>
+#include <set>
 
 #include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
@@ -98,6 +99,26 @@ size_t operandEnd(const Rewrite& r, size_t b)
     while (r.isSym(k + 1, ".") && k + 2 < r.toks.size()) k += 2;
     if (r.toks[k].kind == TokenKind::Word && r.isSym(k + 1, "(")) return std::min(r.closeParen(k + 1) + 1, r.toks.size());
     return k + 1;
+}
+
+bool endsOperand(const Rewrite& r, size_t i)
+{
+    if (i >= r.toks.size()) return false;
+    const WTok& t = r.toks[i];
+    switch (t.kind) {
+    case TokenKind::Number:
+    case TokenKind::String:
+    case TokenKind::QuotedName:
+    case TokenKind::Bind: return true;
+    case TokenKind::Word: {
+        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE",  "THEN", "ELSE",  "WHEN",     "AND",
+                                                       "OR",      "NOT",    "IN",     "IS",     "BETWEEN", "LIKE", "BY", "VALUES",
+                                                       "SET",     "LIMIT",  "CASE",   "HAVING", "ON",   "AS",    "DISTINCT", "ALL"};
+        return !keywords.count(t.key);
+    }
+    case TokenKind::Symbol: return t.key == ")";
+    default: return false;
+    }
 }
 
 std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b, size_t e, const char* sep)

@@ -35,6 +35,10 @@ QueryBlock findQueryBlock(const Rewrite& r, size_t at);
 // expression, a literal or a CASE ... END.
 size_t operandEnd(const Rewrite& r, size_t b);
 
+// Whether token i can end an operand, so that a + or - after it is binary: a literal, a name
+// that is no keyword, or a closing parenthesis.
+bool endsOperand(const Rewrite& r, size_t i);
+
 // Top-level splits of [b, e) at the symbol or word `sep`: the pieces' [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b, size_t e, const char* sep);
 

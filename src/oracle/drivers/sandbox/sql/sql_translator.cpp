@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 #include "oracle/drivers/sandbox/sql/translation_rules.h"
 
@@ -373,6 +374,14 @@ private:
         }
     }
 
+    // INTERVAL '1' DAY, ... DAY TO SECOND: the last word is the interval's field, not an alias.
+    bool endsIntervalQualifier(size_t b, size_t e) const
+    {
+        static const std::set<std::string> fields = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+        if (e - b < 2 || toks_[e - 1].kind != TokenKind::Word || !fields.count(toks_[e - 1].key)) return false;
+        return isWord(e - 2, "TO") || (e - b >= 3 && toks_[e - 2].kind == TokenKind::String && isWord(e - 3, "INTERVAL"));
+    }
+
     bool needsLabel(size_t b, size_t e) const
     {
         size_t n = e - b;
@@ -384,7 +393,8 @@ private:
                        toks_[b].key == "CONNECT_BY_ISLEAF" || toks_[b].key == "CONNECT_BY_ISCYCLE";
             return true;
         }
-        // an explicit or implicit alias
+        // an explicit or implicit alias; the field ending an interval literal or expression is none
+        if (endsIntervalQualifier(b, e)) return true;
         if (toks_[e - 1].kind == TokenKind::QuotedName || (toks_[e - 1].kind == TokenKind::Word && !isClauseWord(toks_[e - 1].key))) {
             const WTok& prev = toks_[e - 2];
             if (prev.kind == TokenKind::Word && prev.key == "AS") return false;
@@ -898,25 +908,7 @@ private:
         return k + 1;
     }
 
-    bool endsOperand(size_t i) const
-    {
-        const WTok& t = toks_[i];
-        switch (t.kind) {
-        case TokenKind::Number:
-        case TokenKind::String:
-        case TokenKind::QuotedName:
-        case TokenKind::Bind: return true;
-        case TokenKind::Word: {
-            static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE", "THEN", "ELSE",
-                                                           "WHEN",    "AND",    "OR",     "NOT",   "IN",   "IS",
-                                                           "BETWEEN", "LIKE",   "BY",     "VALUES", "SET", "LIMIT",
-                                                           "CASE",    "HAVING", "ON",     "AS",    "DISTINCT", "ALL"};
-            return !keywords.count(t.key);
-        }
-        case TokenKind::Symbol: return t.key == ")";
-        default: return false;
-        }
-    }
+    bool endsOperand(size_t i) const { return sandbox::endsOperand(rw_, i); }
 
     // Binary / becomes a call: SQLite divides two integers as integers, Oracle never does. The
     // left operand extends over *, which binds as tightly and is read from the left.
