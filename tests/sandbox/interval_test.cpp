@@ -173,7 +173,20 @@ TEST_F(IntervalTest, RangeWindowsTakeIntervalOffsets)
         {"SELECT sum(amt) OVER (ORDER BY d DESC RANGE INTERVAL '1' YEAR PRECEDING) FROM sales ORDER BY d", "15;14;28;24;16"},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(table("SELECT sum(amt) OVER (ORDER BY d RANGE NUMTOYMINTERVAL(2 * (1 + 2), 'month') PRECEDING) FROM sales ORDER BY d"),
+              "1;3;7;15;16");
+    // a bind variable's value is the offset's number
+    for (const char* type : {"n", "t"}) {
+        Value twenty = *type == 'n' ? Value::integer(20) : Value::text("20");
+        Rows got = rows("SELECT sum(amt) OVER (ORDER BY d RANGE BETWEEN NUMTODSINTERVAL(:n, 'DAY') PRECEDING AND CURRENT ROW) "
+                        "FROM sales ORDER BY d",
+                        {bind("n", twenty, *type == 'n' ? otInteger : otString)});
+        std::string sums;
+        for (auto& row : got) sums += (sums.empty() ? "" : ";") + row[0];
+        EXPECT_EQ(sums, "1;2;6;8;16") << type;
+    }
     EXPECT_EQ(error("SELECT sum(amt) OVER (ORDER BY d RANGE numtodsinterval(amt, 'DAY') PRECEDING) FROM sales").code(), 3001);
+    EXPECT_EQ(error("SELECT sum(amt) OVER (ORDER BY d RANGE numtodsinterval(:n, 'WEEK') PRECEDING) FROM sales").code(), 1760);
 }
 
 }  // namespace

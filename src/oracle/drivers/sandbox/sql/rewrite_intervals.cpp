@@ -103,6 +103,29 @@ std::optional<Interval> constantInterval(const Rewrite& r, size_t b, size_t e)
     return std::nullopt;
 }
 
+// NUMTOYMINTERVAL | NUMTODSINTERVAL(n, 'unit') at [b, e) whose n is made of numbers, bind
+// variables, + - * and parentheses: the offset in SBX_RANGE_KEY's seconds as SQL text that
+// SQLite takes as a constant (it refuses any function there), with its kind in `yearMonth`.
+std::optional<std::string> scaledOffset(const Rewrite& r, size_t b, size_t e, bool& yearMonth)
+{
+    yearMonth = r.isWord(b, "NUMTOYMINTERVAL");
+    if (!(yearMonth || r.isWord(b, "NUMTODSINTERVAL")) || !r.isSym(b + 1, "(") || r.closeParen(b + 1) + 1 != e) return std::nullopt;
+    auto args = splitTopLevel(r, b + 2, e - 1, ",");
+    if (args.size() != 2 || args[1].second != args[1].first + 1 || r.toks[args[1].first].kind != TokenKind::String) return std::nullopt;
+    for (size_t k = args[0].first; k < args[0].second; ++k) {
+        TokenKind kind = r.toks[k].kind;
+        bool symbol = r.isSym(k, "+") || r.isSym(k, "-") || r.isSym(k, "*") || r.isSym(k, "(") || r.isSym(k, ")");
+        if (kind != TokenKind::Number && kind != TokenKind::Bind && !symbol) return std::nullopt;
+    }
+    try {
+        char unit[40];
+        std::snprintf(unit, sizeof unit, "%.17g", rangeOffset(numberToInterval(1, unquoted(r.toks[args[1].first].out), yearMonth)));
+        return "( ( " + r.text(args[0].first, args[0].second) + " ) * " + unit + " )";
+    } catch (const FormatError& ex) {
+        failAt(r, args[1].first, ex.code, ex.message);
+    }
+}
+
 bool isIntervalStart(const Rewrite& r, size_t i)
 {
     return r.isWord(i, "INTERVAL") || r.isWord(i, "NUMTOYMINTERVAL") || r.isWord(i, "NUMTODSINTERVAL") || r.isWord(i, "TO_YMINTERVAL") ||
@@ -140,16 +163,24 @@ void rewriteIntervalWindow(Rewrite& r, size_t range)
         failAt(r, by + 1, 30486, "invalid window aggregation group in the window specification");
     std::string kind;
     for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
-        auto v = constantInterval(r, it->first, it->second);
-        if (!v)
+        bool yearMonth = false;
+        std::optional<std::string> offset;
+        if (auto v = constantInterval(r, it->first, it->second)) {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", rangeOffset(*v));
+            offset = number;
+            yearMonth = v->yearMonth;
+        } else {
+            offset = scaledOffset(r, it->first, it->second, yearMonth);
+        }
+        if (!offset)
             failAt(r, it->first, 3001,
                    "unimplemented feature: a RANGE offset that is no constant interval is not supported by the sandbox database");
-        if (!kind.empty() && kind != (v->yearMonth ? "YM" : "DS"))
+        if (!kind.empty() && kind != (yearMonth ? "YM" : "DS"))
             failAt(r, it->first, 932, "inconsistent datatypes: expected INTERVAL got INTERVAL");
-        kind = v->yearMonth ? "YM" : "DS";
-        char number[40];
-        std::snprintf(number, sizeof number, "%.17g", rangeOffset(*v));
-        replaceTokens(r, it->first, it->second, TokenBuilder(r.toks[it->first].origin).sql(number).toks);
+        kind = yearMonth ? "YM" : "DS";
+        // one token: the operators in it must stay SQLite's own for the offset to be a constant
+        r.replaceWith(it->first, it->second, *offset);
     }
     TokenBuilder key(r.toks[by + 1].origin);
     key.sql("SBX_RANGE_KEY (").copy(r, by + 1, keyEnd).sql(", '" + kind + "' )");
