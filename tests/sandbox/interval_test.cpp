@@ -157,6 +157,10 @@ TEST_F(IntervalTest, CastsAndDatetimeDifferences)
         {"SELECT (DATE '2024-12-31' - DATE '2024-01-01') DAY TO SECOND FROM dual", 1873},
     };
     for (auto [sql, code] : errors) EXPECT_EQ(error(sql).code(), code) << sql;
+    run("CREATE TABLE moved (x INTERVAL DAY TO SECOND(0))");
+    run("INSERT INTO moved VALUES (-numtodsinterval(1, 'DAY'))");
+    run("INSERT INTO moved VALUES ((TIMESTAMP '2024-01-02 06:00:00' - TIMESTAMP '2024-01-01 00:00:00') DAY TO SECOND)");
+    EXPECT_EQ(table("SELECT x FROM moved ORDER BY x"), "-01 00:00:00;+01 06:00:00");
 }
 
 TEST_F(IntervalTest, RangeWindowsTakeIntervalOffsets)

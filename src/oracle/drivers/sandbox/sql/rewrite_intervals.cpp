@@ -4,6 +4,7 @@
 // are then plain numbers (SQLite takes only constant numbers there).
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "oracle/drivers/sandbox/functions/interval_collation.h"
@@ -126,10 +127,14 @@ std::optional<std::string> scaledOffset(const Rewrite& r, size_t b, size_t e, bo
     }
 }
 
+const char* const kIntervalFunctions[] = {"NUMTOYMINTERVAL", "NUMTODSINTERVAL", "TO_YMINTERVAL", "TO_DSINTERVAL"};
+
 bool isIntervalStart(const Rewrite& r, size_t i)
 {
-    return r.isWord(i, "INTERVAL") || r.isWord(i, "NUMTOYMINTERVAL") || r.isWord(i, "NUMTODSINTERVAL") || r.isWord(i, "TO_YMINTERVAL") ||
-           r.isWord(i, "TO_DSINTERVAL");
+    if (r.isWord(i, "INTERVAL")) return true;
+    for (const char* f : kIntervalFunctions)
+        if (r.isWord(i, f)) return true;
+    return false;
 }
 
 // The window's ( before RANGE at `range`, or kNone.
@@ -300,6 +305,13 @@ void rewriteIntervalValues(Rewrite& r)
 }
 
 }  // namespace
+
+std::vector<std::string> intervalWords()
+{
+    std::vector<std::string> words = {"INTERVAL", "RANGE", "DAY", "YEAR"};
+    words.insert(words.end(), std::begin(kIntervalFunctions), std::end(kIntervalFunctions));
+    return words;
+}
 
 void rewriteIntervals(Rewrite& r)
 {

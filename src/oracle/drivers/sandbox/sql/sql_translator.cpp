@@ -67,17 +67,13 @@ const std::set<std::string>& pseudoFunctions()
     return names;
 }
 
-// Words after which a following word is not a select-list alias.
-bool isClauseWord(const std::string& w)
+// The words rewriteNames acts on: the pseudo-functions and the rest it knows.
+std::vector<std::string> nameTriggers()
 {
-    static const std::set<std::string> words = {
-        "FROM",  "WHERE",     "GROUP",   "ORDER",  "HAVING", "UNION",  "INTERSECT", "MINUS", "EXCEPT",
-        "INTO",  "CONNECT",   "START",   "JOIN",   "INNER",  "LEFT",   "RIGHT",     "FULL",  "CROSS",
-        "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
-        "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
-        "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
-    return words.count(w) > 0;
+    std::vector<std::string> words(pseudoFunctions().begin(), pseudoFunctions().end());
+    for (const char* w : {"DUAL", "NEXTVAL", "CURRVAL", "MINUS", "DATE", "TIMESTAMP", "TABLE", "SYS", "PUBLIC", "CHAR", "BYTE", "NLS_SESSION_PARAMETERS"})
+        words.emplace_back(w);
+    return words;
 }
 
 struct Unsupported {
@@ -152,7 +148,7 @@ public:
              [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
             {"EXTRACT", Phase::Names, {"EXTRACT"}, [](T& t) { rewriteExtract(t.rw_); }},
             // before the implicit conversions and DATE 'x', which read the literals it makes
-            {"INTERVAL", Phase::Names, {"INTERVAL", "RANGE"}, [](T& t) { rewriteIntervals(t.rw_); }},
+            {"INTERVAL", Phase::Names, intervalWords(), [](T& t) { rewriteIntervals(t.rw_); }},
             {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
@@ -165,9 +161,7 @@ public:
             {"scalar subqueries", Phase::Names, {"SELECT"}, [](T& t) { rewriteScalarSubqueries(t.rw_); }},
             {"LNNVL and DUMP", Phase::Names, {"LNNVL", "DUMP"}, [](T& t) { rewriteLnnvl(t.rw_); }},
             {"names, pseudo-columns and literals", Phase::Names,
-             {"DUAL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "DBTIMEZONE",
-              "SESSIONTIMEZONE", "NEXTVAL", "CURRVAL", "MINUS", "DATE", "TIMESTAMP", "TABLE", "SYS", "PUBLIC", "CHAR", "BYTE",
-              "NLS_SESSION_PARAMETERS"},
+             nameTriggers(),
              [](T& t) { t.rewriteNames(); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"}, [](T& t) { t.rewriteTableClauses(); }},
             {"recursive WITH", Phase::Clauses, {"SEARCH", "CYCLE"}, [](T& t) { rewriteRecursiveWith(t.rw_); }},
@@ -190,10 +184,10 @@ public:
             {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { t.rewriteForUpdate(); }},
             {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { t.rewriteDeleteWithoutFrom(); }},
             {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { t.rewriteRownum(); }},
-            {"division", Phase::Operators, {"/"}, [](T& t) { t.rewriteDivision(); }},
-            {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { t.rewriteArithmetic(); }},
-            {"multiplication", Phase::Operators, {"*"}, [](T& t) { t.rewriteMultiplication(); }},
-            {"concatenation", Phase::Operators, {"||"}, [](T& t) { t.rewriteConcat(); }},
+            {"division", Phase::Operators, {"/"}, [](T& t) { rewriteDivision(t.rw_); }},
+            {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { rewriteAddition(t.rw_); }},
+            {"multiplication", Phase::Operators, {"*"}, [](T& t) { rewriteMultiplication(t.rw_); }},
+            {"concatenation", Phase::Operators, {"||"}, [](T& t) { rewriteConcatenation(t.rw_); }},
             {"cancel check", Phase::Final, {}, [](T& t) { t.addCancelCheck(); }},
         };
         return table;
@@ -263,29 +257,10 @@ private:
                                 toks_[i].out == "\"" + std::string(w) + "\"" && text_[toks_[i].origin] != '"');
     }
 
-    bool isWord(size_t i, const char* w) const { return i < toks_.size() && toks_[i].kind == TokenKind::Word && toks_[i].key == w; }
-    bool isSym(size_t i, const char* s) const { return i < toks_.size() && toks_[i].kind == TokenKind::Symbol && toks_[i].key == s; }
-
-    // Index of the parenthesis matching the one at i (forward), or toks_.size().
-    size_t closeParen(size_t i) const
-    {
-        int depth = 0;
-        for (size_t k = i; k < toks_.size(); ++k) {
-            if (isSym(k, "(")) ++depth;
-            else if (isSym(k, ")") && --depth == 0) return k;
-        }
-        return toks_.size();
-    }
-
-    size_t openParen(size_t i) const
-    {
-        int depth = 0;
-        for (size_t k = i + 1; k-- > 0;) {
-            if (isSym(k, ")")) ++depth;
-            else if (isSym(k, "(") && --depth == 0) return k;
-        }
-        return 0;
-    }
+    bool isWord(size_t i, const char* w) const { return rw_.isWord(i, w); }
+    bool isSym(size_t i, const char* s) const { return rw_.isSym(i, s); }
+    size_t closeParen(size_t i) const { return rw_.closeParen(i); }
+    size_t openParen(size_t i) const { return rw_.openParen(i); }
 
     // Constructs the sandbox does not run: a clear ORA-03001 naming each, never a parse error of
     // SQLite's that points elsewhere.
@@ -859,146 +834,6 @@ private:
             toks_.insert(toks_.begin() + static_cast<long>(end), lim.begin(), lim.end());
             toks_.erase(toks_.begin() + static_cast<long>(rb), toks_.begin() + static_cast<long>(re));
             i = rb > 0 ? rb - 1 : 0;
-        }
-    }
-
-    // The operand that ends at index `last` (inclusive): its first index.
-    size_t operandStart(size_t last) const
-    {
-        size_t k = last;
-        if (isSym(k, ")")) {
-            k = openParen(k);
-            // f(x) OVER (...): the analytic call is one operand
-            if (k >= 2 && isWord(k - 1, "OVER") && isSym(k - 2, ")")) return operandStart(k - 2);
-            if (k > 0 && (toks_[k - 1].kind == TokenKind::Word) && !isClauseWord(toks_[k - 1].key)) --k;
-        } else if (isWord(k, "END")) {
-            int depth = 0;
-            for (size_t j = k + 1; j-- > 0;) {
-                if (isWord(j, "END")) ++depth;
-                else if (isWord(j, "CASE") && --depth == 0) { k = j; break; }
-            }
-        }
-        while (k >= 2 && isSym(k - 1, ".") &&
-               (toks_[k - 2].kind == TokenKind::Word || toks_[k - 2].kind == TokenKind::QuotedName))
-            k -= 2;
-        return k;
-    }
-
-    // The operand that starts at index `first`: one past its last index.
-    size_t operandEnd(size_t first) const
-    {
-        size_t k = first;
-        if (isSym(k, "-") || isSym(k, "+")) ++k;
-        if (k >= toks_.size()) return k;
-        if (isSym(k, "(")) return closeParen(k) + 1;
-        if (isWord(k, "CASE")) {
-            int depth = 0;
-            for (size_t j = k; j < toks_.size(); ++j) {
-                if (isWord(j, "CASE")) ++depth;
-                else if (isWord(j, "END") && --depth == 0) return j + 1;
-            }
-            return toks_.size();
-        }
-        while (isSym(k + 1, ".") && k + 2 < toks_.size()) k += 2;
-        if (toks_[k].kind == TokenKind::Word && isSym(k + 1, "(")) {
-            size_t e = closeParen(k + 1) + 1;
-            if (isWord(e, "OVER") && isSym(e + 1, "(")) e = closeParen(e + 1) + 1;
-            return e;
-        }
-        return k + 1;
-    }
-
-    bool endsOperand(size_t i) const { return sandbox::endsOperand(rw_, i); }
-
-    // Binary / becomes a call: SQLite divides two integers as integers, Oracle never does. The
-    // left operand extends over *, which binds as tightly and is read from the left.
-    void rewriteDivision()
-    {
-        for (size_t i = 1; i < toks_.size(); ++i) {
-            if (!isSym(i, "/") || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            while (start >= 2 && isSym(start - 1, "*") && endsOperand(start - 2)) start = operandStart(start - 2);
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary("SBX_DIV", start, i, end);
-            i = start;
-        }
-    }
-
-    // Binary * becomes a call: NUMBER products keep decimal digits, not SQLite's binary remainder.
-    // Runs after / and + - have taken their operands, so what is left is products alone.
-    void rewriteMultiplication()
-    {
-        for (size_t i = 1; i + 1 < toks_.size(); ++i) {
-            if (!isSym(i, "*") || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary("SBX_MUL", start, i, end);
-            i = start;
-        }
-    }
-
-    // Replaces tokens [start, end) holding "lhs op rhs" (the operator at `op`) by fn(lhs, rhs),
-    // keeping every token's place in the original text for error offsets.
-    void wrapBinary(const char* fn, size_t start, size_t op, size_t end)
-    {
-        size_t o = toks_[start].origin;
-        std::vector<WTok> repl;
-        repl.push_back(make(TokenKind::Word, fn, fn, o, o));
-        repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-        for (size_t j = start; j < op; ++j) repl.push_back(toks_[j]);
-        repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[op].origin, toks_[op].originEnd));
-        for (size_t j = op + 1; j < end; ++j) repl.push_back(toks_[j]);
-        size_t oe = toks_[end - 1].originEnd;
-        repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
-        replace(start, end, std::move(repl));
-    }
-
-    // Binary + and - become calls that know dates: SYSDATE + 1 is tomorrow, date - date a
-    // number of days. The operands extend over * and /, which bind tighter.
-    void rewriteArithmetic()
-    {
-        for (size_t i = 1; i < toks_.size(); ++i) {
-            if (!(isSym(i, "+") || isSym(i, "-")) || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            while (start >= 2 && (isSym(start - 1, "*") || isSym(start - 1, "/")) && endsOperand(start - 2))
-                start = operandStart(start - 2);
-            if (start >= 1 && (isSym(start - 1, "-") || isSym(start - 1, "+")) && (start == 1 || !endsOperand(start - 2)))
-                --start;
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            while (end + 1 < toks_.size() && (isSym(end, "*") || isSym(end, "/"))) end = std::min(operandEnd(end + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary(isSym(i, "+") ? "SBX_PLUS" : "SBX_MINUS", start, i, end);
-            i = start;
-        }
-    }
-
-    void rewriteConcat()
-    {
-        for (;;) {
-            size_t bar = toks_.size();
-            for (size_t i = 0; i < toks_.size(); ++i)
-                if (isSym(i, "||")) { bar = i; break; }
-            if (bar == toks_.size() || bar == 0) return;
-            size_t start = operandStart(bar - 1);
-            std::vector<std::pair<size_t, size_t>> ops = {{start, bar}};
-            size_t k = bar;
-            while (isSym(k, "||")) {
-                size_t e = std::min(operandEnd(k + 1), toks_.size());
-                ops.emplace_back(k + 1, e);
-                k = e;
-            }
-            std::vector<WTok> repl;
-            size_t o = toks_[start].origin;
-            repl.push_back(make(TokenKind::Word, "SBX_CONCAT", "SBX_CONCAT", o, o));
-            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-            for (size_t n = 0; n < ops.size(); ++n) {
-                if (n) repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[ops[n].first - 1].origin, toks_[ops[n].first - 1].originEnd));
-                for (size_t j = ops[n].first; j < ops[n].second; ++j) repl.push_back(toks_[j]);
-            }
-            repl.push_back(make(TokenKind::Symbol, ")", ")", toks_[k - 1].originEnd, toks_[k - 1].originEnd));
-            replace(start, k, std::move(repl));
         }
     }
 
