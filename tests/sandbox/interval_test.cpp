@@ -161,6 +161,9 @@ TEST_F(IntervalTest, CastsAndDatetimeDifferences)
     run("INSERT INTO moved VALUES (-numtodsinterval(1, 'DAY'))");
     run("INSERT INTO moved VALUES ((TIMESTAMP '2024-01-02 06:00:00' - TIMESTAMP '2024-01-01 00:00:00') DAY TO SECOND)");
     EXPECT_EQ(table("SELECT x FROM moved ORDER BY x"), "-01 00:00:00;+01 06:00:00");
+    // a unary minus before a column negates an interval as it does a number
+    EXPECT_EQ(table("SELECT -x FROM moved ORDER BY x"), "+000000001 00:00:00.000000000;-000000001 06:00:00.000000000");
+    EXPECT_EQ(table("SELECT -amt, -(amt + 1), -amt * 2, 3 - -amt FROM sales WHERE amt = 2"), "-2 -3 -4 5");
 }
 
 TEST_F(IntervalTest, RangeWindowsTakeIntervalOffsets)

@@ -28,6 +28,26 @@ size_t endOf(const Rewrite& r, size_t first) { return std::min(operandEnd(r, fir
 
 }  // namespace
 
+// -x of anything but a number literal: SQLite negates text as the number it starts with, which
+// turns an interval ("+01 ...") into -1; SBX_MUL(x, -1) negates numbers and intervals alike.
+void rewriteUnaryMinus(Rewrite& r)
+{
+    for (size_t i = r.toks.size(); i-- > 0;) {
+        if (!r.isSym(i, "-") || (i > 0 && endsOperand(r, i - 1)) || i + 1 >= r.toks.size()) continue;
+        const WTok& next = r.toks[i + 1];
+        if (next.kind == TokenKind::Number || next.kind == TokenKind::String || r.isSym(i + 1, "-") || r.isSym(i + 1, "+")) continue;
+        size_t end = endOf(r, i + 1);
+        if (end <= i + 1) continue;
+        size_t o = r.toks[i].origin, oe = r.toks[end - 1].originEnd;
+        std::vector<WTok> repl = {WTok{TokenKind::Word, "SBX_MUL", "SBX_MUL", o, o}, symbol("(", o, o)};
+        repl.insert(repl.end(), r.toks.begin() + static_cast<long>(i + 1), r.toks.begin() + static_cast<long>(end));
+        repl.push_back(symbol(",", oe, oe));
+        repl.push_back(WTok{TokenKind::Number, "", "-1", oe, oe});
+        repl.push_back(symbol(")", oe, oe));
+        replaceTokens(r, i, end, repl);
+    }
+}
+
 // The left operand extends over *, which binds as tightly and is read from the left.
 void rewriteDivision(Rewrite& r)
 {

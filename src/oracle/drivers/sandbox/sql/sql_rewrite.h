@@ -49,6 +49,7 @@ public:
 
 // Binary /, + and -, * and || as calls of the sandbox's functions (SBX_DIV, SBX_PLUS, SBX_MINUS,
 // SBX_MUL, SBX_CONCAT), which compute as Oracle does; in this order, each taking whole operands.
+void rewriteUnaryMinus(Rewrite& r);
 void rewriteDivision(Rewrite& r);
 void rewriteAddition(Rewrite& r);
 void rewriteMultiplication(Rewrite& r);

@@ -184,6 +184,8 @@ public:
             {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { t.rewriteForUpdate(); }},
             {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { t.rewriteDeleteWithoutFrom(); }},
             {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { t.rewriteRownum(); }},
+            // first: a negated operand is one operand of the operators after it
+            {"unary minus", Phase::Operators, {"-"}, [](T& t) { rewriteUnaryMinus(t.rw_); }},
             {"division", Phase::Operators, {"/"}, [](T& t) { rewriteDivision(t.rw_); }},
             {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { rewriteAddition(t.rw_); }},
             {"multiplication", Phase::Operators, {"*"}, [](T& t) { rewriteMultiplication(t.rw_); }},
