@@ -125,9 +125,29 @@ TEST_F(IntervalTest, IntervalsCompareByValue)
         {"SELECT count(*) FROM spans GROUP BY ym ORDER BY min(id)", "1;2;1;1"},
         {"SELECT max(v), min(v) FROM (SELECT numtodsinterval(-5, 'DAY') v FROM dual UNION ALL SELECT numtodsinterval(3, 'HOUR') FROM dual)",
          "+000000000 03:00:00.000000000 -000000005 00:00:00.000000000"},
+        {"SELECT id FROM spans ORDER BY ds * 2, id", "1;4;2;5;3"},
+        {"SELECT id FROM spans ORDER BY -ym, id", "3;2;5;4;1"},
         {"SELECT count(*) FROM dual WHERE INTERVAL '-1' DAY < INTERVAL '1' HOUR AND INTERVAL '100' DAY(3) > INTERVAL '99' DAY "
          "AND INTERVAL '1' DAY = INTERVAL '24' HOUR AND INTERVAL '-1-6' YEAR TO MONTH < INTERVAL '-1' YEAR",
          "1"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+}
+
+// Differences of timestamps are intervals too, negative ones among them.
+TEST_F(IntervalTest, DifferencesSortByValue)
+{
+    run("CREATE TABLE ev (id NUMBER, t1 TIMESTAMP, t2 TIMESTAMP)");
+    for (const char* v : {"(1, TIMESTAMP '2024-01-01 00:00:00', TIMESTAMP '2024-01-03 00:00:00')",
+                          "(2, TIMESTAMP '2024-01-05 00:00:00', TIMESTAMP '2024-01-01 00:00:00')",
+                          "(3, TIMESTAMP '2024-01-02 00:00:00', TIMESTAMP '2024-01-02 01:00:00')"})
+        run(std::string("INSERT INTO ev VALUES ") + v);
+    const QueryCase cases[] = {
+        {"SELECT id FROM ev ORDER BY t2 - t1", "2;3;1"},
+        {"SELECT id, t2 - t1 d FROM ev ORDER BY d DESC FETCH FIRST 1 ROW ONLY", "1 +000000002 00:00:00.000000"},
+        {"SELECT max(t2 - t1), min(t2 - t1) FROM ev", "+000000002 00:00:00.000000 -000000004 00:00:00.000000"},
+        {"SELECT id FROM (SELECT id, t2 - t1 d FROM ev) ORDER BY d", "2;3;1"},
+        {"SELECT count(*) FROM ev GROUP BY t2 - t1 ORDER BY t2 - t1", "1;1;1"},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
 }

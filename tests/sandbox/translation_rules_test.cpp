@@ -60,5 +60,14 @@ TEST(TranslationRules, RewritesWordListsAreTheirTriggers)
     EXPECT_FALSE(translate("INSERT INTO t VALUES (-numtodsinterval(1, 'DAY'))").identity);
 }
 
+// Arithmetic compares as intervals where it is sorted or grouped, but never in a condition,
+// where a collation would keep an index from serving it.
+TEST(TranslationRules, ArithmeticIsCollatedOnlyWhereItIsSorted)
+{
+    EXPECT_EQ(translate("SELECT a FROM t WHERE a = :b + 1 AND a IN (SELECT c - 1 FROM u)").sql.find("COLLATE"), std::string::npos);
+    EXPECT_EQ(translate("UPDATE t SET a = a + 1").sql.find("COLLATE"), std::string::npos);
+    EXPECT_NE(translate("SELECT a FROM t ORDER BY a - 1").sql.find("COLLATE"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

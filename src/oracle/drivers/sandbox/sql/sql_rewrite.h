@@ -54,6 +54,9 @@ void rewriteDivision(Rewrite& r);
 void rewriteAddition(Rewrite& r);
 void rewriteMultiplication(Rewrite& r);
 void rewriteConcatenation(Rewrite& r);
+// The results of the arithmetic calls where values are sorted or grouped: compared as intervals
+// when they are some.
+void collateArithmetic(Rewrite& r);
 
 // CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
 // (identitySequenceName), made when the table is.

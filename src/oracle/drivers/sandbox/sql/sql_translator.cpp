@@ -190,6 +190,7 @@ public:
             {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { rewriteAddition(t.rw_); }},
             {"multiplication", Phase::Operators, {"*"}, [](T& t) { rewriteMultiplication(t.rw_); }},
             {"concatenation", Phase::Operators, {"||"}, [](T& t) { rewriteConcatenation(t.rw_); }},
+            {"interval order of arithmetic", Phase::Operators, {"+", "-", "*", "/"}, [](T& t) { collateArithmetic(t.rw_); }},
             {"cancel check", Phase::Final, {}, [](T& t) { t.addCancelCheck(); }},
         };
         return table;
