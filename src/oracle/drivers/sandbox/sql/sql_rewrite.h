@@ -47,6 +47,12 @@ public:
     std::vector<WTok>& toks;
 };
 
+// ROWNUM in a select list or as ROWNUM < | <= | = | > n in a WHERE clause: a row number, a
+// LIMIT or a condition of all rows or none. FOR UPDATE goes; DELETE t becomes DELETE FROM t.
+void rewriteRownum(Rewrite& r);
+void rewriteForUpdate(Rewrite& r);
+void rewriteDeleteWithoutFrom(Rewrite& r);
+
 // Binary /, + and -, * and || as calls of the sandbox's functions (SBX_DIV, SBX_PLUS, SBX_MINUS,
 // SBX_MUL, SBX_CONCAT), which compute as Oracle does; in this order, each taking whole operands.
 void rewriteUnaryMinus(Rewrite& r);

@@ -3,7 +3,6 @@
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -181,9 +180,9 @@ public:
             {"NULL ordering", Phase::Clauses, {"ORDER"}, [](T& t) { rewriteNullOrdering(t.rw_); }},
             // pkg.f( : found by the INSERT fast path itself, as a dot two tokens before "("
             {"stored function calls", Phase::Clauses, {}, [](T& t) { rewriteStoredCalls(t.rw_); }},
-            {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { t.rewriteForUpdate(); }},
-            {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { t.rewriteDeleteWithoutFrom(); }},
-            {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { t.rewriteRownum(); }},
+            {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { rewriteForUpdate(t.rw_); }},
+            {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { rewriteDeleteWithoutFrom(t.rw_); }},
+            {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { rewriteRownum(t.rw_); }},
             // first: a negated operand is one operand of the operators after it
             {"unary minus", Phase::Operators, {"-"}, [](T& t) { rewriteUnaryMinus(t.rw_); }},
             {"division", Phase::Operators, {"/"}, [](T& t) { rewriteDivision(t.rw_); }},
@@ -683,163 +682,6 @@ private:
         }
     }
 
-    void rewriteForUpdate()
-    {
-        int depth = 0;
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, "(")) ++depth;
-            else if (isSym(i, ")")) --depth;
-            else if (depth == 0 && isWord(i, "FOR") && isWord(i + 1, "UPDATE")) {
-                toks_.erase(toks_.begin() + static_cast<long>(i), toks_.end());
-                return;
-            }
-        }
-    }
-
-    void rewriteDeleteWithoutFrom()
-    {
-        if (isWord(0, "DELETE") && toks_.size() > 1 && !isWord(1, "FROM"))
-            toks_.insert(toks_.begin() + 1, make(TokenKind::Word, "FROM", "FROM", toks_[1].origin, toks_[1].origin));
-    }
-
-    std::vector<int> depths() const
-    {
-        std::vector<int> d(toks_.size());
-        int depth = 0;
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, ")")) --depth;
-            d[i] = depth;
-            if (isSym(i, "(")) ++depth;
-        }
-        return d;
-    }
-
-    void rewriteRownum()
-    {
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (!(isWord(i, "ROWNUM") && !(i > 0 && isSym(i - 1, ".")))) continue;
-            std::vector<int> d = depths();
-            int depth = d[i];
-            // where does it stand: select list or WHERE?
-            std::string clause;
-            for (size_t k = i; k-- > 0;) {
-                if (d[k] < depth) break;
-                if (d[k] != depth || toks_[k].kind != TokenKind::Word) continue;
-                const std::string& w = toks_[k].key;
-                if (w == "SELECT" || w == "WHERE" || w == "FROM" || w == "HAVING" || w == "BY" || w == "ON" ||
-                    w == "SET" || w == "VALUES") {
-                    clause = w;
-                    break;
-                }
-            }
-            if (clause == "SELECT") {
-                bool direct = (i > 0 && (isSym(i - 1, ",") || isWord(i - 1, "SELECT") || isWord(i - 1, "DISTINCT")));
-                if (!direct)
-                    fail(3001, "unimplemented feature: the sandbox database supports ROWNUM in a select list only as a "
-                               "column of its own",
-                         i);
-                toks_[i].out = "ROW_NUMBER() OVER ()";
-                continue;
-            }
-            std::string unsupported =
-                "unimplemented feature: the sandbox database supports ROWNUM only in a select list and as "
-                "ROWNUM < n, ROWNUM <= n, ROWNUM = n or ROWNUM > n in a WHERE clause";
-            if (clause != "WHERE") fail(3001, unsupported, i);
-            // ROWNUM op N  or  N op ROWNUM
-            size_t b = i, e = i + 3;
-            std::string op;
-            const WTok* limit = nullptr;
-            auto isLimitTok = [&](size_t k) {
-                return k < toks_.size() && (toks_[k].kind == TokenKind::Number || toks_[k].kind == TokenKind::Bind);
-            };
-            if (i + 2 < toks_.size() && toks_[i + 1].kind == TokenKind::Symbol && isLimitTok(i + 2)) {
-                op = toks_[i + 1].key;
-                limit = &toks_[i + 2];
-            } else if (i >= 2 && toks_[i - 1].kind == TokenKind::Symbol && isLimitTok(i - 2)) {
-                b = i - 2;
-                e = i + 1;
-                op = toks_[i - 1].key;
-                if (op == ">") op = "<";
-                else if (op == ">=") op = "<=";
-                else if (op == "<") op = ">";
-                else if (op == "<=") op = ">=";
-                else if (op != "=") op = "?";
-                limit = &toks_[i - 2];
-            }
-            bool above = op == ">" || op == ">=";  // ROWNUM > n: no row ever gets past number 1
-            if (!limit || (op != "<" && op != "<=" && op != "=" && !above) || (above && limit->kind != TokenKind::Number))
-                fail(3001, unsupported, i);
-            std::string limitText;
-            if (limit->kind == TokenKind::Number) {
-                double n = std::strtod(limit->out.c_str(), nullptr);
-                if (!std::isfinite(n) || std::fabs(n) >= 1e126) fail(1426, "numeric overflow", i);
-                n = std::clamp(n, -1.0, 9.0e18);  // more rows than any table holds
-                long long k = op == "<" ? static_cast<long long>(std::ceil(n)) - 1
-                            : op == "<=" ? static_cast<long long>(std::floor(n))
-                            : op == ">" ? (n < 1 ? 9000000000000000000LL : 0)
-                            : op == ">=" ? (n <= 1 ? 9000000000000000000LL : 0)
-                                         : (n == 1 ? 1 : 0);
-                if (k < 0) k = 0;
-                // no row, or every row: a condition that holds for none or all, which also
-                // serves a block that aggregates
-                if (k == 0 || k == 9000000000000000000LL) {
-                    size_t o = toks_[b].origin;
-                    replace(b, e, {make(TokenKind::Number, "", k ? "1" : "0", o, o), make(TokenKind::Symbol, "=", "=", o, o),
-                                   make(TokenKind::Number, "", "1", o, o)});
-                    continue;
-                }
-                limitText = std::to_string(k);
-            } else {
-                if (op == "=") fail(3001, unsupported, i);
-                limitText = op == "<" ? "(" + limit->out + ")-1" : limit->out;
-            }
-            // Oracle counts rows before grouping; LIMIT would count groups
-            for (size_t k = i; k-- > 0;) {
-                if (d[k] < depth) break;
-                if (d[k] == depth && isWord(k, "SELECT")) {
-                    for (size_t j = k + 1; j < i && !(d[j] == depth && isWord(j, "FROM")); ++j) {
-                        static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX", "DISTINCT", "UNIQUE"};
-                        if (toks_[j].kind == TokenKind::Word && aggregates.count(toks_[j].key))
-                            fail(3001, "unimplemented feature: ROWNUM together with " + toks_[j].key +
-                                           " in one query block is not supported by the sandbox database; "
-                                           "limit the rows in a subquery",
-                                 i);
-                    }
-                    break;
-                }
-            }
-            // the end of this query block
-            size_t end = e;
-            for (; end < toks_.size(); ++end) {
-                if (d[end] < depth) break;
-                if (d[end] == depth && toks_[end].kind == TokenKind::Word) {
-                    const std::string& w = toks_[end].key;
-                    if (w == "UNION" || w == "INTERSECT" || w == "MINUS" || w == "EXCEPT") break;
-                    if (w == "ORDER" || w == "GROUP")
-                        fail(3001, "unimplemented feature: ROWNUM together with " + w +
-                                       " BY in one query block is not supported by the sandbox database; "
-                                       "order the rows in a subquery",
-                             i);
-                }
-            }
-            // remove the condition with its AND, or the WHERE when it was the only one
-            size_t rb = b, re = e;
-            bool prevAnd = rb > 0 && isWord(rb - 1, "AND") && d[rb - 1] == depth;
-            bool prevWhere = rb > 0 && isWord(rb - 1, "WHERE") && d[rb - 1] == depth;
-            bool nextAnd = isWord(re, "AND") && d[re] == depth;
-            if ((rb > 0 && isWord(rb - 1, "OR")) || isWord(re, "OR") || !(prevAnd || prevWhere)) fail(3001, unsupported, i);
-            if (prevAnd) --rb;
-            else if (nextAnd) ++re;
-            else --rb;  // the WHERE itself
-            size_t origin = toks_[i].origin;
-            std::vector<WTok> lim = {make(TokenKind::Word, "LIMIT", "LIMIT", origin, origin),
-                                     make(TokenKind::Number, "", limitText, origin, origin)};
-            toks_.insert(toks_.begin() + static_cast<long>(end), lim.begin(), lim.end());
-            toks_.erase(toks_.begin() + static_cast<long>(rb), toks_.begin() + static_cast<long>(re));
-            i = rb > 0 ? rb - 1 : 0;
-        }
-    }
-
     // UPDATE, DELETE and INSERT ... SELECT check for a break once per row, failing with an
     // ordinary error: an interrupt would roll back the whole transaction.
     void addCancelCheck()
@@ -848,7 +690,7 @@ private:
         size_t o = toks_.back().originEnd;
         auto word = [&](const char* w) { return make(TokenKind::Word, w, w, o, o); };
         auto sym = [&](const char* s) { return make(TokenKind::Symbol, s, s, o, o); };
-        std::vector<int> d = depths();
+        std::vector<int> d = tokenDepths(rw_);
         // the check goes before a RETURNING list, which ends the statement in SQLite
         size_t tail = toks_.size();
         for (size_t i = 1; i < toks_.size(); ++i)
