@@ -36,9 +36,10 @@ protected:
         logOn();
         run("CREATE USER u2 IDENTIFIED BY u2");
         run("CREATE TABLE t (i NUMBER, s VARCHAR2(10))");
-        run("CREATE TABLE u2.t (i NUMBER)");
+        // its key compares through a collation of the sandbox's own, which the settling needs too
+        run("CREATE TABLE u2.t (i NUMBER, span INTERVAL DAY TO SECOND UNIQUE)");
         run("INSERT INTO t VALUES (1, 'old')");
-        run("INSERT INTO u2.t VALUES (1)");
+        run("INSERT INTO u2.t VALUES (1, INTERVAL '1' DAY)");
         run("COMMIT");
         logOff();
     }
@@ -76,7 +77,7 @@ protected:
         auto d = makeSandboxDriver();
         auto c = d->logOn(request("k", "k", kDatabase)).connection;
         for (const char* sql : {"UPDATE t SET s = 'new'", "INSERT INTO t VALUES (2, 'two')", "DELETE FROM u2.t",
-                                "INSERT INTO u2.t VALUES (2)"}) {
+                                "INSERT INTO u2.t VALUES (2, INTERVAL '-2' DAY)"}) {
             std::vector<BindVariable> binds;
             c->newStatement()->execute(sql, binds);
         }
@@ -129,7 +130,7 @@ TEST_F(AtomicCommitTest, ADeadCommitIsFoundWholeOrNotAtAll)
         EXPECT_EQ(rows("SELECT i FROM u2.t ORDER BY i"), c.u2);
         EXPECT_TRUE(intents().empty());
         // the settled schemas go on working
-        run("INSERT INTO u2.t VALUES (3)");
+        run("INSERT INTO u2.t VALUES (3, INTERVAL '3' DAY)");
         run("INSERT INTO t VALUES (3, 'x')");
         run("COMMIT");
         EXPECT_EQ(value("SELECT count(*) FROM u2.t WHERE i = 3"), "1");
@@ -142,7 +143,7 @@ TEST_F(AtomicCommitTest, AnIntentWhoseWriterLivesIsLeftAlone)
 {
     logOn();
     run("INSERT INTO t VALUES (5, 'five')");
-    run("INSERT INTO u2.t VALUES (5)");
+    run("INSERT INTO u2.t VALUES (5, NULL)");
     sqlite3* db = dynamic_cast<SandboxConnection&>(*connection).db();
     auto intent = CommitIntent::write(db, sandboxDirectory(), "ATOM", transactionRows(db));
     ASSERT_EQ(intents().size(), 1u);

@@ -52,6 +52,29 @@ TEST_F(HierarchyTest, RecursiveWithSearchOrders)
               32039);
 }
 
+TEST_F(HierarchyTest, RecursiveWithOfSeveralAnchorBranches)
+{
+    const std::string with = "WITH t (id, name) AS (SELECT id, name FROM staff WHERE id = 3 UNION ALL SELECT id, name FROM staff "
+                             "WHERE id = 2 UNION ALL SELECT s.id, s.name FROM staff s, t WHERE s.boss = t.id) ";
+    const struct {
+        std::string sql;
+        const char* want;
+    } cases[] = {
+        {with + "SEARCH DEPTH FIRST BY name SET o SELECT name, o FROM t ORDER BY o", "Bob 1;Dan 2;Eve 3;Cid 4;Fay 5"},
+        {with + "SEARCH BREADTH FIRST BY name DESC SET o SELECT name FROM t ORDER BY o", "Cid;Bob;Fay;Eve;Dan"},
+        {with + "CYCLE id SET c TO 'Y' DEFAULT 'N' SELECT name, c FROM t ORDER BY name", "Bob N;Cid N;Dan N;Eve N;Fay N"},
+        {"WITH t (id, name) AS (SELECT id, name FROM staff WHERE id = 2 UNION SELECT id, name FROM staff WHERE id < 3 MINUS "
+         "SELECT id, name FROM staff WHERE id = 1 UNION ALL SELECT s.id, s.name FROM staff s JOIN t ON s.boss = t.id) "
+         "SEARCH DEPTH FIRST BY id SET o SELECT name FROM t ORDER BY o",
+         "Bob;Dan;Eve"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+    EXPECT_EQ(error("WITH t (id, name) AS (SELECT id FROM staff WHERE id = 3 UNION ALL SELECT id, name FROM staff WHERE id = 2 "
+                    "UNION ALL SELECT s.id, s.name FROM staff s, t WHERE s.boss = t.id) SEARCH DEPTH FIRST BY id SET o SELECT * FROM t")
+                  .code(),
+              1789);
+}
+
 TEST_F(HierarchyTest, RecursiveWithCycleMarksTheRepeat)
 {
     run("UPDATE staff SET boss = 6 WHERE id = 1");

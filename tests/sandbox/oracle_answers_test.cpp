@@ -247,7 +247,7 @@ TEST_F(OracleAnswersTest, UnsupportedConstructsNameThemselves)
 {
     for (const char* sql : {"SELECT * FROM staff PIVOT XML (sum(pay) FOR dept IN (ANY))",
                             "SELECT * FROM staff MATCH_RECOGNIZE (ORDER BY id PATTERN (a) DEFINE a AS pay > 0)",
-                            "SELECT id FROM staff UNION SELECT dept FROM depts ORDER BY 1 FETCH FIRST 10 PERCENT ROWS ONLY"}) {
+                            "SELECT * FROM (SELECT id + 1 FROM staff UNION SELECT dept FROM depts ORDER BY 1 FETCH FIRST 1 ROW WITH TIES)"}) {
         OracleError e = error(sql);
         EXPECT_EQ(e.code(), 3001) << sql;
     }

@@ -2,7 +2,10 @@
 // runs as written a statement in which some rule's trigger stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
 #include "oracle/drivers/sandbox/sql/translation_rules.h"
 
@@ -40,6 +43,30 @@ TEST(TranslationRules, TheInsertFastPathKnowsEveryTrigger)
                 // refused: not run as written either
             }
         }
+}
+
+// A rewrite that keeps its own list of the words it acts on is called for by each of them.
+TEST(TranslationRules, RewritesWordListsAreTheirTriggers)
+{
+    const std::pair<const char*, std::vector<std::string>> lists[] = {{"INTERVAL", intervalWords()}};
+    for (const auto& [name, words] : lists) {
+        std::vector<std::string> triggers;
+        for (const TranslationRuleInfo& rule : translationRules())
+            if (rule.name == name) triggers = rule.triggers;
+        for (const std::string& w : words) EXPECT_NE(std::find(triggers.begin(), triggers.end(), w), triggers.end()) << name << ": " << w;
+    }
+    // an INSERT of an interval expression is translated, not run as written
+    EXPECT_FALSE(translate("INSERT INTO t VALUES ((:a - :b) DAY TO SECOND)").identity);
+    EXPECT_FALSE(translate("INSERT INTO t VALUES (-numtodsinterval(1, 'DAY'))").identity);
+}
+
+// Arithmetic compares as intervals where it is sorted or grouped, but never in a condition,
+// where a collation would keep an index from serving it.
+TEST(TranslationRules, ArithmeticIsCollatedOnlyWhereItIsSorted)
+{
+    EXPECT_EQ(translate("SELECT a FROM t WHERE a = :b + 1 AND a IN (SELECT c - 1 FROM u)").sql.find("COLLATE"), std::string::npos);
+    EXPECT_EQ(translate("UPDATE t SET a = a + 1").sql.find("COLLATE"), std::string::npos);
+    EXPECT_NE(translate("SELECT a FROM t ORDER BY a - 1").sql.find("COLLATE"), std::string::npos);
 }
 
 }  // namespace

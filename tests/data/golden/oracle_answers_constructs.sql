@@ -66,6 +66,21 @@ select id from pay order by salary fetch first 50 percent rows only;
 select id, comm from pay order by comm fetch first 2 rows with ties;
 select listagg(name, ',') within group (order by dept nulls first, name desc) names from pay;
 
+-- Intervals sort and compare by value, negative and of any width; CAST, (a - b) DAY TO SECOND,
+-- a unary minus; row limits after a set operator; a recursive WITH of two anchors.
+create table spans (id number, ds interval day(3) to second(0), ym interval year to month);
+insert into spans values (1, interval '-2' day, interval '-1-2' year to month);
+insert into spans values (2, interval '100' day(3), interval '2' month);
+insert into spans values (3, -interval '3' hour, cast('1-0' as interval year to month));
+insert into spans values (4, (timestamp '2024-01-02 06:00:00' - timestamp '2024-01-01 00:00:00') day to second, interval '-3' month);
+select id, ds, ym from spans order by ds;
+select min(ym) lowest, max(ym) highest, count(distinct ds) n from spans where ds < interval '99' day;
+select id from pay where dept = 10 union select dept from pay where dept is not null order by 1 fetch first 50 percent rows only;
+with t (id, name) as (select id, name from pay where id = 2 union all select id, name from pay where id = 4
+                      union all select p.id + 10, p.name from pay p, t where p.id = t.id and t.id < 10)
+  search depth first by id set o
+select id, name from t order by o;
+
 -- Refused clearly.
 select * from pay match_recognize (order by id pattern (a) define a as salary > 0);
 select 1 connect by 1 from dual;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "oracle/drivers/sandbox/functions/interval_collation.h"
 #include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
@@ -127,6 +128,53 @@ void fnRangeKey(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_double(c, day * 86400 + d.hour * 3600 + d.minute * 60 + d.second + d.fraction / 1e9);
 }
 
+// SBX_CAST_INTERVAL(value, 'YM' | 'DS', leading, fraction): CAST(value AS INTERVAL ...), from an
+// interval of the kind or from its text.
+void fnCastInterval(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) return sqlite3_result_null(c);
+    bool yearMonth = textOf(a[1]) == "YM";
+    int leading = sqlite3_value_int(a[2]), fraction = sqlite3_value_int(a[3]);
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT)
+        return resultError(c, 932, yearMonth ? "inconsistent datatypes: expected INTERVAL YEAR TO MONTH got NUMBER"
+                                             : "inconsistent datatypes: expected INTERVAL DAY TO SECOND got NUMBER");
+    Interval v;
+    if (intervalArg(a[0], v) && v.yearMonth == yearMonth) return resultInterval(c, v, leading, fraction);
+    auto i = textToInterval(textOf(a[0]), yearMonth);
+    if (!i) return resultError(c, 1867, "the interval is invalid");
+    resultInterval(c, *i, leading, fraction);
+}
+
+// Whole months from b to a, rounded as the datetimes' days and times make them: whole when the
+// days of month are equal or both the last, otherwise counting 31-day months.
+int64_t roundedMonthsBetween(const DateTime& a, const DateTime& b)
+{
+    auto last = [](const DateTime& d) { return civilFromDays(daysFromCivil(d.year, d.month, d.day) + 1).day == 1; };
+    int64_t months = (a.year - b.year) * 12 + (a.month - b.month);
+    if (a.day == b.day || (last(a) && last(b))) return months;
+    double rest = ((a.day - b.day) * 86400.0 + (a.hour - b.hour) * 3600.0 + (a.minute - b.minute) * 60.0 + (a.second - b.second)) /
+                  (31.0 * 86400);
+    return static_cast<int64_t>(std::llround(static_cast<double>(months) + rest));
+}
+
+// SBX_INTERVAL_DIFF(a, b, 'YM' | 'DS', leading, fraction): (a - b) DAY TO SECOND | YEAR TO MONTH.
+void fnIntervalDiff(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    DateTime x, y;
+    bool timestamp = false;
+    if (!datetimeArg(a[0], x, timestamp) || !datetimeArg(a[1], y, timestamp))
+        return resultError(c, 932, "inconsistent datatypes: expected DATE got NUMBER");
+    int leading = sqlite3_value_int(a[3]), fraction = sqlite3_value_int(a[4]);
+    if (textOf(a[2]) != "YM") return resultInterval(c, datetimeDifference(x, y), leading, fraction);
+    Interval v;
+    v.yearMonth = true;
+    int64_t months = roundedMonthsBetween(x, y);
+    v.negative = months < 0;
+    v.months = months < 0 ? -months : months;
+    resultInterval(c, v, leading, 0);
+}
+
 }  // namespace
 
 bool intervalPlusMinus(sqlite3_context* c, sqlite3_value** a, bool minus)
@@ -198,9 +246,11 @@ void registerIntervalFunctions(sqlite3* db, SessionContext* ctx)
     static const SqlFunctionDef defs[] = {
         {"NUMTOYMINTERVAL", 2, fnNumToYm, true}, {"NUMTODSINTERVAL", 2, fnNumToDs, true},
         {"TO_YMINTERVAL", 1, fnToYm, true},      {"TO_DSINTERVAL", 1, fnToDs, true},
-        {"SBX_RANGE_KEY", 2, fnRangeKey, true},
+        {"SBX_RANGE_KEY", 2, fnRangeKey, true},  {"SBX_CAST_INTERVAL", 4, fnCastInterval, true},
+        {"SBX_INTERVAL_DIFF", 5, fnIntervalDiff, true},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
+    registerIntervalCollation(db);
 }
 
 }  // namespace tvx::oracle::sandbox

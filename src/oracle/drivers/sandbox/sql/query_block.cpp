@@ -1,6 +1,7 @@
 #include "oracle/drivers/sandbox/sql/query_block.h"
 
 #include <algorithm>
+#include <set>
 
 #include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
@@ -96,8 +97,65 @@ size_t operandEnd(const Rewrite& r, size_t b)
         return r.toks.size();
     }
     while (r.isSym(k + 1, ".") && k + 2 < r.toks.size()) k += 2;
-    if (r.toks[k].kind == TokenKind::Word && r.isSym(k + 1, "(")) return std::min(r.closeParen(k + 1) + 1, r.toks.size());
+    if (r.toks[k].kind == TokenKind::Word && r.isSym(k + 1, "(")) {
+        size_t e = std::min(r.closeParen(k + 1) + 1, r.toks.size());
+        if (r.isWord(e, "OVER") && r.isSym(e + 1, "(")) e = std::min(r.closeParen(e + 1) + 1, r.toks.size());
+        return e;
+    }
     return k + 1;
+}
+
+size_t operandStart(const Rewrite& r, size_t last)
+{
+    size_t k = last;
+    if (r.isSym(k, ")")) {
+        k = r.openParen(k);
+        // f(x) OVER (...): the analytic call is one operand
+        if (k >= 2 && r.isWord(k - 1, "OVER") && r.isSym(k - 2, ")")) return operandStart(r, k - 2);
+        if (k > 0 && r.toks[k - 1].kind == TokenKind::Word && !isClauseWord(r.toks[k - 1].key)) --k;
+    } else if (r.isWord(k, "END")) {
+        int depth = 0;
+        for (size_t j = k + 1; j-- > 0;) {
+            if (r.isWord(j, "END")) ++depth;
+            else if (r.isWord(j, "CASE") && --depth == 0) { k = j; break; }
+        }
+    }
+    while (k >= 2 && r.isSym(k - 1, ".") && r.isName(k - 2)) k -= 2;
+    return k;
+}
+
+// Words after which a following word is not a select-list alias.
+bool isClauseWord(const std::string& w)
+{
+    static const std::set<std::string> words = {
+        "FROM",  "WHERE",     "GROUP",   "ORDER",  "HAVING", "UNION",  "INTERSECT", "MINUS", "EXCEPT",
+        "INTO",  "CONNECT",   "START",   "JOIN",   "INNER",  "LEFT",   "RIGHT",     "FULL",  "CROSS",
+        "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
+        "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
+        "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
+        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
+    return words.count(w) > 0;
+}
+
+
+bool endsOperand(const Rewrite& r, size_t i)
+{
+    if (i >= r.toks.size()) return false;
+    const WTok& t = r.toks[i];
+    switch (t.kind) {
+    case TokenKind::Number:
+    case TokenKind::String:
+    case TokenKind::QuotedName:
+    case TokenKind::Bind: return true;
+    case TokenKind::Word: {
+        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE",  "THEN", "ELSE",  "WHEN",     "AND",
+                                                       "OR",      "NOT",    "IN",     "IS",     "BETWEEN", "LIKE", "BY", "VALUES",
+                                                       "SET",     "LIMIT",  "CASE",   "HAVING", "ON",   "AS",    "DISTINCT", "ALL"};
+        return !keywords.count(t.key);
+    }
+    case TokenKind::Symbol: return t.key == ")";
+    default: return false;
+    }
 }
 
 std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b, size_t e, const char* sep)

@@ -31,9 +31,19 @@ std::vector<int> tokenDepths(const Rewrite& r);
 // The query block holding token `at` at that token's depth; select == kNone when there is none.
 QueryBlock findQueryBlock(const Rewrite& r, size_t at);
 
-// One past the operand that starts at `b`: a (qualified) name, a call, a parenthesised
-// expression, a literal or a CASE ... END.
+// One past the operand that starts at `b`: a (qualified) name, a call (with its OVER (...)), a
+// parenthesised expression, a literal or a CASE ... END.
 size_t operandEnd(const Rewrite& r, size_t b);
+
+// The first index of the operand that ends at `last` (inclusive).
+size_t operandStart(const Rewrite& r, size_t last);
+
+// Words after which a following word is not a select-list alias.
+bool isClauseWord(const std::string& w);
+
+// Whether token i can end an operand, so that a + or - after it is binary: a literal, a name
+// that is no keyword, or a closing parenthesis.
+bool endsOperand(const Rewrite& r, size_t i);
 
 // Top-level splits of [b, e) at the symbol or word `sep`: the pieces' [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> splitTopLevel(const Rewrite& r, size_t b, size_t e, const char* sep);

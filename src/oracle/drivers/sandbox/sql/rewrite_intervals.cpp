@@ -4,8 +4,10 @@
 // are then plain numbers (SQLite takes only constant numbers there).
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
+#include "oracle/drivers/sandbox/functions/interval_collation.h"
 #include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
@@ -102,10 +104,37 @@ std::optional<Interval> constantInterval(const Rewrite& r, size_t b, size_t e)
     return std::nullopt;
 }
 
+// NUMTOYMINTERVAL | NUMTODSINTERVAL(n, 'unit') at [b, e) whose n is made of numbers, bind
+// variables, + - * and parentheses: the offset in SBX_RANGE_KEY's seconds as SQL text that
+// SQLite takes as a constant (it refuses any function there), with its kind in `yearMonth`.
+std::optional<std::string> scaledOffset(const Rewrite& r, size_t b, size_t e, bool& yearMonth)
+{
+    yearMonth = r.isWord(b, "NUMTOYMINTERVAL");
+    if (!(yearMonth || r.isWord(b, "NUMTODSINTERVAL")) || !r.isSym(b + 1, "(") || r.closeParen(b + 1) + 1 != e) return std::nullopt;
+    auto args = splitTopLevel(r, b + 2, e - 1, ",");
+    if (args.size() != 2 || args[1].second != args[1].first + 1 || r.toks[args[1].first].kind != TokenKind::String) return std::nullopt;
+    for (size_t k = args[0].first; k < args[0].second; ++k) {
+        TokenKind kind = r.toks[k].kind;
+        bool symbol = r.isSym(k, "+") || r.isSym(k, "-") || r.isSym(k, "*") || r.isSym(k, "(") || r.isSym(k, ")");
+        if (kind != TokenKind::Number && kind != TokenKind::Bind && !symbol) return std::nullopt;
+    }
+    try {
+        char unit[40];
+        std::snprintf(unit, sizeof unit, "%.17g", rangeOffset(numberToInterval(1, unquoted(r.toks[args[1].first].out), yearMonth)));
+        return "( ( " + r.text(args[0].first, args[0].second) + " ) * " + unit + " )";
+    } catch (const FormatError& ex) {
+        failAt(r, args[1].first, ex.code, ex.message);
+    }
+}
+
+const char* const kIntervalFunctions[] = {"NUMTOYMINTERVAL", "NUMTODSINTERVAL", "TO_YMINTERVAL", "TO_DSINTERVAL"};
+
 bool isIntervalStart(const Rewrite& r, size_t i)
 {
-    return r.isWord(i, "INTERVAL") || r.isWord(i, "NUMTOYMINTERVAL") || r.isWord(i, "NUMTODSINTERVAL") || r.isWord(i, "TO_YMINTERVAL") ||
-           r.isWord(i, "TO_DSINTERVAL");
+    if (r.isWord(i, "INTERVAL")) return true;
+    for (const char* f : kIntervalFunctions)
+        if (r.isWord(i, f)) return true;
+    return false;
 }
 
 // The window's ( before RANGE at `range`, or kNone.
@@ -139,51 +168,159 @@ void rewriteIntervalWindow(Rewrite& r, size_t range)
         failAt(r, by + 1, 30486, "invalid window aggregation group in the window specification");
     std::string kind;
     for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
-        auto v = constantInterval(r, it->first, it->second);
-        if (!v)
+        bool yearMonth = false;
+        std::optional<std::string> offset;
+        if (auto v = constantInterval(r, it->first, it->second)) {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", rangeOffset(*v));
+            offset = number;
+            yearMonth = v->yearMonth;
+        } else {
+            offset = scaledOffset(r, it->first, it->second, yearMonth);
+        }
+        if (!offset)
             failAt(r, it->first, 3001,
                    "unimplemented feature: a RANGE offset that is no constant interval is not supported by the sandbox database");
-        if (!kind.empty() && kind != (v->yearMonth ? "YM" : "DS"))
+        if (!kind.empty() && kind != (yearMonth ? "YM" : "DS"))
             failAt(r, it->first, 932, "inconsistent datatypes: expected INTERVAL got INTERVAL");
-        kind = v->yearMonth ? "YM" : "DS";
-        char number[40];
-        std::snprintf(number, sizeof number, "%.17g", rangeOffset(*v));
-        replaceTokens(r, it->first, it->second, TokenBuilder(r.toks[it->first].origin).sql(number).toks);
+        kind = yearMonth ? "YM" : "DS";
+        // one token: the operators in it must stay SQLite's own for the offset to be a constant
+        r.replaceWith(it->first, it->second, *offset);
     }
     TokenBuilder key(r.toks[by + 1].origin);
     key.sql("SBX_RANGE_KEY (").copy(r, by + 1, keyEnd).sql(", '" + kind + "' )");
     replaceTokens(r, by + 1, keyEnd, key.toks);
 }
 
-// CREATE / ALTER: INTERVAL YEAR [(p)] TO MONTH, INTERVAL DAY [(p)] TO SECOND [(f)] as one type name.
+// An interval-valued expression at [b, e) compares by value: ( expr COLLATE SBX_INTERVAL ).
+void collate(Rewrite& r, size_t b, size_t e, TokenBuilder t)
+{
+    t.sql(std::string("COLLATE ") + kIntervalCollation + " )");
+    replaceTokens(r, b, e, t.toks);
+}
+
+std::string typeCode(const Qualifier& q) { return q.first == "YEAR" ? "'YM'" : "'DS'"; }
+
+bool wholeType(const Qualifier& q) { return q.end && ((q.first == "YEAR" && q.last == "MONTH") || (q.first == "DAY" && q.last == "SECOND")); }
+
+std::string precisions(const Qualifier& q) { return ", " + std::to_string(q.leading) + ", " + std::to_string(q.fraction) + " )"; }
+
+// CAST(value AS INTERVAL YEAR TO MONTH | DAY TO SECOND): SBX_CAST_INTERVAL.
+void rewriteIntervalCasts(Rewrite& r)
+{
+    for (size_t i = r.toks.size(); i-- > 0;) {
+        if (!r.isWord(i, "CAST") || !r.isSym(i + 1, "(")) continue;
+        size_t close = r.closeParen(i + 1);
+        size_t as = findTopLevel(r, i + 2, close, {"AS"});
+        if (as >= close || !r.isWord(as + 1, "INTERVAL")) continue;
+        Qualifier q = readQualifier(r, as + 2);
+        if (!wholeType(q) || q.end != close) failAt(r, as + 1, 902, "invalid datatype");
+        TokenBuilder t(r.toks[i].origin);
+        t.sql("( SBX_CAST_INTERVAL (").copy(r, i + 2, as).sql(", " + typeCode(q) + precisions(q));
+        collate(r, i, close + 1, t);
+    }
+}
+
+// The last binary - outside parentheses in [b, e), or kNone.
+size_t lastBinaryMinus(const Rewrite& r, size_t b, size_t e)
+{
+    size_t found = kNone;
+    int depth = 0;
+    for (size_t k = b; k < e; ++k) {
+        if (r.isSym(k, "(")) ++depth;
+        else if (r.isSym(k, ")")) --depth;
+        else if (depth == 0 && k > b && r.isSym(k, "-") && endsOperand(r, k - 1)) found = k;
+    }
+    return found;
+}
+
+// (a - b) DAY [(p)] TO SECOND [(f)] | YEAR [(p)] TO MONTH: the difference of two datetimes as
+// that interval, SBX_INTERVAL_DIFF.
+void rewriteIntervalExpressions(Rewrite& r)
+{
+    for (size_t i = r.toks.size(); i-- > 1;) {
+        if (!r.isSym(i - 1, ")") || !(r.isWord(i, "DAY") || r.isWord(i, "YEAR"))) continue;
+        Qualifier q = readQualifier(r, i);
+        if (!wholeType(q)) continue;
+        size_t open = i - 1;
+        for (int depth = 0; open-- > 0;) {
+            if (r.isSym(open, ")")) ++depth;
+            else if (r.isSym(open, "(") && depth-- == 0) break;
+        }
+        if (open == kNone) continue;
+        size_t minus = lastBinaryMinus(r, open + 1, i - 1);
+        if (minus == kNone) failAt(r, i, 3001, "unimplemented feature: an interval expression without a difference of datetimes is not supported by the sandbox database");
+        TokenBuilder t(r.toks[open].origin);
+        t.sql("( SBX_INTERVAL_DIFF (").copy(r, open + 1, minus).sql(",").copy(r, minus + 1, i - 1).sql(", " + typeCode(q) + precisions(q));
+        collate(r, open, q.end, t);
+        i = open + 1;
+    }
+}
+
+// CREATE / ALTER: INTERVAL YEAR [(p)] TO MONTH, INTERVAL DAY [(p)] TO SECOND [(f)] as one type
+// name, compared by value.
 void rewriteIntervalTypes(Rewrite& r)
 {
     if (!r.isWord(0, "CREATE") && !r.isWord(0, "ALTER")) return;
     for (size_t i = 0; i + 1 < r.toks.size(); ++i) {
         if (!r.isWord(i, "INTERVAL") || !(r.isWord(i + 1, "YEAR") || r.isWord(i + 1, "DAY"))) continue;
         Qualifier q = readQualifier(r, i + 1);
-        bool ym = q.first == "YEAR" && q.last == "MONTH", ds = q.first == "DAY" && q.last == "SECOND";
-        if (!q.end || !(ym || ds)) failAt(r, i, 902, "invalid datatype");
+        if (!wholeType(q)) failAt(r, i, 902, "invalid datatype");
+        bool ym = q.first == "YEAR";
         std::string type = ym ? std::string(kYearToMonthType) + "(" + std::to_string(q.leading) + ")"
                               : std::string(kDayToSecondType) + "(" + std::to_string(q.leading) + ", " + std::to_string(q.fraction) + ")";
-        r.replaceWith(i, q.end, type, "INTERVAL");
+        r.replaceWith(i, q.end, type + " COLLATE " + kIntervalCollation, "INTERVAL");
+    }
+}
+
+bool unaryMinus(const Rewrite& r, size_t i) { return r.isSym(i, "-") && (i == 0 || !endsOperand(r, i - 1)); }
+
+// The value of a literal after a unary minus, negated.
+std::string negated(const std::string& text)
+{
+    auto v = parseInterval(text);
+    if (!v || (!v->months && !v->seconds && !v->nanos)) return text;
+    return (text[0] == '-' ? "+" : "-") + text.substr(1);
+}
+
+// Literals become their value's text; the conversion functions' results compare by value; a
+// unary minus before either negates the interval.
+void rewriteIntervalValues(Rewrite& r)
+{
+    for (size_t i = 0; i < r.toks.size(); ++i) {
+        size_t end = 0;
+        bool minus = i > 0 && unaryMinus(r, i - 1);
+        size_t b = minus ? i - 1 : i;
+        if (auto text = literalAt(r, i, end)) {
+            collate(r, b, end, TokenBuilder(r.toks[b].origin).sql("( " + quoted(minus ? negated(*text) : *text)));
+            i = b + 4;
+        } else if (isIntervalStart(r, i) && r.isSym(i + 1, "(")) {
+            size_t close = r.closeParen(i + 1);
+            TokenBuilder t(r.toks[b].origin);
+            t.sql(minus ? "( SBX_MUL (" : "(").copy(r, i, close + 1).sql(minus ? ", -1 )" : "");
+            collate(r, b, close + 1, std::move(t));
+            i = b + (minus ? 3 : 1);
+        }
     }
 }
 
 }  // namespace
 
+std::vector<std::string> intervalWords()
+{
+    std::vector<std::string> words = {"INTERVAL", "RANGE", "DAY", "YEAR"};
+    words.insert(words.end(), std::begin(kIntervalFunctions), std::end(kIntervalFunctions));
+    return words;
+}
+
 void rewriteIntervals(Rewrite& r)
 {
+    rewriteIntervalCasts(r);
+    rewriteIntervalExpressions(r);
     rewriteIntervalTypes(r);
     for (size_t i = r.toks.size(); i-- > 0;)
         if (r.isWord(i, "RANGE")) rewriteIntervalWindow(r, i);
-    for (size_t i = 0; i < r.toks.size(); ++i) {
-        size_t end = 0;
-        if (auto text = literalAt(r, i, end)) {
-            WTok lit{TokenKind::String, "", quoted(*text), r.toks[i].origin, r.toks[end - 1].originEnd};
-            replaceTokens(r, i, end, {lit});
-        }
-    }
+    rewriteIntervalValues(r);
 }
 
 }  // namespace tvx::oracle::sandbox

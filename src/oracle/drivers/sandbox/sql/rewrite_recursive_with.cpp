@@ -87,15 +87,22 @@ public:
         for (size_t k = open + 1; k < close; k = operandEnd(r_, k))
             if (r_.isWord(k, "UNION") && r_.isWord(k + 1, "ALL")) split = k;
         if (split == kNone) failAt(r_, open, 32040, "recursive WITH clause must use a UNION ALL operation");
-        Member anchor = memberAt(r_, open + 1, split), child = memberAt(r_, split + 2, close);
-        if (anchor.items.size() != columns_.size() || child.items.size() != columns_.size())
-            failAt(r_, open, 1789, "query block has incorrect number of result columns");
+        Member child = memberAt(r_, split + 2, close);
+        std::vector<std::pair<size_t, size_t>> operators;  // between the anchor's branches
+        std::vector<Member> anchors = anchorMembers(open + 1, split, operators);
+        anchors.push_back(child);
+        for (const Member& m : anchors)
+            if (m.items.size() != columns_.size()) failAt(r_, open, 1789, "query block has incorrect number of result columns");
+        anchors.pop_back();
         rec_ = "SBX_REC_" + r_.nameAt(name_);
         TokenBuilder t(r_.toks[name_].origin);
         t.sql(quoted(rec_) + " (");
         for (const std::string& c : columns_) t.sql(quoted(c) + " ,");
         t.sql("\"SBX_LEVEL\"" + std::string(cycles() ? ", \"SBX_CHAIN\" , " + quoted(c_.mark) : "") + " ) AS (");
-        addAnchor(t, anchor);
+        for (size_t a = 0; a < anchors.size(); ++a) {
+            if (a) t.copy(r_, operators[a - 1].first, operators[a - 1].second);
+            addAnchor(t, anchors[a]);
+        }
         t.sql("UNION ALL");
         addChild(t, child);
         addOrder(t);
@@ -113,6 +120,20 @@ public:
 
 private:
     bool cycles() const { return !c_.cycle.empty(); }
+
+    // The anchor's query blocks in [b, e), which UNION [ALL], INTERSECT or MINUS may combine.
+    std::vector<Member> anchorMembers(size_t b, size_t e, std::vector<std::pair<size_t, size_t>>& operators)
+    {
+        std::vector<Member> members;
+        for (;;) {
+            size_t op = findTopLevel(r_, b, e, {"UNION", "INTERSECT", "MINUS", "EXCEPT"});
+            members.push_back(memberAt(r_, b, op));
+            if (op >= e) return members;
+            size_t next = op + (r_.isWord(op + 1, "ALL") ? 2 : 1);
+            operators.emplace_back(op, next);
+            b = next;
+        }
+    }
 
     // The text of the cycle columns of a row whose items are `m.items`, NULLs alike.
     std::vector<WTok> cycleKey(const Member& m)

@@ -29,47 +29,96 @@ size_t itemExpressionEnd(const Rewrite& r, size_t b, size_t e)
     return operand ? e - 1 : e;
 }
 
-// The ORDER BY keys of block q as a window's: positions and aliases of the select list become
-// the items' expressions, which a window cannot name otherwise.
-std::string windowOrder(const Rewrite& r, const QueryBlock& q)
+// The select list of block q.
+std::vector<std::pair<size_t, size_t>> selectItems(const Rewrite& r, const QueryBlock& q)
 {
     size_t first = q.select + 1;
     if (r.isWord(first, "DISTINCT") || r.isWord(first, "UNIQUE") || r.isWord(first, "ALL")) ++first;
-    auto items = splitTopLevel(r, first, q.from, ",");
+    return splitTopLevel(r, first, q.from, ",");
+}
+
+// The ORDER BY keys of block q as a window's; `single` gives a key of one token (a position or
+// a name), which a window cannot take as it stands.
+template <class Single>
+std::string keysAsWindow(const Rewrite& r, const QueryBlock& q, Single single)
+{
     std::string keys;
     for (auto [b, e] : splitTopLevel(r, q.orderBy + 2, q.clauseEnd(q.orderBy), ",")) {
         size_t exprEnd = findTopLevel(r, b, e, {"ASC", "DESC", "NULLS"});
-        std::string expr = r.text(b, exprEnd);
-        if (exprEnd == b + 1 && r.toks[b].kind == TokenKind::Number) {
-            size_t at = static_cast<size_t>(std::atol(r.toks[b].out.c_str()));
-            if (at >= 1 && at <= items.size()) expr = r.text(items[at - 1].first, itemExpressionEnd(r, items[at - 1].first, items[at - 1].second));
-        } else if (exprEnd == b + 1 && r.isName(b)) {
-            for (auto [ib, ie] : items) {
-                size_t ee = itemExpressionEnd(r, ib, ie);
-                if (ee != ie && r.nameAt(ie - 1) == r.nameAt(b)) expr = r.text(ib, ee);
-            }
-        }
+        std::string expr = exprEnd == b + 1 ? single(b) : r.text(b, exprEnd);
         keys += (keys.empty() ? "" : " , ") + expr + " " + r.text(exprEnd, e);
     }
     return keys;
 }
 
-// The LIMIT of FETCH ... n [PERCENT] ROWS WITH TIES | ONLY at `fetch` in its query block.
+// Positions and aliases of the select list become the items' expressions.
+std::string windowOrder(const Rewrite& r, const QueryBlock& q)
+{
+    auto items = selectItems(r, q);
+    return keysAsWindow(r, q, [&](size_t b) {
+        std::string expr = r.toks[b].out;
+        if (r.toks[b].kind == TokenKind::Number) {
+            size_t at = static_cast<size_t>(std::atol(r.toks[b].out.c_str()));
+            if (at >= 1 && at <= items.size()) expr = r.text(items[at - 1].first, itemExpressionEnd(r, items[at - 1].first, items[at - 1].second));
+        } else if (r.isName(b)) {
+            for (auto [ib, ie] : items) {
+                size_t ee = itemExpressionEnd(r, ib, ie);
+                if (ee != ie && r.nameAt(ie - 1) == r.nameAt(b)) expr = r.text(ib, ee);
+            }
+        }
+        return expr;
+    });
+}
+
+// The first SELECT of the set operation whose last branch is q: the earliest at q's depth
+// inside the same parentheses.
+size_t compoundStart(const Rewrite& r, const QueryBlock& q)
+{
+    std::vector<int> d = tokenDepths(r);
+    size_t first = q.select;
+    for (size_t k = q.select; k-- > 0 && d[k] >= d[q.select];)
+        if (d[k] == d[q.select] && r.isWord(k, "SELECT")) first = k;
+    return first;
+}
+
+// The ORDER BY keys of a set operation as a window's over its rows: a position becomes the name
+// of that column of the first branch (its label or its column's name).
+std::string compoundOrder(const Rewrite& r, const QueryBlock& first, const QueryBlock& q, size_t fetch)
+{
+    auto items = selectItems(r, first);
+    return keysAsWindow(r, q, [&](size_t b) {
+        if (r.toks[b].kind != TokenKind::Number) return r.toks[b].out;
+        size_t at = static_cast<size_t>(std::atol(r.toks[b].out.c_str()));
+        size_t last = at >= 1 && at <= items.size() ? items[at - 1].second - 1 : kNone;
+        if (last == kNone || !r.isName(last))
+            failAt(r, fetch, 3001,
+                   "unimplemented feature: WITH TIES after a set operator ordered by an unnamed column is not supported by the "
+                   "sandbox database");
+        return r.toks[last].out;
+    });
+}
+
+// The LIMIT of FETCH ... n [PERCENT] ROWS WITH TIES | ONLY at `fetch` in its query block, or
+// in the set operation it ends.
 std::string limitOf(const Rewrite& r, size_t fetch, const std::string& count, const std::string& offset, bool percent, bool ties)
 {
     QueryBlock q = findQueryBlock(r, fetch);
-    if (q.select == kNone || inSetOperation(r, q) || q.from == kNone)
+    if (q.select == kNone || q.from == kNone)
         failAt(r, fetch, 3001,
                "unimplemented feature: FETCH ... PERCENT or WITH TIES here is not supported by the sandbox database; "
                "limit the rows of a subquery");
+    bool compound = inSetOperation(r, q);
     size_t bodyEnd = q.orderBy != kNone ? q.orderBy : q.tail;
+    size_t start = compound ? compoundStart(r, q) : q.select;
+    std::string rows = "( " + r.text(start, bodyEnd) + " )";
     std::string limit = count;
-    if (percent)
-        limit = "( SELECT CAST ( ceil ( count(*) * ( " + count + " ) / 100 ) AS INTEGER ) FROM ( " + r.text(q.select, bodyEnd) + " ) )";
+    if (percent) limit = "( SELECT CAST ( ceil ( count(*) * ( " + count + " ) / 100 ) AS INTEGER ) FROM " + rows + " )";
     if (!ties || q.orderBy == kNone) return limit;
     std::string skipped = offset.empty() ? "0" : "( " + offset + " )";
-    return "( SELECT count(*) - " + skipped + " FROM ( SELECT RANK() OVER ( ORDER BY " + windowOrder(r, q) + " ) AS \"SBX_RANK\" " +
-           r.text(q.from, bodyEnd) + " ) WHERE \"SBX_RANK\" <= " + skipped + " + " + limit + " )";
+    std::string ranked = compound ? "FROM " + rows : r.text(q.from, bodyEnd);
+    std::string order = compound ? compoundOrder(r, findQueryBlock(r, start), q, fetch) : windowOrder(r, q);
+    return "( SELECT count(*) - " + skipped + " FROM ( SELECT RANK() OVER ( ORDER BY " + order + " ) AS \"SBX_RANK\" " + ranked +
+           " ) WHERE \"SBX_RANK\" <= " + skipped + " + " + limit + " )";
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ size_t Rewrite::closeParen(size_t i) const
     return toks.size();
 }
 
+size_t Rewrite::openParen(size_t i) const
+{
+    int depth = 0;
+    for (size_t k = i + 1; k-- > 0;) {
+        if (isSym(k, ")")) ++depth;
+        else if (isSym(k, "(") && --depth == 0) return k;
+    }
+    return 0;
+}
+
 void Rewrite::replaceWith(size_t b, size_t e, const std::string& out, const std::string& key)
 {
     WTok t{TokenKind::Word, key, out, toks[b].origin, toks[e - 1].originEnd};

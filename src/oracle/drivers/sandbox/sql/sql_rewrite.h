@@ -38,12 +38,31 @@ public:
     std::string text(size_t b, size_t e) const;
     // Index of the parenthesis matching the one at i, or toks.size().
     size_t closeParen(size_t i) const;
+    // Index of the ( matching the ) at i, or 0.
+    size_t openParen(size_t i) const;
     // Replaces tokens [b, e) by one token with SQLite text `out`, placed where token b stood;
     // later rewrites see it as the word `key`.
     void replaceWith(size_t b, size_t e, const std::string& out, const std::string& key = "");
 
     std::vector<WTok>& toks;
 };
+
+// ROWNUM in a select list or as ROWNUM < | <= | = | > n in a WHERE clause: a row number, a
+// LIMIT or a condition of all rows or none. FOR UPDATE goes; DELETE t becomes DELETE FROM t.
+void rewriteRownum(Rewrite& r);
+void rewriteForUpdate(Rewrite& r);
+void rewriteDeleteWithoutFrom(Rewrite& r);
+
+// Binary /, + and -, * and || as calls of the sandbox's functions (SBX_DIV, SBX_PLUS, SBX_MINUS,
+// SBX_MUL, SBX_CONCAT), which compute as Oracle does; in this order, each taking whole operands.
+void rewriteUnaryMinus(Rewrite& r);
+void rewriteDivision(Rewrite& r);
+void rewriteAddition(Rewrite& r);
+void rewriteMultiplication(Rewrite& r);
+void rewriteConcatenation(Rewrite& r);
+// The results of the arithmetic calls where values are sorted or grouped: compared as intervals
+// when they are some.
+void collateArithmetic(Rewrite& r);
 
 // CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
 // (identitySequenceName), made when the table is.
@@ -119,8 +138,12 @@ void rewriteUnpivot(Rewrite& r, const TableColumnLookup& columnsOf, const std::s
 // EXTRACT(YEAR | MONTH | DAY | HOUR | MINUTE | SECOND FROM datetime): SBX_EXTRACT.
 void rewriteExtract(Rewrite& r);
 
-// INTERVAL literals, the INTERVAL column types, and RANGE windows whose offsets are intervals.
+// INTERVAL literals and column types, CAST(x AS INTERVAL ...), (a - b) DAY TO SECOND | YEAR TO
+// MONTH, the conversion functions' results (compared by value), and RANGE windows whose offsets
+// are intervals.
 void rewriteIntervals(Rewrite& r);
+// The words that call for rewriteIntervals.
+std::vector<std::string> intervalWords();
 
 // TRIM(LEADING | TRAILING | BOTH set FROM source) and CAST(value AS DATE | TIMESTAMP).
 void rewriteTrimAndCast(Rewrite& r);

@@ -3,10 +3,10 @@
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <set>
 
+#include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 #include "oracle/drivers/sandbox/sql/translation_rules.h"
 
@@ -66,17 +66,13 @@ const std::set<std::string>& pseudoFunctions()
     return names;
 }
 
-// Words after which a following word is not a select-list alias.
-bool isClauseWord(const std::string& w)
+// The words rewriteNames acts on: the pseudo-functions and the rest it knows.
+std::vector<std::string> nameTriggers()
 {
-    static const std::set<std::string> words = {
-        "FROM",  "WHERE",     "GROUP",   "ORDER",  "HAVING", "UNION",  "INTERSECT", "MINUS", "EXCEPT",
-        "INTO",  "CONNECT",   "START",   "JOIN",   "INNER",  "LEFT",   "RIGHT",     "FULL",  "CROSS",
-        "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
-        "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
-        "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
-    return words.count(w) > 0;
+    std::vector<std::string> words(pseudoFunctions().begin(), pseudoFunctions().end());
+    for (const char* w : {"DUAL", "NEXTVAL", "CURRVAL", "MINUS", "DATE", "TIMESTAMP", "TABLE", "SYS", "PUBLIC", "CHAR", "BYTE", "NLS_SESSION_PARAMETERS"})
+        words.emplace_back(w);
+    return words;
 }
 
 struct Unsupported {
@@ -151,7 +147,7 @@ public:
              [](T& t) { t.steps_ = rewriteMerge(t.rw_) || rewriteMultiTableInsert(t.rw_); }},
             {"EXTRACT", Phase::Names, {"EXTRACT"}, [](T& t) { rewriteExtract(t.rw_); }},
             // before the implicit conversions and DATE 'x', which read the literals it makes
-            {"INTERVAL", Phase::Names, {"INTERVAL", "RANGE"}, [](T& t) { rewriteIntervals(t.rw_); }},
+            {"INTERVAL", Phase::Names, intervalWords(), [](T& t) { rewriteIntervals(t.rw_); }},
             {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
@@ -164,9 +160,7 @@ public:
             {"scalar subqueries", Phase::Names, {"SELECT"}, [](T& t) { rewriteScalarSubqueries(t.rw_); }},
             {"LNNVL and DUMP", Phase::Names, {"LNNVL", "DUMP"}, [](T& t) { rewriteLnnvl(t.rw_); }},
             {"names, pseudo-columns and literals", Phase::Names,
-             {"DUAL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE", "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "DBTIMEZONE",
-              "SESSIONTIMEZONE", "NEXTVAL", "CURRVAL", "MINUS", "DATE", "TIMESTAMP", "TABLE", "SYS", "PUBLIC", "CHAR", "BYTE",
-              "NLS_SESSION_PARAMETERS"},
+             nameTriggers(),
              [](T& t) { t.rewriteNames(); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"}, [](T& t) { t.rewriteTableClauses(); }},
             {"recursive WITH", Phase::Clauses, {"SEARCH", "CYCLE"}, [](T& t) { rewriteRecursiveWith(t.rw_); }},
@@ -186,13 +180,16 @@ public:
             {"NULL ordering", Phase::Clauses, {"ORDER"}, [](T& t) { rewriteNullOrdering(t.rw_); }},
             // pkg.f( : found by the INSERT fast path itself, as a dot two tokens before "("
             {"stored function calls", Phase::Clauses, {}, [](T& t) { rewriteStoredCalls(t.rw_); }},
-            {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { t.rewriteForUpdate(); }},
-            {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { t.rewriteDeleteWithoutFrom(); }},
-            {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { t.rewriteRownum(); }},
-            {"division", Phase::Operators, {"/"}, [](T& t) { t.rewriteDivision(); }},
-            {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { t.rewriteArithmetic(); }},
-            {"multiplication", Phase::Operators, {"*"}, [](T& t) { t.rewriteMultiplication(); }},
-            {"concatenation", Phase::Operators, {"||"}, [](T& t) { t.rewriteConcat(); }},
+            {"FOR UPDATE", Phase::Clauses, {"FOR"}, [](T& t) { rewriteForUpdate(t.rw_); }},
+            {"DELETE without FROM", Phase::Clauses, {"DELETE"}, [](T& t) { rewriteDeleteWithoutFrom(t.rw_); }},
+            {"ROWNUM", Phase::Clauses, {"ROWNUM"}, [](T& t) { rewriteRownum(t.rw_); }},
+            // first: a negated operand is one operand of the operators after it
+            {"unary minus", Phase::Operators, {"-"}, [](T& t) { rewriteUnaryMinus(t.rw_); }},
+            {"division", Phase::Operators, {"/"}, [](T& t) { rewriteDivision(t.rw_); }},
+            {"addition and subtraction", Phase::Operators, {"+", "-"}, [](T& t) { rewriteAddition(t.rw_); }},
+            {"multiplication", Phase::Operators, {"*"}, [](T& t) { rewriteMultiplication(t.rw_); }},
+            {"concatenation", Phase::Operators, {"||"}, [](T& t) { rewriteConcatenation(t.rw_); }},
+            {"interval order of arithmetic", Phase::Operators, {"+", "-", "*", "/"}, [](T& t) { collateArithmetic(t.rw_); }},
             {"cancel check", Phase::Final, {}, [](T& t) { t.addCancelCheck(); }},
         };
         return table;
@@ -262,29 +259,10 @@ private:
                                 toks_[i].out == "\"" + std::string(w) + "\"" && text_[toks_[i].origin] != '"');
     }
 
-    bool isWord(size_t i, const char* w) const { return i < toks_.size() && toks_[i].kind == TokenKind::Word && toks_[i].key == w; }
-    bool isSym(size_t i, const char* s) const { return i < toks_.size() && toks_[i].kind == TokenKind::Symbol && toks_[i].key == s; }
-
-    // Index of the parenthesis matching the one at i (forward), or toks_.size().
-    size_t closeParen(size_t i) const
-    {
-        int depth = 0;
-        for (size_t k = i; k < toks_.size(); ++k) {
-            if (isSym(k, "(")) ++depth;
-            else if (isSym(k, ")") && --depth == 0) return k;
-        }
-        return toks_.size();
-    }
-
-    size_t openParen(size_t i) const
-    {
-        int depth = 0;
-        for (size_t k = i + 1; k-- > 0;) {
-            if (isSym(k, ")")) ++depth;
-            else if (isSym(k, "(") && --depth == 0) return k;
-        }
-        return 0;
-    }
+    bool isWord(size_t i, const char* w) const { return rw_.isWord(i, w); }
+    bool isSym(size_t i, const char* s) const { return rw_.isSym(i, s); }
+    size_t closeParen(size_t i) const { return rw_.closeParen(i); }
+    size_t openParen(size_t i) const { return rw_.openParen(i); }
 
     // Constructs the sandbox does not run: a clear ORA-03001 naming each, never a parse error of
     // SQLite's that points elsewhere.
@@ -373,6 +351,14 @@ private:
         }
     }
 
+    // INTERVAL '1' DAY, ... DAY TO SECOND: the last word is the interval's field, not an alias.
+    bool endsIntervalQualifier(size_t b, size_t e) const
+    {
+        static const std::set<std::string> fields = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+        if (e - b < 2 || toks_[e - 1].kind != TokenKind::Word || !fields.count(toks_[e - 1].key)) return false;
+        return isWord(e - 2, "TO") || (e - b >= 3 && toks_[e - 2].kind == TokenKind::String && isWord(e - 3, "INTERVAL"));
+    }
+
     bool needsLabel(size_t b, size_t e) const
     {
         size_t n = e - b;
@@ -384,7 +370,8 @@ private:
                        toks_[b].key == "CONNECT_BY_ISLEAF" || toks_[b].key == "CONNECT_BY_ISCYCLE";
             return true;
         }
-        // an explicit or implicit alias
+        // an explicit or implicit alias; the field ending an interval literal or expression is none
+        if (endsIntervalQualifier(b, e)) return true;
         if (toks_[e - 1].kind == TokenKind::QuotedName || (toks_[e - 1].kind == TokenKind::Word && !isClauseWord(toks_[e - 1].key))) {
             const WTok& prev = toks_[e - 2];
             if (prev.kind == TokenKind::Word && prev.key == "AS") return false;
@@ -695,321 +682,6 @@ private:
         }
     }
 
-    void rewriteForUpdate()
-    {
-        int depth = 0;
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, "(")) ++depth;
-            else if (isSym(i, ")")) --depth;
-            else if (depth == 0 && isWord(i, "FOR") && isWord(i + 1, "UPDATE")) {
-                toks_.erase(toks_.begin() + static_cast<long>(i), toks_.end());
-                return;
-            }
-        }
-    }
-
-    void rewriteDeleteWithoutFrom()
-    {
-        if (isWord(0, "DELETE") && toks_.size() > 1 && !isWord(1, "FROM"))
-            toks_.insert(toks_.begin() + 1, make(TokenKind::Word, "FROM", "FROM", toks_[1].origin, toks_[1].origin));
-    }
-
-    std::vector<int> depths() const
-    {
-        std::vector<int> d(toks_.size());
-        int depth = 0;
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (isSym(i, ")")) --depth;
-            d[i] = depth;
-            if (isSym(i, "(")) ++depth;
-        }
-        return d;
-    }
-
-    void rewriteRownum()
-    {
-        for (size_t i = 0; i < toks_.size(); ++i) {
-            if (!(isWord(i, "ROWNUM") && !(i > 0 && isSym(i - 1, ".")))) continue;
-            std::vector<int> d = depths();
-            int depth = d[i];
-            // where does it stand: select list or WHERE?
-            std::string clause;
-            for (size_t k = i; k-- > 0;) {
-                if (d[k] < depth) break;
-                if (d[k] != depth || toks_[k].kind != TokenKind::Word) continue;
-                const std::string& w = toks_[k].key;
-                if (w == "SELECT" || w == "WHERE" || w == "FROM" || w == "HAVING" || w == "BY" || w == "ON" ||
-                    w == "SET" || w == "VALUES") {
-                    clause = w;
-                    break;
-                }
-            }
-            if (clause == "SELECT") {
-                bool direct = (i > 0 && (isSym(i - 1, ",") || isWord(i - 1, "SELECT") || isWord(i - 1, "DISTINCT")));
-                if (!direct)
-                    fail(3001, "unimplemented feature: the sandbox database supports ROWNUM in a select list only as a "
-                               "column of its own",
-                         i);
-                toks_[i].out = "ROW_NUMBER() OVER ()";
-                continue;
-            }
-            std::string unsupported =
-                "unimplemented feature: the sandbox database supports ROWNUM only in a select list and as "
-                "ROWNUM < n, ROWNUM <= n, ROWNUM = n or ROWNUM > n in a WHERE clause";
-            if (clause != "WHERE") fail(3001, unsupported, i);
-            // ROWNUM op N  or  N op ROWNUM
-            size_t b = i, e = i + 3;
-            std::string op;
-            const WTok* limit = nullptr;
-            auto isLimitTok = [&](size_t k) {
-                return k < toks_.size() && (toks_[k].kind == TokenKind::Number || toks_[k].kind == TokenKind::Bind);
-            };
-            if (i + 2 < toks_.size() && toks_[i + 1].kind == TokenKind::Symbol && isLimitTok(i + 2)) {
-                op = toks_[i + 1].key;
-                limit = &toks_[i + 2];
-            } else if (i >= 2 && toks_[i - 1].kind == TokenKind::Symbol && isLimitTok(i - 2)) {
-                b = i - 2;
-                e = i + 1;
-                op = toks_[i - 1].key;
-                if (op == ">") op = "<";
-                else if (op == ">=") op = "<=";
-                else if (op == "<") op = ">";
-                else if (op == "<=") op = ">=";
-                else if (op != "=") op = "?";
-                limit = &toks_[i - 2];
-            }
-            bool above = op == ">" || op == ">=";  // ROWNUM > n: no row ever gets past number 1
-            if (!limit || (op != "<" && op != "<=" && op != "=" && !above) || (above && limit->kind != TokenKind::Number))
-                fail(3001, unsupported, i);
-            std::string limitText;
-            if (limit->kind == TokenKind::Number) {
-                double n = std::strtod(limit->out.c_str(), nullptr);
-                if (!std::isfinite(n) || std::fabs(n) >= 1e126) fail(1426, "numeric overflow", i);
-                n = std::clamp(n, -1.0, 9.0e18);  // more rows than any table holds
-                long long k = op == "<" ? static_cast<long long>(std::ceil(n)) - 1
-                            : op == "<=" ? static_cast<long long>(std::floor(n))
-                            : op == ">" ? (n < 1 ? 9000000000000000000LL : 0)
-                            : op == ">=" ? (n <= 1 ? 9000000000000000000LL : 0)
-                                         : (n == 1 ? 1 : 0);
-                if (k < 0) k = 0;
-                // no row, or every row: a condition that holds for none or all, which also
-                // serves a block that aggregates
-                if (k == 0 || k == 9000000000000000000LL) {
-                    size_t o = toks_[b].origin;
-                    replace(b, e, {make(TokenKind::Number, "", k ? "1" : "0", o, o), make(TokenKind::Symbol, "=", "=", o, o),
-                                   make(TokenKind::Number, "", "1", o, o)});
-                    continue;
-                }
-                limitText = std::to_string(k);
-            } else {
-                if (op == "=") fail(3001, unsupported, i);
-                limitText = op == "<" ? "(" + limit->out + ")-1" : limit->out;
-            }
-            // Oracle counts rows before grouping; LIMIT would count groups
-            for (size_t k = i; k-- > 0;) {
-                if (d[k] < depth) break;
-                if (d[k] == depth && isWord(k, "SELECT")) {
-                    for (size_t j = k + 1; j < i && !(d[j] == depth && isWord(j, "FROM")); ++j) {
-                        static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX", "DISTINCT", "UNIQUE"};
-                        if (toks_[j].kind == TokenKind::Word && aggregates.count(toks_[j].key))
-                            fail(3001, "unimplemented feature: ROWNUM together with " + toks_[j].key +
-                                           " in one query block is not supported by the sandbox database; "
-                                           "limit the rows in a subquery",
-                                 i);
-                    }
-                    break;
-                }
-            }
-            // the end of this query block
-            size_t end = e;
-            for (; end < toks_.size(); ++end) {
-                if (d[end] < depth) break;
-                if (d[end] == depth && toks_[end].kind == TokenKind::Word) {
-                    const std::string& w = toks_[end].key;
-                    if (w == "UNION" || w == "INTERSECT" || w == "MINUS" || w == "EXCEPT") break;
-                    if (w == "ORDER" || w == "GROUP")
-                        fail(3001, "unimplemented feature: ROWNUM together with " + w +
-                                       " BY in one query block is not supported by the sandbox database; "
-                                       "order the rows in a subquery",
-                             i);
-                }
-            }
-            // remove the condition with its AND, or the WHERE when it was the only one
-            size_t rb = b, re = e;
-            bool prevAnd = rb > 0 && isWord(rb - 1, "AND") && d[rb - 1] == depth;
-            bool prevWhere = rb > 0 && isWord(rb - 1, "WHERE") && d[rb - 1] == depth;
-            bool nextAnd = isWord(re, "AND") && d[re] == depth;
-            if ((rb > 0 && isWord(rb - 1, "OR")) || isWord(re, "OR") || !(prevAnd || prevWhere)) fail(3001, unsupported, i);
-            if (prevAnd) --rb;
-            else if (nextAnd) ++re;
-            else --rb;  // the WHERE itself
-            size_t origin = toks_[i].origin;
-            std::vector<WTok> lim = {make(TokenKind::Word, "LIMIT", "LIMIT", origin, origin),
-                                     make(TokenKind::Number, "", limitText, origin, origin)};
-            toks_.insert(toks_.begin() + static_cast<long>(end), lim.begin(), lim.end());
-            toks_.erase(toks_.begin() + static_cast<long>(rb), toks_.begin() + static_cast<long>(re));
-            i = rb > 0 ? rb - 1 : 0;
-        }
-    }
-
-    // The operand that ends at index `last` (inclusive): its first index.
-    size_t operandStart(size_t last) const
-    {
-        size_t k = last;
-        if (isSym(k, ")")) {
-            k = openParen(k);
-            // f(x) OVER (...): the analytic call is one operand
-            if (k >= 2 && isWord(k - 1, "OVER") && isSym(k - 2, ")")) return operandStart(k - 2);
-            if (k > 0 && (toks_[k - 1].kind == TokenKind::Word) && !isClauseWord(toks_[k - 1].key)) --k;
-        } else if (isWord(k, "END")) {
-            int depth = 0;
-            for (size_t j = k + 1; j-- > 0;) {
-                if (isWord(j, "END")) ++depth;
-                else if (isWord(j, "CASE") && --depth == 0) { k = j; break; }
-            }
-        }
-        while (k >= 2 && isSym(k - 1, ".") &&
-               (toks_[k - 2].kind == TokenKind::Word || toks_[k - 2].kind == TokenKind::QuotedName))
-            k -= 2;
-        return k;
-    }
-
-    // The operand that starts at index `first`: one past its last index.
-    size_t operandEnd(size_t first) const
-    {
-        size_t k = first;
-        if (isSym(k, "-") || isSym(k, "+")) ++k;
-        if (k >= toks_.size()) return k;
-        if (isSym(k, "(")) return closeParen(k) + 1;
-        if (isWord(k, "CASE")) {
-            int depth = 0;
-            for (size_t j = k; j < toks_.size(); ++j) {
-                if (isWord(j, "CASE")) ++depth;
-                else if (isWord(j, "END") && --depth == 0) return j + 1;
-            }
-            return toks_.size();
-        }
-        while (isSym(k + 1, ".") && k + 2 < toks_.size()) k += 2;
-        if (toks_[k].kind == TokenKind::Word && isSym(k + 1, "(")) {
-            size_t e = closeParen(k + 1) + 1;
-            if (isWord(e, "OVER") && isSym(e + 1, "(")) e = closeParen(e + 1) + 1;
-            return e;
-        }
-        return k + 1;
-    }
-
-    bool endsOperand(size_t i) const
-    {
-        const WTok& t = toks_[i];
-        switch (t.kind) {
-        case TokenKind::Number:
-        case TokenKind::String:
-        case TokenKind::QuotedName:
-        case TokenKind::Bind: return true;
-        case TokenKind::Word: {
-            static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE", "THEN", "ELSE",
-                                                           "WHEN",    "AND",    "OR",     "NOT",   "IN",   "IS",
-                                                           "BETWEEN", "LIKE",   "BY",     "VALUES", "SET", "LIMIT",
-                                                           "CASE",    "HAVING", "ON",     "AS",    "DISTINCT", "ALL"};
-            return !keywords.count(t.key);
-        }
-        case TokenKind::Symbol: return t.key == ")";
-        default: return false;
-        }
-    }
-
-    // Binary / becomes a call: SQLite divides two integers as integers, Oracle never does. The
-    // left operand extends over *, which binds as tightly and is read from the left.
-    void rewriteDivision()
-    {
-        for (size_t i = 1; i < toks_.size(); ++i) {
-            if (!isSym(i, "/") || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            while (start >= 2 && isSym(start - 1, "*") && endsOperand(start - 2)) start = operandStart(start - 2);
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary("SBX_DIV", start, i, end);
-            i = start;
-        }
-    }
-
-    // Binary * becomes a call: NUMBER products keep decimal digits, not SQLite's binary remainder.
-    // Runs after / and + - have taken their operands, so what is left is products alone.
-    void rewriteMultiplication()
-    {
-        for (size_t i = 1; i + 1 < toks_.size(); ++i) {
-            if (!isSym(i, "*") || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary("SBX_MUL", start, i, end);
-            i = start;
-        }
-    }
-
-    // Replaces tokens [start, end) holding "lhs op rhs" (the operator at `op`) by fn(lhs, rhs),
-    // keeping every token's place in the original text for error offsets.
-    void wrapBinary(const char* fn, size_t start, size_t op, size_t end)
-    {
-        size_t o = toks_[start].origin;
-        std::vector<WTok> repl;
-        repl.push_back(make(TokenKind::Word, fn, fn, o, o));
-        repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-        for (size_t j = start; j < op; ++j) repl.push_back(toks_[j]);
-        repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[op].origin, toks_[op].originEnd));
-        for (size_t j = op + 1; j < end; ++j) repl.push_back(toks_[j]);
-        size_t oe = toks_[end - 1].originEnd;
-        repl.push_back(make(TokenKind::Symbol, ")", ")", oe, oe));
-        replace(start, end, std::move(repl));
-    }
-
-    // Binary + and - become calls that know dates: SYSDATE + 1 is tomorrow, date - date a
-    // number of days. The operands extend over * and /, which bind tighter.
-    void rewriteArithmetic()
-    {
-        for (size_t i = 1; i < toks_.size(); ++i) {
-            if (!(isSym(i, "+") || isSym(i, "-")) || !endsOperand(i - 1)) continue;
-            size_t start = operandStart(i - 1);
-            while (start >= 2 && (isSym(start - 1, "*") || isSym(start - 1, "/")) && endsOperand(start - 2))
-                start = operandStart(start - 2);
-            if (start >= 1 && (isSym(start - 1, "-") || isSym(start - 1, "+")) && (start == 1 || !endsOperand(start - 2)))
-                --start;
-            size_t end = std::min(operandEnd(i + 1), toks_.size());
-            while (end + 1 < toks_.size() && (isSym(end, "*") || isSym(end, "/"))) end = std::min(operandEnd(end + 1), toks_.size());
-            if (end <= i + 1) continue;
-            wrapBinary(isSym(i, "+") ? "SBX_PLUS" : "SBX_MINUS", start, i, end);
-            i = start;
-        }
-    }
-
-    void rewriteConcat()
-    {
-        for (;;) {
-            size_t bar = toks_.size();
-            for (size_t i = 0; i < toks_.size(); ++i)
-                if (isSym(i, "||")) { bar = i; break; }
-            if (bar == toks_.size() || bar == 0) return;
-            size_t start = operandStart(bar - 1);
-            std::vector<std::pair<size_t, size_t>> ops = {{start, bar}};
-            size_t k = bar;
-            while (isSym(k, "||")) {
-                size_t e = std::min(operandEnd(k + 1), toks_.size());
-                ops.emplace_back(k + 1, e);
-                k = e;
-            }
-            std::vector<WTok> repl;
-            size_t o = toks_[start].origin;
-            repl.push_back(make(TokenKind::Word, "SBX_CONCAT", "SBX_CONCAT", o, o));
-            repl.push_back(make(TokenKind::Symbol, "(", "(", o, o));
-            for (size_t n = 0; n < ops.size(); ++n) {
-                if (n) repl.push_back(make(TokenKind::Symbol, ",", ",", toks_[ops[n].first - 1].origin, toks_[ops[n].first - 1].originEnd));
-                for (size_t j = ops[n].first; j < ops[n].second; ++j) repl.push_back(toks_[j]);
-            }
-            repl.push_back(make(TokenKind::Symbol, ")", ")", toks_[k - 1].originEnd, toks_[k - 1].originEnd));
-            replace(start, k, std::move(repl));
-        }
-    }
-
     // UPDATE, DELETE and INSERT ... SELECT check for a break once per row, failing with an
     // ordinary error: an interrupt would roll back the whole transaction.
     void addCancelCheck()
@@ -1018,7 +690,7 @@ private:
         size_t o = toks_.back().originEnd;
         auto word = [&](const char* w) { return make(TokenKind::Word, w, w, o, o); };
         auto sym = [&](const char* s) { return make(TokenKind::Symbol, s, s, o, o); };
-        std::vector<int> d = depths();
+        std::vector<int> d = tokenDepths(rw_);
         // the check goes before a RETURNING list, which ends the statement in SQLite
         size_t tail = toks_.size();
         for (size_t i = 1; i < toks_.size(); ++i)

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "oracle/driver.h"
+#include "oracle/drivers/sandbox/functions/interval_collation.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 
 namespace tvx::oracle::sandbox {
@@ -162,6 +163,8 @@ bool applyRows(const std::string& intentPath, long long txid, const std::string&
 {
     Db db;
     if (!db.open(file, SQLITE_OPEN_READWRITE)) return false;
+    // keys on interval columns compare through it
+    registerIntervalCollation(db.db);
     // the rows are what the triggers and keys made of them already
     sqlite3_db_config(db.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     Stmt attach(db.db, "ATTACH DATABASE ?1 AS intent");
