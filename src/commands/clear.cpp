@@ -1,5 +1,5 @@
-// CLEAR: forgets what COLUMN set; the other things SQL*Plus clears (breaks, computes, the screen,
-// the buffer, timers) are not kept here, so clearing them has nothing to do.
+// CLEAR: forgets what COLUMN or BREAK set; the other things SQL*Plus clears (computes, the
+// screen, the buffer, timers) are not kept here, so clearing them has nothing to do.
 #include "commands/console_commands.h"
 #include "text/vx_str_utils.h"
 
@@ -16,7 +16,10 @@ void ExecuteClear(TVxOracleScript& script)
         script.ColumnNewValues.clear();
         script.ColumnFormats.clear();
         script.WriteLine("Настройки столбцов сброшены", clNavy);
-    } else if (!(is("BREAKS", 3) || is("COMPUTES", 4) || is("SCREEN", 3) || is("SQL", 3) || is("BUFFER", 3) ||
+    } else if (is("BREAKS", 3)) {
+        script.Breaks = {};
+        script.WriteLine("Разрывы сброшены", clNavy);
+    } else if (!( is("COMPUTES", 4) || is("SCREEN", 3) || is("SQL", 3) || is("BUFFER", 3) ||
                  is("TIMING", 5))) {
         throw ScriptError("Неизвестная опция \"" + what + "\" команды CLEAR");
     }

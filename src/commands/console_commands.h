@@ -40,6 +40,7 @@ void ExecuteWhenever(TVxOracleScript& script);
 void ExecuteAccept(TVxOracleScript& script);
 void ExecuteColumn(TVxOracleScript& script);
 void ExecuteClear(TVxOracleScript& script);
+void ExecuteBreak(TVxOracleScript& script);
 
 // SPOOL and PROMPT (REMARK does nothing).
 void ExecuteSpool(TVxOracleScript& script);

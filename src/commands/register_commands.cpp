@@ -26,6 +26,7 @@ void RegisterConsoleCommands()
         RegisterCommandHandler(ckAccept, ExecuteAccept);
         RegisterCommandHandler(ckColumn, ExecuteColumn);
         RegisterCommandHandler(ckClear, ExecuteClear);
+        RegisterCommandHandler(ckBreak, ExecuteBreak);
         return true;
     }();
     (void)registered;

@@ -32,7 +32,7 @@ struct SqlplusWord {
 };
 constexpr std::array<SqlplusWord, 30> kSqlplusWords{{
     {"APPEND", "A", ckSqlplus}, {"ARCHIVE", "ARCHIVE", ckSqlplus}, {"ATTRIBUTE", "ATTRIBUTE", ckSqlplus},
-    {"BREAK", "BRE", ckSqlplus}, {"BTITLE", "BTI", ckSqlplus}, {"CHANGE", "C", ckSqlplus},
+    {"BREAK", "BRE", ckBreak}, {"BTITLE", "BTI", ckSqlplus}, {"CHANGE", "C", ckSqlplus},
     {"CLEAR", "CL", ckClear}, {"COMPUTE", "COMP", ckSqlplus}, {"COPY", "COPY", ckSqlplus},
     {"DEL", "DEL", ckSqlplus}, {"EDIT", "ED", ckSqlplus}, {"GET", "GET", ckSqlplus},
     {"HELP", "HELP", ckSqlplus}, {"HOST", "HO", ckSqlplus}, {"INPUT", "I", ckSqlplus},

@@ -24,7 +24,7 @@ enum CommandKind : int {
     // Console commands of install scripts, after the first seventeen whose numbers stay.
     ckStart = 18, ckExit = 19, ckWhenever = 20, ckAccept = 21, ckColumn = 22,
     // Every other SQL*Plus command: skipped with a note; CLEAR; a line that starts no command.
-    ckSqlplus = 23, ckClear = 24, ckUnknown = 25,
+    ckSqlplus = 23, ckClear = 24, ckUnknown = 25, ckBreak = 26,
     ckAnonymousBlock = 1000, ckCreateFunction = 1001, ckCreateLibrary = 1002, ckCreatePackage = 1003,
     ckCreateProcedure = 1004, ckCreateTrigger = 1005, ckCreateType = 1006, ckCreateJava = 1007,
     ckSql = 2000, ckSelect = 2001, ckInsert = 2002, ckUpdate = 2003, ckDelete = 2004,

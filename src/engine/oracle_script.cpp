@@ -390,6 +390,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     child.WheneverOsError = WheneverOsError;
     child.ColumnNewValues = ColumnNewValues;
     child.ColumnFormats = ColumnFormats;
+    child.Breaks = Breaks;
     child.LastOracleError = LastOracleError;
     child.buffer_ = buffer_;
     child.Lines = std::move(file.lines);
@@ -399,6 +400,7 @@ void TVxOracleScript::RunNestedScript(const TVxOracleCommand& command)
     WheneverOsError = child.WheneverOsError;
     ColumnNewValues = child.ColumnNewValues;
     ColumnFormats = child.ColumnFormats;
+    Breaks = child.Breaks;
     LastOracleError = child.LastOracleError;
     buffer_ = child.buffer_;
     // Definitions are the session's, as in SQL*Plus: a parameters script started first defines

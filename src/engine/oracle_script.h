@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/break_rules.h"
 #include "engine/column_format.h"
 #include "engine/oracle_command.h"
 #include "engine/script_options.h"
@@ -115,6 +116,7 @@ public:
     std::vector<std::pair<std::string, std::string>> ColumnNewValues;
     // COLUMN name FORMAT / HEADING / NOPRINT / NULL / JUSTIFY / WRAPPED / TRUNCATED / OLD_VALUE.
     std::vector<ColumnFormat> ColumnFormats;
+    BreakRules Breaks;  // BREAK's groups, for the whole run
     int HistoryIndex = -1;
 
     // --- Operations -----------------------------------------------------------------------
@@ -208,6 +210,8 @@ private:
     void PrintHeadings(const RowLayout& layout, int color);
     bool PrintBody(const RowLayout& layout, int color, bool limited);
     int RowLinesPerPage(const RowLayout& layout) const;
+    void ApplyBreaks(const RowLayout& layout, size_t row, std::vector<std::string_view>& cells,
+                     std::vector<std::vector<std::string>>& pieces, int color, int& linesOnPage);
     bool PrintCsvRows(int color);
     // The SQL buffer: the last SQL statement or PL/SQL block, which LIST shows and RUN runs again.
     void RememberInBuffer(const TVxOracleCommand& command);
@@ -226,6 +230,8 @@ private:
     std::unique_ptr<oracle::Query> query_;
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
+    std::vector<std::string> breakValues_;  // of the row printed last, for BREAK
+    bool breakRowSeen_ = false;
     OutputDocument spoolOnly_;  // what goes to the spool file alone, cleared after each write
     std::unique_ptr<AutoTraceSession> trace_;
     ScriptEvents* events_ = nullptr;

@@ -307,6 +307,8 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
     };
     const int pageRoom = RowLinesPerPage(layout);
     int linesOnPage = 0;
+    breakValues_.clear();
+    breakRowSeen_ = false;
     return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
         for (size_t i = 0; i < n; ++i) {
             const int w = layout.widths[i];
@@ -316,6 +318,7 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
             pieces[i].clear();
             if (layout.wraps[i] && w > 0) pieces[i] = cellPieces(cells[i], w, layout.formats[i]);
         }
+        ApplyBreaks(layout, row, cells, pieces, color, linesOnPage);
         std::vector<size_t> partLines(layout.lineStarts.size(), 1);
         int rowLines = 0;
         for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
@@ -342,6 +345,60 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
             }
         }
     });
+}
+
+// BREAK before a row is printed: the blank lines or the new page its groups ask for where a
+// break column's value changes, and blanks in place of break values that repeat.
+void TVxOracleScript::ApplyBreaks(const RowLayout& layout, size_t row, std::vector<std::string_view>& cells,
+                                  std::vector<std::vector<std::string>>& pieces, int color, int& linesOnPage)
+{
+    if (Breaks.empty())
+        return;
+    const oracle::DataSet& ds = *dataSet_;
+    std::vector<std::string> values;
+    std::vector<const BreakRule*> rules;
+    std::vector<int> positions;  // in the layout; -1 for a column not printed
+    for (const BreakRule& r : Breaks.rules) {
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            if (!SameName(ds.field(c).name, r.column))
+                continue;
+            std::string scratch;
+            values.emplace_back(CellText(ds, row, c, FindColumnFormat(ColumnFormats, r.column), scratch));
+            rules.push_back(&r);
+            const auto at = std::find(layout.columns.begin(), layout.columns.end(), c);
+            positions.push_back(at == layout.columns.end() ? -1 : static_cast<int>(at - layout.columns.begin()));
+            break;
+        }
+    }
+    const bool first = breakValues_.empty() && !breakRowSeen_;
+    size_t changed = values.size();  // the outermost group that ends here
+    for (size_t k = 0; k < values.size() && !first; ++k)
+        if (values[k] != breakValues_[k]) { changed = k; break; }
+    int skip = 0;
+    bool page = false;
+    for (size_t k = changed; k < values.size() && !first; ++k) {
+        skip = std::max(skip, rules[k]->skip);
+        page = page || rules[k]->skipPage;
+    }
+    if (const BreakRule* r = Breaks.row(); r && !first) {
+        skip = std::max(skip, r->skip);
+        page = page || r->skipPage;
+    }
+    if (page && linesOnPage > 0) {
+        WriteNewPage();
+        if (Heading) PrintHeadings(layout, color);
+        linesOnPage = 0;
+    } else {
+        for (int s = 0; s < skip; ++s) WriteRowLine("", color, 0);
+        linesOnPage += skip;
+    }
+    for (size_t k = 0; k < changed && !first; ++k)
+        if (!rules[k]->duplicates && positions[k] >= 0) {
+            cells[static_cast<size_t>(positions[k])] = {};
+            pieces[static_cast<size_t>(positions[k])].clear();
+        }
+    breakValues_ = std::move(values);
+    breakRowSeen_ = true;
 }
 
 // SET MARKUP CSV ON: a line of headings, then one line per row; text quoted, numbers not.

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/\n",
                    {{12, "PROMPT ready-"}, {17, "REM a remark -"},
                     {25, "Link to doc: https://docs.oracle.com/x"}, {2001, "select 2 from dual;"},
-                    {23, "BREAK ON deptno SKIP 1"}, {2001, "select 3 from dual;"}, {23, "host ls -l"},
+                    {26, "BREAK ON deptno SKIP 1"}, {2001, "select 3 from dual;"}, {23, "host ls -l"},
                     {23, "!ls"}, {24, "clear columns"}, {1000, "begin"}, {1000, "<<outer>> begin null; end;"}}}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
