@@ -119,12 +119,14 @@ PlValue PlValue::deepCopy() const
 {
     if (kind_ == Kind::Record && rec_) {
         auto r = std::make_shared<Record>(*rec_);
-        for (auto& v : r->values) v = v.deepCopy();
+        for (auto& v : r->values)
+            if (v.rec_ || v.coll_) v = v.deepCopy();  // a scalar's copy is the one just made
         return record(r);
     }
     if (kind_ == Kind::Collection && coll_) {
         auto c = std::make_shared<Collection>(*coll_);
-        for (auto& [k, v] : c->items) v = v.deepCopy();
+        for (auto& [k, v] : c->items)
+            if (v.rec_ || v.coll_) v = v.deepCopy();
         return collection(c);
     }
     return *this;
