@@ -1246,7 +1246,11 @@ void Parser::compoundTrigger()
         b->body = statements({"EXCEPTION", "END"});
         handlers(*b);
         expect("END");
-        if (timingPoint() != point) fail(point);
+        size_t closing = i_;
+        if (timingPoint() != point) {
+            i_ = closing;  // the error names the words that do not match
+            fail(point);
+        }
         expectSym(";");
         tr.sections[point] = std::move(b);
     }
