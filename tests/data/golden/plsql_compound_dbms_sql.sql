@@ -104,13 +104,14 @@ alter trigger ledger_totals enable;
 update ledger set amount = amount;
 select * from totals order by account;
 
--- round 3's account is too long: rounds 1 and 2 stay, as in Oracle
-declare
+-- round 3's account is too long: rounds 1 and 2 stay, as in Oracle (with the trigger on, the
+-- rounds run one by one; with it off, the set-wise insert fails and they run one by one again)
+create or replace procedure load_bad_third(first_id number, account varchar2) is
   e ledger_pkg.entries_t;
 begin
   for i in 1 .. 4 loop
-    e(i).id := 10 + i;
-    e(i).account := case when i <> 3 then 'C' else 'C-too-long!' end;
+    e(i).id := first_id + i;
+    e(i).account := case when i <> 3 then account else account || '-too-long!' end;
     e(i).amount := 1;
   end loop;
   ledger_pkg.load(e);
@@ -118,20 +119,9 @@ exception when others then
   dbms_output.put_line('failed: ' || sqlerrm);
 end;
 /
+exec load_bad_third(10, 'C')
 alter trigger ledger_totals disable;
-declare
-  e ledger_pkg.entries_t;
-begin
-  for i in 1 .. 4 loop
-    e(i).id := 20 + i;
-    e(i).account := case when i <> 3 then 'D' else 'D-too-long!' end;
-    e(i).amount := 1;
-  end loop;
-  ledger_pkg.load(e);
-exception when others then
-  dbms_output.put_line('failed: ' || sqlerrm);
-end;
-/
+exec load_bad_third(20, 'D')
 alter trigger ledger_totals enable;
 select id, account from ledger where id > 10 order by id;
 delete from ledger where id > 10;
