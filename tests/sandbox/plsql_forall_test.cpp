@@ -44,6 +44,13 @@ TEST_F(PlsqlForallTest, BindsOtherThanTheRoundsElementsKeepTheirValues)
     EXPECT_EQ(dst(), (Rows{{"21", "n2", "", "k"}, {"71", "n7", "", "k"}, {"91", "n9", "", "k"}}));
 }
 
+TEST_F(PlsqlForallTest, ASubqueryInARoundSeesTheRowsOfTheRoundsBeforeIt)
+{
+    run("DECLARE r fa.rows_t := fa.r; BEGIN\n"
+        "  FORALL i IN 1 .. 3 INSERT INTO dst (id, note) VALUES (r(i).id, (SELECT COUNT(*) FROM dst)); END;");
+    EXPECT_EQ(rows("SELECT id, note FROM dst ORDER BY id"), (Rows{{"1", "0"}, {"2", "1"}, {"3", "2"}}));
+}
+
 TEST_F(PlsqlForallTest, AFailingRoundKeepsTheRoundsBeforeIt)
 {
     // round 3 is too long for NAME: Oracle stops there, rounds 1 and 2 stay in

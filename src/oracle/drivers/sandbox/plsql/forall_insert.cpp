@@ -149,6 +149,8 @@ std::string asInsertSelect(const std::string& text, size_t width)
         if (t[k].sym("(")) ++depth;
         else if (t[k].sym(")") && --depth == 0) return {};  // VALUES (...) (...) or text after the list
         if (depth == 1 && t[k].is("DEFAULT")) return {};
+        // a subquery in one round sees the rows of the rounds before it; set-wise it would not
+        if (t[k].is("SELECT")) return {};
         if (t[k].kind != TokenKind::Bind || t[k].text.size() < 4 || t[k].text.rfind("PLB", 0) != 0 ||
             t[k].text.find_first_not_of("0123456789", 3) != std::string::npos)
             continue;
