@@ -81,6 +81,14 @@ TEST_F(CompoundTriggersTest, ATimingPointEndedByAnotherNameDoesNotCompile)
         "  AFTER EACH ROW IS BEGIN NULL; END AFTER STATEMENT;\n"
         "END;");
     EXPECT_EQ(value("SELECT status FROM user_objects WHERE object_name = 'ORDERS_BAD'"), "INVALID");
+    // and the statements it fires for fail, as with any invalid trigger
+    try {
+        run("INSERT INTO orders (id) VALUES (1)");
+        ADD_FAILURE() << "the insert ran";
+    } catch (const OracleError& e) {
+        EXPECT_EQ(e.code(), 4098) << e.message();
+    }
+    EXPECT_EQ(run("UPDATE orders SET amount = 1").result.rowsProcessed, 0);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ std::unique_ptr<plsql::Unit> parsedHeader(const std::string& source)
         if (t.sym("(")) ++depth;
         else if (t.sym(")")) --depth;
         else if (depth == 0 && (t.is("DECLARE") || t.is("BEGIN"))) return parsedTrigger(source.substr(0, t.begin) + "BEGIN NULL; END;");
+        else if (depth == 0 && t.is("COMPOUND"))
+            return parsedTrigger(source.substr(0, t.begin) + "COMPOUND TRIGGER AFTER STATEMENT IS BEGIN NULL; END AFTER STATEMENT; END;");
     }
     return nullptr;
 }
