@@ -62,6 +62,18 @@ TEST_F(CompoundTriggersTest, RowsGatheredPerRowAreActedOnAfterTheStatement)
     EXPECT_EQ(value("SELECT COUNT(*) FROM orders"), "3");
 }
 
+TEST_F(CompoundTriggersTest, AViewsInsteadOfSectionSharesStateAcrossTheStatementsRows)
+{
+    run("CREATE VIEW big_orders AS SELECT id, amount FROM orders WHERE amount > 100");
+    run("CREATE OR REPLACE TRIGGER big_orders_ct FOR INSERT ON big_orders COMPOUND TRIGGER\n"
+        "  n PLS_INTEGER := 0;\n"
+        "  INSTEAD OF EACH ROW IS BEGIN n := n + 1; INSERT INTO orders VALUES (:new.id, :new.amount, 'ROW ' || n); END INSTEAD OF EACH ROW;\n"
+        "END;");
+    run("INSERT INTO big_orders SELECT level, 500 FROM dual CONNECT BY level <= 2");
+    run("INSERT INTO big_orders VALUES (7, 700)");
+    EXPECT_EQ(rows("SELECT id, status FROM orders ORDER BY id"), (Rows{{"1", "ROW 1"}, {"2", "ROW 2"}, {"7", "ROW 1"}}));
+}
+
 TEST_F(CompoundTriggersTest, AStatementThatFailsLeavesNoStateForTheNext)
 {
     run("CREATE OR REPLACE TRIGGER orders_ct FOR INSERT ON orders COMPOUND TRIGGER\n"

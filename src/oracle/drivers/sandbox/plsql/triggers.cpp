@@ -223,7 +223,7 @@ void refreshTriggerHooks(SandboxConnection& c, const std::string& owner, const s
         auto u = parsedTrigger(source(c, row[0], row[1]));
         if (!u) continue;
         const plsql::TriggerInfo& tr = u->trigger;
-        if (tr.timing == "INSTEAD OF") installInsteadOf(c, row[0], row[1], tr, owner);
+        if (tr.timing == "INSTEAD OF" || tr.sections.count("INSTEAD OF EACH ROW")) installInsteadOf(c, row[0], row[1], tr, owner);
         else if (tr.forEachRow || tr.sections.count("BEFORE EACH ROW") || tr.sections.count("AFTER EACH ROW"))
             rowEvents.insert(tr.events.begin(), tr.events.end());
     }
@@ -394,7 +394,7 @@ namespace tvx::oracle::sandbox::plsql {
 
 void Engine::fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row)
 {
-    LoadedTrigger t{owner, name, loadUnit(owner, name, "TRIGGER")};
+    LoadedTrigger t{owner, name, loadUnit(owner, name, "TRIGGER"), "INSTEAD OF EACH ROW"};  // the section, when compound
     if (t.unit) runTrigger(t, row);
 }
 
