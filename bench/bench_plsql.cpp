@@ -119,27 +119,44 @@ void BM_ForallInsert(benchmark::State& state)
 }
 BENCHMARK(BM_ForallInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A million rows of two columns into a collection of records.
-void BM_BulkCollectMillion(benchmark::State& state)
+// A million rows of two columns into a collection of records; the label gives the rows' text
+// (the bytes of their values as text). Peak memory: run it under /usr/bin/time -v, and
+// BM_BulkCollectMillionTableOnly for the same process without the collection.
+void bulkCollectMillion(benchmark::State& state, bool collect)
 {
     auto c = sandboxConnection();
-    run(*c, "CREATE TABLE bsrc (id NUMBER, name VARCHAR2(30))");
-    run(*c, "INSERT INTO bsrc WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+    static int run_ = 0;  // the library may call this more than once: a fresh table each time
+    std::string t = "bsrc" + std::to_string(++run_);
+    run(*c, "CREATE TABLE " + t + " (id NUMBER, name VARCHAR2(30))");
+    run(*c, "INSERT INTO " + t + " WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
             "SELECT i, 'name ' || i FROM n");
     run(*c, "COMMIT");
-    std::string count;
+    std::string count, bytes;
     for (auto _ : state) {
         std::vector<BindVariable> binds(1);
         binds[0].name = "N";
         binds[0].type = otFloat;
         auto st = c->newStatement();
-        st->execute("DECLARE TYPE t IS TABLE OF bsrc%ROWTYPE; r t; BEGIN SELECT * BULK COLLECT INTO r FROM bsrc; :n := r.COUNT; END;",
-                    binds);
+        if (collect)
+            st->execute("DECLARE TYPE t IS TABLE OF " + t + "%ROWTYPE; r t; BEGIN SELECT * BULK COLLECT INTO r FROM " + t +
+                            "; :n := r.COUNT; END;",
+                        binds);
+        else
+            st->execute("BEGIN SELECT COUNT(*) INTO :n FROM " + t + "; END;", binds);
         count = binds[0].value.asText();
     }
-    state.SetLabel("rows " + count);
+    std::vector<BindVariable> binds(1);
+    binds[0].name = "B";
+    binds[0].type = otFloat;
+    c->newStatement()->execute("BEGIN SELECT SUM(LENGTH(id) + LENGTH(name)) INTO :b FROM " + t + "; END;", binds);
+    state.SetLabel("rows " + count + ", text " + binds[0].value.asText() + " bytes");
 }
+
+void BM_BulkCollectMillion(benchmark::State& state) { bulkCollectMillion(state, true); }
 BENCHMARK(BM_BulkCollectMillion)->Unit(benchmark::kMillisecond);
+
+void BM_BulkCollectMillionTableOnly(benchmark::State& state) { bulkCollectMillion(state, false); }
+BENCHMARK(BM_BulkCollectMillionTableOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -202,7 +202,7 @@ std::string CommandObjectName(const std::string& n, int kind, int p)
     case ckCreateType: delimiters = {" IS", " AS", " AUTHID"}; break;
     case ckCreateJava: delimiters = {" AS", " IS", " USING", " RESOLVER", " AUTHID"}; break;
     case ckCreateProcedure: delimiters = {"(", " IS", " AS", " AUTHID"}; break;
-    case ckCreateTrigger: delimiters = {" BEFORE", " AFTER", " INSTEAD"}; break;
+    case ckCreateTrigger: delimiters = {" BEFORE", " AFTER", " INSTEAD", " FOR"}; break;  // FOR: a compound trigger
     case ckAlterCode: delimiters = {" COMPILE"}; break;
     case ckAlterTable: delimiters = {" ADD", " MODIFY", " DROP"}; break;
     case ckAlterMViewLog:

@@ -38,5 +38,70 @@ TEST_F(PlsqlDbmsSqlTest, ParseBindExecuteFetchAndDescribe)
     });
 }
 
+TEST_F(PlsqlDbmsSqlTest, VariableValueReadsABlocksOutBinds)
+{
+    expectPrinted({
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; n INTEGER; total NUMBER; msg VARCHAR2(20);\n"
+         "BEGIN DBMS_SQL.PARSE(c, 'BEGIN :total := :a + :b; :msg := ''sum''; END;', DBMS_SQL.NATIVE);\n"
+         "  DBMS_SQL.BIND_VARIABLE(c, ':a', 2); DBMS_SQL.BIND_VARIABLE(c, ':b', 3);\n"
+         "  DBMS_SQL.BIND_VARIABLE(c, ':total', total); DBMS_SQL.BIND_VARIABLE(c, ':msg', msg, 20);\n"
+         "  n := DBMS_SQL.EXECUTE(c); DBMS_SQL.VARIABLE_VALUE(c, ':total', total); DBMS_SQL.VARIABLE_VALUE(c, 'msg', msg);\n"
+         "  DBMS_OUTPUT.PUT_LINE(msg || ' ' || total);\n"
+         "  BEGIN DBMS_SQL.VARIABLE_VALUE(c, 'nope', msg); EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT_LINE(SQLCODE); END; END;",
+         "sum 5\n-1006\n"},
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; n INTEGER; total NUMBER;\n"
+         "BEGIN DBMS_SQL.PARSE(c, 'BEGIN :total := :a * 10; END;', DBMS_SQL.NATIVE);\n"
+         "  DBMS_SQL.BIND_VARIABLE(c, ':a', 4); DBMS_SQL.BIND_VARIABLE(c, ':total', total);\n"
+         "  n := DBMS_SQL.EXECUTE(c); DBMS_SQL.VARIABLE_VALUE(c, ':total', total); DBMS_OUTPUT.PUT_LINE(total); END;",
+         "40\n"},
+    });
+}
+
+TEST_F(PlsqlDbmsSqlTest, CursorNumbersAndCursorVariablesTurnIntoEachOther)
+{
+    run("CREATE TABLE kv (k NUMBER, v VARCHAR2(10))");
+    run("INSERT INTO kv SELECT level, 'v' || level FROM dual CONNECT BY level <= 3");
+    expectPrinted({
+        // TO_REFCURSOR: parsed, bound and executed by number, fetched as a cursor variable
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; n INTEGER; rc SYS_REFCURSOR; k NUMBER; v VARCHAR2(10);\n"
+         "BEGIN DBMS_SQL.PARSE(c, 'SELECT k, v FROM kv WHERE k > :lo ORDER BY k', DBMS_SQL.NATIVE);\n"
+         "  DBMS_SQL.BIND_VARIABLE(c, 'lo', 1); n := DBMS_SQL.EXECUTE(c); rc := DBMS_SQL.TO_REFCURSOR(c);\n"
+         "  LOOP FETCH rc INTO k, v; EXIT WHEN rc%NOTFOUND; DBMS_OUTPUT.PUT_LINE(k || v); END LOOP; CLOSE rc;\n"
+         "  DBMS_OUTPUT.PUT_LINE(CASE WHEN NOT DBMS_SQL.IS_OPEN(c) THEN 'number gone' END); END;",
+         "2v2\n3v3\nnumber gone\n"},
+        // TO_CURSOR_NUMBER: an opened cursor variable described and fetched by number
+        {"DECLARE rc SYS_REFCURSOR; c INTEGER; n INTEGER; d DBMS_SQL.DESC_TAB; v VARCHAR2(10);\n"
+         "BEGIN OPEN rc FOR SELECT v, k FROM kv ORDER BY k DESC; c := DBMS_SQL.TO_CURSOR_NUMBER(rc);\n"
+         "  DBMS_SQL.DESCRIBE_COLUMNS(c, n, d); DBMS_OUTPUT.PUT_LINE(n || ' ' || d(1).col_name || ' ' || d(2).col_name);\n"
+         "  DBMS_SQL.DEFINE_COLUMN(c, 1, v, 10);\n"
+         "  WHILE DBMS_SQL.FETCH_ROWS(c) > 0 LOOP DBMS_SQL.COLUMN_VALUE(c, 1, v); DBMS_OUTPUT.PUT_LINE(v); END LOOP;\n"
+         "  DBMS_SQL.CLOSE_CURSOR(c); END;",
+         "2 V K\nv3\nv2\nv1\n"},
+    });
+}
+
+TEST_F(PlsqlDbmsSqlTest, ArraysBindOneRunPerElementAndFetchInBatches)
+{
+    run("CREATE TABLE kv (k NUMBER, v VARCHAR2(10))");
+    expectPrinted({
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; n INTEGER; ks DBMS_SQL.NUMBER_TABLE; vs DBMS_SQL.VARCHAR2_TABLE;\n"
+         "BEGIN FOR i IN 1 .. 5 LOOP ks(i) := i; vs(i) := 'v' || i; END LOOP;\n"
+         "  DBMS_SQL.PARSE(c, 'INSERT INTO kv VALUES (:k, :v)', DBMS_SQL.NATIVE);\n"
+         "  DBMS_SQL.BIND_ARRAY(c, ':k', ks); DBMS_SQL.BIND_ARRAY(c, ':v', vs);\n"
+         "  n := DBMS_SQL.EXECUTE(c); DBMS_OUTPUT.PUT_LINE(n);\n"
+         "  DBMS_SQL.BIND_ARRAY(c, ':k', ks, 2, 3); n := DBMS_SQL.EXECUTE(c); DBMS_OUTPUT.PUT_LINE(n);\n"
+         "  DBMS_SQL.CLOSE_CURSOR(c); END;",
+         "5\n2\n"},
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; n INTEGER; ks DBMS_SQL.NUMBER_TABLE; vs DBMS_SQL.VARCHAR2_TABLE;\n"
+         "BEGIN DBMS_SQL.PARSE(c, 'SELECT k, v FROM kv ORDER BY k, v', DBMS_SQL.NATIVE);\n"
+         "  DBMS_SQL.DEFINE_ARRAY(c, 1, ks, 3, 10); DBMS_SQL.DEFINE_ARRAY(c, 2, vs, 3, 10); n := DBMS_SQL.EXECUTE(c);\n"
+         "  LOOP n := DBMS_SQL.FETCH_ROWS(c); DBMS_SQL.COLUMN_VALUE(c, 1, ks); DBMS_SQL.COLUMN_VALUE(c, 2, vs);\n"
+         "    DBMS_OUTPUT.PUT_LINE('fetched ' || n); EXIT WHEN n < 3; END LOOP;\n"
+         "  DBMS_OUTPUT.PUT_LINE(ks.COUNT || ' ' || ks.FIRST || '..' || ks.LAST || ' ' || ks(12) || vs(16));\n"
+         "  DBMS_SQL.CLOSE_CURSOR(c); END;",
+         "fetched 3\nfetched 3\nfetched 1\n7 10..16 2v5\n"},
+    });
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -130,6 +130,7 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     if (sqliteLevel(name)) return SQLITE_OK;
     if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
     if (schema == "MAIN" && name == "JSON_EACH") return SQLITE_OK;  // reads only its argument: TABLE(collection)
+    if (schema == "MAIN" && name == "PLSQL$FORALL_ROWS") return SQLITE_OK;  // a FORALL's own rounds
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP") {
         // the session's own tables (v$ views, plan_table) and the dictionary views

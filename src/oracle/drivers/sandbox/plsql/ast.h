@@ -164,6 +164,10 @@ struct TriggerInfo {
     std::string newName = "NEW", oldName = "OLD";
     ExprPtr when;
     size_t whenBegin = 0, whenEnd = 0;  // byte range of the WHEN condition
+    // COMPOUND TRIGGER: its timing points' bodies ("BEFORE STATEMENT", "AFTER EACH ROW" ...);
+    // the declarations they share are the unit's decls
+    bool compound = false;
+    std::map<std::string, std::shared_ptr<Block>> sections;
 };
 
 // A compiled unit: the text it came from and its parse.

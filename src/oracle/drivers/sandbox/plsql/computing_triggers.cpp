@@ -72,6 +72,7 @@ bool onlyComputes(const std::vector<LoadedTrigger>& triggers)
 {
     for (const LoadedTrigger& t : triggers) {
         const TriggerInfo& tr = t.unit->trigger;
+        if (tr.compound) return false;  // its sections share state with the statement's others
         Computing c;
         c.names = {tr.newName, tr.oldName};
         if (!c.expr(tr.when.get()) || !t.unit->block || !c.block(*t.unit->block)) return false;

@@ -230,7 +230,7 @@ static Flow rangeLoop(Engine& e, const Stmt& s)
     return result;
 }
 
-static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, const std::vector<std::vector<PlValue>>& rows,
+static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, std::vector<std::vector<PlValue>>& rows,
                      const std::vector<std::string>& names);
 
 static void executeImmediate(Engine& e, const Stmt& s)
@@ -298,26 +298,28 @@ long long& sqlRowCountRef(Engine& e) { return e.sqlRowCount_; }
 
 // BULK COLLECT INTO: each target collection gets its column of the rows (one target and several
 // columns: a collection of records).
-static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, const std::vector<std::vector<PlValue>>& rows,
+// The rows' values move into the collections: a million rows are not held twice.
+static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, std::vector<std::vector<PlValue>>& rows,
                      const std::vector<std::string>& names)
 {
     for (size_t t = 0; t < into.size(); ++t) {
         PlValue* dst = e.lvalue(*into[t]);
         if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
         dst->coll()->initialized = true;
-        dst->coll()->items.clear();
+        auto& items = dst->coll()->items;
+        items.clear();
         for (size_t r = 0; r < rows.size(); ++r) {
             PlValue v;
             if (into.size() == 1 && rows[r].size() > 1) {
                 auto rec = std::make_shared<Record>();
                 rec->names = names;
-                rec->values = rows[r];
-                v = PlValue::record(rec);
+                rec->values = std::move(rows[r]);
+                v = PlValue::record(std::move(rec));
             } else {
                 if (t >= rows[r].size()) e.raise(6550, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
-                v = rows[r][t];
+                v = std::move(rows[r][t]);
             }
-            dst->coll()->items[static_cast<int64_t>(r + 1)] = v;
+            items.emplace_hint(items.end(), static_cast<int64_t>(r + 1), std::move(v));
         }
     }
 }

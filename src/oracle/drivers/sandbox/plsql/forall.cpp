@@ -52,6 +52,7 @@ Flow runForall(Engine& e, const Stmt& s)
         ~Restore() { f.scope = s; }
     } restore{e.frame(), scope.parent};
     e.frame().scope = &scope;
+    if (forallInsertAtOnce(e, *s.body[0], s.var, var.var, rounds)) return Flow::Normal;
     e.bulkRowCounts_.assign(rounds.size(), 0);
     e.bulkExceptions_.clear();
     long long rows = 0;

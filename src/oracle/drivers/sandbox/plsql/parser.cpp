@@ -129,6 +129,8 @@ private:
     }
 
     void trigger();
+    void compoundTrigger();
+    std::string timingPoint();
     void objectTypeBody();
 
     Unit& u_;
@@ -1142,8 +1144,12 @@ void Parser::trigger()
     else if (accept("INSTEAD")) {
         expect("OF");
         tr.timing = "INSTEAD OF";
-    } else if (peek().is("FOR")) restriction("a compound trigger");
-    else fail("BEFORE AFTER INSTEAD");
+    } else if (accept("FOR")) {
+        tr.timing = "FOR";
+        tr.compound = true;
+    } else {
+        fail("BEFORE AFTER INSTEAD FOR");
+    }
     do {
         if (!peek().is("INSERT") && !peek().is("UPDATE") && !peek().is("DELETE")) fail("INSERT UPDATE DELETE");
         std::string ev = next().text;
@@ -1164,7 +1170,7 @@ void Parser::trigger()
             if (which == "OLD") tr.oldName = alias;
         }
     }
-    if (accept("FOR")) {
+    if (!tr.compound && accept("FOR")) {
         expect("EACH");
         expect("ROW");
         tr.forEachRow = true;
@@ -1184,6 +1190,10 @@ void Parser::trigger()
         tr.whenEnd = u_.tokens[i_ - 1].end;
         expectSym(")");
     }
+    if (tr.compound) {
+        compoundTrigger();
+        return;
+    }
     if (accept("CALL")) {
         // CALL proc(args): a block of that one call
         auto b = std::make_unique<Block>();
@@ -1198,6 +1208,59 @@ void Parser::trigger()
         return;
     }
     u_.block = block(false);
+}
+
+// BEFORE STATEMENT, BEFORE EACH ROW, AFTER EACH ROW, AFTER STATEMENT, INSTEAD OF EACH ROW
+std::string Parser::timingPoint()
+{
+    std::string point = accept("BEFORE") ? "BEFORE" : accept("AFTER") ? "AFTER" : "";
+    if (point.empty()) {
+        expect("INSTEAD");
+        expect("OF");
+        point = "INSTEAD OF";
+    }
+    if (accept("STATEMENT")) return point + " STATEMENT";
+    expect("EACH");
+    expect("ROW");
+    return point + " EACH ROW";
+}
+
+// COMPOUND TRIGGER declarations, then each timing point's IS BEGIN ... END <timing point>;
+void Parser::compoundTrigger()
+{
+    TriggerInfo& tr = u_.trigger;
+    expect("COMPOUND");
+    expect("TRIGGER");
+    auto timing = [&] { return peek().is("BEFORE") || peek().is("AFTER") || peek().is("INSTEAD"); };
+    while (!atEnd() && !timing() && !peek().is("END")) {
+        Nest n(*this);
+        declaration(u_.decls);
+    }
+    while (timing()) {
+        Nest n(*this);
+        size_t at = peek().begin;
+        std::string point = timingPoint();
+        if (tr.sections.count(point)) fail("a timing point not written before");
+        expect("IS");
+        auto b = std::make_shared<Block>();
+        b->at = at;
+        expect("BEGIN");
+        b->body = statements({"EXCEPTION", "END"});
+        handlers(*b);
+        expect("END");
+        size_t closing = i_;
+        if (timingPoint() != point) {
+            i_ = closing;  // the error names the words that do not match
+            fail(point);
+        }
+        expectSym(";");
+        tr.sections[point] = std::move(b);
+    }
+    if (tr.sections.empty()) fail("BEFORE AFTER");
+    expect("END");
+    if (isName(peek())) next();
+    acceptSym(";");
+    u_.block = std::make_unique<Block>();  // what walks a trigger's block finds nothing to do
 }
 
 // TYPE BODY name IS: the methods, each [MAP | ORDER] MEMBER, STATIC or CONSTRUCTOR, then END.

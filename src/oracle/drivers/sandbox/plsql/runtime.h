@@ -102,6 +102,7 @@ struct TriggerRow {
 struct LoadedTrigger {
     std::string owner, name;
     std::shared_ptr<const Unit> unit;
+    std::string section;  // a compound trigger: the timing point that fires ("AFTER EACH ROW" ...)
 };
 
 struct RowCapture;  // the rows a DML statement hands over (row_dml.cpp)
@@ -191,6 +192,9 @@ public:
     long long transactionEnds_ = 0;  // the session's COMMITs and ROLLBACKs: they release FOR UPDATE cursors' rows
     std::shared_ptr<struct RandomState> random_;  // DBMS_RANDOM's generator, made on first use
     std::shared_ptr<struct DbmsSqlState> dbmsSql_;  // DBMS_SQL's cursors
+    const struct ForallRows* forallRows_ = nullptr;  // the rounds of the FORALL INSERT running
+    bool forallModule_ = false;  // the table-valued function that reads them is registered
+    std::vector<std::shared_ptr<struct CompoundState>> compoundStates_;  // compound triggers' variables, per statement
     void declare(const std::vector<Declaration>& decls, Scope& scope, PackageState* package);
 
     // expressions
@@ -222,6 +226,9 @@ public:
     // The text is built once per statement of the unit, kept under `cacheKey` (the SqlText's own
     // address when none is given: pass one for a SqlText that does not outlive the call).
     std::string sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds, const void* cacheKey = nullptr);
+    const Unit::BuiltSql& builtSql(const Unit& u, const SqlText& q, const void* cacheKey = nullptr);
+    std::vector<PlValue> pathValues(const Unit::BuiltSql& b);  // this moment's values of its :PLBn
+    void addHostBinds(const Unit::BuiltSql& b, std::vector<BindVariable>& binds);
     std::vector<BindVariable> toBinds(const std::vector<PlValue>& values);
     PlValue elementForSql(const std::string& coll, const std::string& index);
     // TABLE(var) / TABLE(CAST(var AS t)) over a collection variable at token k: its name and
@@ -293,6 +300,11 @@ struct FrameGuard {
     ~FrameGuard() { e.leaveFrame(); }
 };
 
+// A compound trigger's declarations, made when the triggering statement first needs them and
+// kept until it ends. A statement starting or ending at this call depth ends the states left at it.
+Scope* compoundState(Engine& e, const LoadedTrigger& t);
+void endCompoundStatements(Engine& e);
+
 // Runs an autonomous unit's block: the caller's uncommitted rows are set aside while it runs,
 // so it neither sees them nor commits them; leaving it with work uncommitted is ORA-06519.
 Flow runAutonomous(Engine& e, const std::function<Flow()>& body);
@@ -309,6 +321,9 @@ TypePtr suppliedType(const std::string& dotted);
 // FORALL: the rounds over a range, INDICES OF or VALUES OF, with SQL%BULK_ROWCOUNT and SAVE
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
 Flow runForall(Engine& e, const Stmt& s);
+// FORALL's INSERT ... VALUES as one INSERT ... SELECT over the rounds' values; false (nothing
+// done) when the statement or a trigger asks for the rounds one by one.
+bool forallInsertAtOnce(Engine& e, const Stmt& body, const std::string& var, Var& index, const std::vector<int64_t>& rounds);
 PlValue bulkAttribute(Engine& e, const Expr& attribute);
 
 // Object types: a TYPE BODY readied once loaded (SELF first, bare attributes as SELF's); a

@@ -84,6 +84,14 @@ std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, s
 // The text of q with the names of PL/SQL variables as binds; `binds` gets their values.
 std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVariable>& binds, const void* cacheKey)
 {
+    const Unit::BuiltSql& b = builtSql(u, q, cacheKey);
+    binds = toBinds(pathValues(b));
+    addHostBinds(b, binds);
+    return b.text;
+}
+
+const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const void* cacheKey)
+{
     const void* key = cacheKey ? cacheKey : &q;
     auto cached = u.sqlCache.find(key);
     if (cached == u.sqlCache.end()) {
@@ -154,7 +162,12 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
         built.text += u.text.substr(pos, t[q.end - 1].end - pos);
         cached = u.sqlCache.emplace(key, std::move(built)).first;
     }
-    const Unit::BuiltSql& b = cached->second;
+    return cached->second;
+}
+
+// The values of the PL/SQL names a built statement binds, in the order of its :PLBn.
+std::vector<PlValue> Engine::pathValues(const Unit::BuiltSql& b)
+{
     std::vector<PlValue> values;
     values.reserve(b.paths.size());
     for (const auto& path : b.paths) {
@@ -193,7 +206,11 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
         }
         values.push_back(std::move(v));
     }
-    binds = toBinds(values);
+    return values;
+}
+
+void Engine::addHostBinds(const Unit::BuiltSql& b, std::vector<BindVariable>& binds)
+{
     for (const std::string& h : b.hostBinds) {
         bool have = false;
         for (auto& x : binds) have |= x.name == h;
@@ -204,7 +221,6 @@ std::string Engine::sqlFor(const Unit& u, const SqlText& q, std::vector<BindVari
             binds.push_back(one[0]);
         }
     }
-    return b.text;
 }
 
 // coll(index) in embedded SQL: index is a variable's name or a number.
@@ -299,6 +315,7 @@ bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
     }
     k.pendingRow = false;
     row.clear();
+    row.reserve(c.columns.size());
     for (size_t i = 0; i < c.columns.size(); ++i) {
         int col = static_cast<int>(i);
         if (k.rowidColumn >= 0 && i < k.lobTable.size() && !k.lobTable[i].empty()) {
@@ -317,7 +334,7 @@ bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(k.stmt, col));
             std::string s(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(k.stmt, col)));
             if (c.kinds[i] == DataKind::Date && s.size() >= 19 && s[4] == '-') row.push_back(PlValue::date(s.substr(0, 19)));
-            else row.push_back(PlValue::text(s));
+            else row.push_back(PlValue::text(std::move(s)));
         }
         }
     }
@@ -346,7 +363,7 @@ long long Engine::runSql(const Unit& u, const SqlText& q, std::vector<std::vecto
         if (names) *names = cs.columns;
         std::vector<PlValue> row;
         try {
-            while (rows->size() < maxRows && fetchRow(cs, row)) rows->push_back(row);
+            while (rows->size() < maxRows && fetchRow(cs, row)) rows->push_back(std::move(row));
         } catch (...) {
             closeCursor(cs);
             throw;

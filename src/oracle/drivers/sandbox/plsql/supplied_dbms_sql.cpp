@@ -1,16 +1,26 @@
 // DBMS_SQL: numbered cursors a program parses, binds, runs and fetches column by column, as
 // code that builds its statements at run time does.
+#include <algorithm>
 #include <map>
 
 #include "oracle/drivers/sandbox/plsql/supplied_args.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
+// DEFINE_ARRAY: up to `count` rows a fetch, put into the caller's table from `lower` on.
+struct DefinedArray {
+    int64_t count = 0, lower = 1;
+    int64_t delivered = 0;  // rows COLUMN_VALUE has put in so far
+};
+
 struct DbmsSqlCursor {
     std::string sql;
     std::map<std::string, PlValue> binds;  // by name, upper case, without the colon
+    std::map<std::string, std::pair<int64_t, int64_t>> arrayBounds;  // BIND_ARRAY's index1, index2
     CursorState query;
     std::vector<PlValue> row;  // the row FETCH_ROWS read last
+    std::map<int64_t, DefinedArray> arrays;  // by column position
+    std::vector<std::vector<PlValue>> batch;  // the rows the last array FETCH_ROWS read
     long long processed = 0;
 };
 
@@ -63,8 +73,70 @@ std::vector<BindVariable> bindsOf(Engine& e, DbmsSqlCursor& c)
     return out;
 }
 
+// A value a block's OUT bind brought back.
+PlValue fromBind(const Value& v)
+{
+    if (v.isNull()) return PlValue();
+    if (v.kind() == Value::Kind::Integer) return PlValue::integer(v.asInteger());
+    if (v.kind() == Value::Kind::Float) return PlValue::number(v.asFloat());
+    return PlValue::text(v.asText());
+}
+
+// The indexes BIND_ARRAY's collections run the statement for: those of the first array,
+// within its bounds, that every array has (Oracle runs it for the smallest).
+std::vector<CollectionKey> arrayRounds(DbmsSqlCursor& c)
+{
+    std::vector<CollectionKey> out;
+    bool first = true;
+    for (auto& [name, v] : c.binds) {
+        if (!v.coll()) continue;
+        auto bounds = c.arrayBounds[name];
+        std::vector<CollectionKey> keys;
+        for (const auto& [k, item] : v.coll()->items) {
+            const auto* i = std::get_if<int64_t>(&k);
+            if (i && bounds.first <= bounds.second && (*i < bounds.first || *i > bounds.second)) continue;
+            if (first || std::find(out.begin(), out.end(), k) != out.end()) keys.push_back(k);
+        }
+        out = std::move(keys);
+        first = false;
+    }
+    return out;
+}
+
+// DML with arrays bound: once per index, the rows of every run added up.
+int64_t executeArrays(Engine& e, DbmsSqlCursor& c)
+{
+    std::map<std::string, PlValue> arrays;
+    for (auto& [name, v] : c.binds)
+        if (v.coll()) arrays[name] = v;
+    int64_t rows = 0;
+    for (const CollectionKey& k : arrayRounds(c)) {
+        for (auto& [name, v] : arrays) c.binds[name] = v.coll()->items.at(k);
+        std::vector<BindVariable> binds;
+        try {
+            binds = bindsOf(e, c);
+        } catch (...) {
+            for (auto& [name, v] : arrays) c.binds[name] = v;
+            throw;
+        }
+        for (auto& [name, v] : arrays) c.binds[name] = v;
+        Cursor cursor;
+        StatementResult r = e.connection().execute(c.sql, binds, cursor);
+        e.connection().closeCursor(cursor);
+        rows += r.rowsProcessed;
+    }
+    return rows;
+}
+
 int64_t execute(Engine& e, DbmsSqlCursor& c)
 {
+    bool anyArray = false;
+    for (const auto& [name, v] : c.binds) anyArray |= v.coll() != nullptr;
+    if (anyArray && !c.sql.empty()) {
+        c.processed = executeArrays(e, c);
+        state(e).lastRowCount = c.processed;
+        return c.processed;
+    }
     std::vector<BindVariable> binds = bindsOf(e, c);
     const auto& t = tokenize(c.sql).tokens;
     if (!t.empty() && (t[0].is("SELECT") || t[0].is("WITH") || t[0].sym("("))) {
@@ -76,6 +148,8 @@ int64_t execute(Engine& e, DbmsSqlCursor& c)
     Cursor cursor;
     StatementResult r = e.connection().execute(c.sql, binds, cursor);
     e.connection().closeCursor(cursor);
+    // a block's OUT binds, for VARIABLE_VALUE
+    for (const BindVariable& b : binds) c.binds[upperAscii(b.name)] = fromBind(b.value);
     c.processed = r.rowsProcessed;
     state(e).lastRowCount = r.rowsProcessed;
     return r.rowsProcessed;
@@ -84,6 +158,17 @@ int64_t execute(Engine& e, DbmsSqlCursor& c)
 int64_t fetchRows(Engine& e, DbmsSqlCursor& c)
 {
     if (!c.query.open) e.raise(1002, "fetch out of sequence");
+    if (!c.arrays.empty()) {
+        // DEFINE_ARRAY: as many rows as the smallest count asks
+        int64_t want = INT64_MAX;
+        for (const auto& [pos, a] : c.arrays) want = std::min(want, a.count);
+        c.batch.clear();
+        std::vector<PlValue> row;
+        while (static_cast<int64_t>(c.batch.size()) < want && e.fetchRow(c.query, row)) c.batch.push_back(row);
+        c.processed += static_cast<long long>(c.batch.size());
+        state(e).lastRowCount = c.processed;
+        return static_cast<int64_t>(c.batch.size());
+    }
     bool got = e.fetchRow(c.query, c.row);
     if (got) ++c.processed;
     state(e).lastRowCount = c.processed;
@@ -117,6 +202,46 @@ PlValue describe(Engine& e, DbmsSqlCursor& c)
     return out;
 }
 
+// COLUMN_VALUE into a DEFINE_ARRAY table: the last fetch's rows go after those delivered before.
+void arrayColumnValue(Engine& e, DbmsSqlCursor& c, const Args& a, int64_t pos)
+{
+    DefinedArray& d = c.arrays[pos];
+    PlValue table = a.value(2);
+    if (!table.coll()) e.raise(6550, "PLS-00306: wrong number or types of arguments in call to 'COLUMN_VALUE'");
+    table = table.deepCopy();
+    table.coll()->initialized = true;
+    for (const auto& row : c.batch) {
+        if (static_cast<size_t>(pos) > row.size()) e.raise(1007, "variable not in select list");
+        table.coll()->items[d.lower + d.delivered++] = row[static_cast<size_t>(pos - 1)];
+    }
+    a.out(2, table);
+}
+
+// TO_REFCURSOR: the executed query goes on as a cursor variable; its number is gone.
+PlValue toRefCursor(Engine& e, DbmsSqlState& s, const Args& a)
+{
+    DbmsSqlCursor& c = cursorAt(e, a);
+    if (!c.query.open) e.raise(1001, "invalid cursor");
+    auto cs = std::make_shared<CursorState>(std::move(c.query));
+    c.query = CursorState{};
+    s.cursors.erase(a.value(0).asInteger());
+    return PlValue::cursor(cs);
+}
+
+// TO_CURSOR_NUMBER: an opened cursor variable as a DBMS_SQL cursor, to describe and fetch.
+PlValue toCursorNumber(Engine& e, DbmsSqlState& s, const Args& a)
+{
+    PlValue rc = a.value(0);
+    CursorState* from = rc.cur();
+    if (!from || !from->open) e.raise(1001, "invalid cursor");
+    int64_t id = s.next++;
+    DbmsSqlCursor& c = s.cursors[id];
+    c.query = std::move(*from);
+    *from = CursorState{};
+    c.sql = "SELECT";  // a query: EXECUTE is not needed
+    return PlValue::integer(id);
+}
+
 }  // namespace
 
 bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
@@ -142,6 +267,9 @@ bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         e.closeCursor(c.query);
         c.sql = a.text(1);
         c.binds.clear();
+        c.arrayBounds.clear();
+        c.arrays.clear();
+        c.batch.clear();
         if (isDdl(c.sql)) {
             // DDL runs when it is parsed
             std::vector<BindVariable> none;
@@ -155,6 +283,34 @@ bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         std::string name = upperAscii(a.text(1));
         if (!name.empty() && name[0] == ':') name.erase(0, 1);
         c.binds[name] = a.value(2);
+    } else if (proc == "BIND_ARRAY") {
+        Args a(e, p, {"C", "NAME", "VALUE", "INDEX1", "INDEX2"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        std::string name = upperAscii(a.text(1));
+        if (!name.empty() && name[0] == ':') name.erase(0, 1);
+        PlValue v = a.value(2);
+        if (!v.coll()) e.raise(6550, "PLS-00306: wrong number or types of arguments in call to 'BIND_ARRAY'");
+        c.binds[name] = v.deepCopy();
+        c.arrayBounds[name] = {a.integer(3, 1), a.integer(4, 0)};
+    } else if (proc == "DEFINE_ARRAY") {
+        Args a(e, p, {"C", "POSITION", "TABLE", "CNT", "LOWER_BND"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        int64_t cnt = a.integer(3, 0);
+        if (cnt <= 0) e.raise(29253, "Invalid count argument passed to procedure dbms_sql.define_array");
+        if (a.value(4).isNull()) e.raise(29254, "Invalid lower_bound argument passed to procedure dbms_sql.define_array");
+        c.arrays[a.integer(1, 0)] = DefinedArray{cnt, a.integer(4, 1), 0};
+    } else if (proc == "VARIABLE_VALUE" || proc == "VARIABLE_VALUE_CHAR" || proc == "VARIABLE_VALUE_RAW") {
+        Args a(e, p, {"C", "NAME", "VALUE"});
+        DbmsSqlCursor& c = cursorAt(e, a);
+        std::string name = upperAscii(a.text(1));
+        if (!name.empty() && name[0] == ':') name.erase(0, 1);
+        auto it = c.binds.find(name);
+        if (it == c.binds.end()) e.raise(1006, "bind variable does not exist");
+        a.out(2, it->second);
+    } else if (proc == "TO_REFCURSOR") {
+        r = toRefCursor(e, s, Args(e, p, {"CURSOR_NUMBER"}));
+    } else if (proc == "TO_CURSOR_NUMBER") {
+        r = toCursorNumber(e, s, Args(e, p, {"RC"}));
     } else if (proc == "DEFINE_COLUMN" || proc == "DEFINE_COLUMN_CHAR" || proc == "DEFINE_COLUMN_RAW") {
         cursorAt(e, Args(e, p, {"C"}));  // values keep their own kinds
     } else if (proc == "EXECUTE") {
@@ -174,6 +330,10 @@ bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         Args a(e, p, {"C", "POSITION", "VALUE"});
         DbmsSqlCursor& c = cursorAt(e, a);
         int64_t pos = a.integer(1, 0);
+        if (c.arrays.count(pos)) {
+            arrayColumnValue(e, c, a, pos);
+            return true;
+        }
         if (pos < 1 || static_cast<size_t>(pos) > c.row.size()) e.raise(1007, "variable not in select list");
         a.out(2, c.row[static_cast<size_t>(pos - 1)]);
     } else if (proc == "DESCRIBE_COLUMNS" || proc == "DESCRIBE_COLUMNS2" || proc == "DESCRIBE_COLUMNS3") {

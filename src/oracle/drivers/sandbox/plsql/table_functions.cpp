@@ -7,6 +7,7 @@
 
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_module.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox {
@@ -149,22 +150,7 @@ int rowid(sqlite3_vtab_cursor* cur, sqlite_int64* id)
     return SQLITE_OK;
 }
 
-sqlite3_module pipeModule()
-{
-    sqlite3_module m;
-    std::memset(&m, 0, sizeof m);
-    m.xConnect = connect;
-    m.xBestIndex = bestIndex;
-    m.xDisconnect = disconnect;
-    m.xOpen = open;
-    m.xClose = close;
-    m.xFilter = filter;
-    m.xNext = next;
-    m.xEof = eof;
-    m.xColumn = column;
-    m.xRowid = rowid;
-    return m;
-}
+sqlite3_module pipeModule() { return plsql::readOnlyModule({connect, bestIndex, disconnect, open, close, filter, next, eof, column, rowid}); }
 
 }  // namespace
 

@@ -82,6 +82,8 @@ std::unique_ptr<plsql::Unit> parsedHeader(const std::string& source)
         if (t.sym("(")) ++depth;
         else if (t.sym(")")) --depth;
         else if (depth == 0 && (t.is("DECLARE") || t.is("BEGIN"))) return parsedTrigger(source.substr(0, t.begin) + "BEGIN NULL; END;");
+        else if (depth == 0 && t.is("COMPOUND"))
+            return parsedTrigger(source.substr(0, t.begin) + "COMPOUND TRIGGER AFTER STATEMENT IS BEGIN NULL; END AFTER STATEMENT; END;");
     }
     return nullptr;
 }
@@ -221,8 +223,9 @@ void refreshTriggerHooks(SandboxConnection& c, const std::string& owner, const s
         auto u = parsedTrigger(source(c, row[0], row[1]));
         if (!u) continue;
         const plsql::TriggerInfo& tr = u->trigger;
-        if (tr.timing == "INSTEAD OF") installInsteadOf(c, row[0], row[1], tr, owner);
-        else if (tr.forEachRow) rowEvents.insert(tr.events.begin(), tr.events.end());
+        if (tr.timing == "INSTEAD OF" || tr.sections.count("INSTEAD OF EACH ROW")) installInsteadOf(c, row[0], row[1], tr, owner);
+        else if (tr.forEachRow || tr.sections.count("BEFORE EACH ROW") || tr.sections.count("AFTER EACH ROW"))
+            rowEvents.insert(tr.events.begin(), tr.events.end());
     }
     if (isView(c.db(), owner, table)) return;
     for (const std::string& ev : rowEvents) installRowCapture(c, owner, table, ev);
@@ -240,7 +243,7 @@ void recordTrigger(SandboxConnection& c, const std::string& owner, const std::st
     }
     const plsql::TriggerInfo& tr = u->trigger;
     std::string tableOwner = tr.tableOwner.empty() ? owner : upperAscii(tr.tableOwner);
-    std::string type = tr.timing == "INSTEAD OF" ? "INSTEAD OF" : tr.timing + (tr.forEachRow ? " EACH ROW" : " STATEMENT");
+    std::string type = tr.compound ? "COMPOUND" : tr.timing == "INSTEAD OF" ? "INSTEAD OF" : tr.timing + (tr.forEachRow ? " EACH ROW" : " STATEMENT");
     std::string referencing = "REFERENCING NEW AS " + tr.newName + " OLD AS " + tr.oldName;
     std::string when = tr.when ? u->text.substr(tr.whenBegin, tr.whenEnd - tr.whenBegin) : std::string();
     // the firing order: creation, or right after the triggers it FOLLOWS
@@ -327,6 +330,7 @@ void fireStatementTriggers(SandboxConnection& c, const std::vector<Token>& token
     std::string owner, table, event;
     if (!dmlTarget(tokens, c.user(), owner, table, event)) return;
     plsql::Engine& e = c.plsqlEngine();
+    if (timing == "BEFORE") plsql::endCompoundStatements(e);  // what an earlier statement here left, failing
     std::vector<std::string> updated;
     if (event == "UPDATE") updated = updatedColumns(tokens);
     for (const plsql::LoadedTrigger& t : e.tableTriggers(owner, table, event, timing, false, updated)) {
@@ -339,6 +343,7 @@ void fireStatementTriggers(SandboxConnection& c, const std::vector<Token>& token
             throw OracleError(err.code, err.message + err.stack);
         }
     }
+    if (timing == "AFTER") plsql::endCompoundStatements(e);
 }
 
 // The columns an UPDATE statement sets: SET a = .., (b, c) = (..), t.d = ..
@@ -389,7 +394,7 @@ namespace tvx::oracle::sandbox::plsql {
 
 void Engine::fireTrigger(const std::string& owner, const std::string& name, TriggerRow& row)
 {
-    LoadedTrigger t{owner, name, loadUnit(owner, name, "TRIGGER")};
+    LoadedTrigger t{owner, name, loadUnit(owner, name, "TRIGGER"), "INSTEAD OF EACH ROW"};  // the section, when compound
     if (t.unit) runTrigger(t, row);
 }
 
@@ -419,6 +424,7 @@ TriggerScope Engine::triggerScope(const LoadedTrigger& t, TriggerRow& row)
     flag("INSERTING", row.event == "INSERT");
     flag("UPDATING", row.event == "UPDATE");
     flag("DELETING", row.event == "DELETE");
+    if (tr.compound) out.scope->parent = compoundState(*this, t);
     if (row.newRow) {
         Entry n, o;
         n.var.value = PlValue::record(row.newRow);
@@ -440,7 +446,13 @@ void Engine::runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& s
     try {
         FrameGuard g(*this, f);
         if (tr.when && !truth(*tr.when)) return;
-        runBlockNode(*t.unit->block, scope.scope.get());
+        const Block* body = t.unit->block.get();
+        if (tr.compound) {
+            auto section = tr.sections.find(t.section);
+            if (section == tr.sections.end()) return;
+            body = section->second.get();
+        }
+        runBlockNode(*body, scope.scope.get());
     } catch (PlError& e) {
         e.stack += "\nORA-04088: error during execution of trigger '" + scope.label + "'";
         e.located = false;
@@ -499,7 +511,8 @@ std::vector<LoadedTrigger> Engine::tableTriggers(const std::string& owner, const
         }
         if (!u) continue;
         const TriggerInfo& tr = u->trigger;
-        if (tr.forEachRow != rowLevel || tr.timing != timing) continue;
+        std::string section = timing + (rowLevel ? " EACH ROW" : " STATEMENT");
+        if (tr.compound ? !tr.sections.count(section) : tr.forEachRow != rowLevel || tr.timing != timing) continue;
         bool fires = false;
         for (const std::string& ev : tr.events) fires |= ev == event;
         if (fires && event == "UPDATE" && !tr.updateColumns.empty()) {
@@ -507,7 +520,7 @@ std::vector<LoadedTrigger> Engine::tableTriggers(const std::string& owner, const
             for (const std::string& want : tr.updateColumns)
                 for (const std::string& set : updated) fires |= upperAscii(want) == upperAscii(set);
         }
-        if (fires) out.push_back(LoadedTrigger{o, n, u});
+        if (fires) out.push_back(LoadedTrigger{o, n, u, tr.compound ? section : std::string()});
     }
     return out;
 }

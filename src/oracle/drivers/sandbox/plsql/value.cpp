@@ -33,7 +33,7 @@ PlValue PlValue::record(std::shared_ptr<Record> r)
 {
     PlValue p;
     p.kind_ = Kind::Record;
-    p.rec_ = std::move(r);
+    p.obj_ = std::move(r);
     return p;
 }
 
@@ -41,7 +41,7 @@ PlValue PlValue::collection(std::shared_ptr<Collection> c)
 {
     PlValue p;
     p.kind_ = Kind::Collection;
-    p.coll_ = std::move(c);
+    p.obj_ = std::move(c);
     return p;
 }
 
@@ -49,7 +49,7 @@ PlValue PlValue::cursor(std::shared_ptr<CursorState> c)
 {
     PlValue p;
     p.kind_ = Kind::Cursor;
-    p.cur_ = std::move(c);
+    p.obj_ = std::move(c);
     return p;
 }
 
@@ -117,14 +117,16 @@ PlValue* Record::field(const std::string& name)
 
 PlValue PlValue::deepCopy() const
 {
-    if (kind_ == Kind::Record && rec_) {
-        auto r = std::make_shared<Record>(*rec_);
-        for (auto& v : r->values) v = v.deepCopy();
+    if (Record* rec = this->rec()) {
+        auto r = std::make_shared<Record>(*rec);
+        for (auto& v : r->values)
+            if (v.rec() || v.coll()) v = v.deepCopy();  // a scalar's copy is the one just made
         return record(r);
     }
-    if (kind_ == Kind::Collection && coll_) {
-        auto c = std::make_shared<Collection>(*coll_);
-        for (auto& [k, v] : c->items) v = v.deepCopy();
+    if (Collection* coll = this->coll()) {
+        auto c = std::make_shared<Collection>(*coll);
+        for (auto& [k, v] : c->items)
+            if (v.rec() || v.coll()) v = v.deepCopy();
         return collection(c);
     }
     return *this;

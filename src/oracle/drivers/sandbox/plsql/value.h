@@ -46,11 +46,11 @@ public:
     // The text Oracle's implicit conversion gives; dates in `dateFormat`.
     std::string asText(const std::string& dateFormat = "DD.MM.RR") const;
     const std::string& rawText() const { return s_; }  // Text and Date
-    Record* rec() const { return rec_.get(); }
-    Collection* coll() const { return coll_.get(); }
-    CursorState* cur() const { return cur_.get(); }
-    std::shared_ptr<CursorState> curPtr() const { return cur_; }
-    std::shared_ptr<Collection> collPtr() const { return coll_; }
+    Record* rec() const { return kind_ == Kind::Record ? static_cast<Record*>(obj_.get()) : nullptr; }
+    Collection* coll() const { return kind_ == Kind::Collection ? static_cast<Collection*>(obj_.get()) : nullptr; }
+    CursorState* cur() const { return kind_ == Kind::Cursor ? static_cast<CursorState*>(obj_.get()) : nullptr; }
+    std::shared_ptr<CursorState> curPtr() const { return cur() ? std::static_pointer_cast<CursorState>(obj_) : nullptr; }
+    std::shared_ptr<Collection> collPtr() const { return coll() ? std::static_pointer_cast<Collection>(obj_) : nullptr; }
     const std::shared_ptr<const LobRef>& lob() const { return lob_; }
     void setLob(std::shared_ptr<const LobRef> l) { lob_ = std::move(l); }
     // A copy that shares nothing mutable: records and collections are values in PL/SQL.
@@ -58,12 +58,13 @@ public:
 
 private:
     Kind kind_ = Kind::Null;
-    int64_t i_ = 0;
-    double d_ = 0;
+    // kept small: a collection of a million rows holds millions of these
+    union {
+        int64_t i_ = 0;  // Integer, Boolean
+        double d_;       // Number
+    };
     std::string s_;
-    std::shared_ptr<Record> rec_;
-    std::shared_ptr<Collection> coll_;
-    std::shared_ptr<CursorState> cur_;
+    std::shared_ptr<void> obj_;  // the Record, Collection or CursorState `kind_` says
     std::shared_ptr<const LobRef> lob_;
 };
 
