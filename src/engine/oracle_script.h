@@ -208,6 +208,14 @@ private:
     void PrintHeadings(const RowLayout& layout, int color);
     bool PrintBody(const RowLayout& layout, int color, bool limited);
     bool PrintCsvRows(int color);
+    // The layout of the listing under way, its new page and headings written on the first call.
+    const RowLayout& Listing(int color);
+    // Whether more rows could still widen a column of the listing.
+    bool WidthsSettled();
+    // Prints the rows fetched so far while a query is fetched, once the layout is known; true
+    // when they are used up and need not be kept.
+    bool PrintFetchedRows();
+    void StartListing();
 
     TAutoTraceSet autoTrace_ = 0;
     bool debug_ = false;
@@ -216,6 +224,10 @@ private:
     std::unique_ptr<oracle::Query> query_;
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
+    std::shared_ptr<RowLayout> listing_;  // set once its headings are written
+    size_t printedRows_ = 0;               // rows of the listing printed so far
+    size_t heldBytes_ = 0;                 // of the measured rows not yet printed
+    bool streamRows_ = false;              // the rows of this query are printed while fetched
     OutputDocument spoolOnly_;  // what goes to the spool file alone, cleared after each write
     std::unique_ptr<AutoTraceSession> trace_;
     ScriptEvents* events_ = nullptr;
