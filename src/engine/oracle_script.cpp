@@ -25,6 +25,7 @@ TVxOracleScript::TVxOracleScript()
         MeasureRow(q, recordNumber);
         return true;
     };
+    dataSet_->afterFetchBatch = [this](oracle::Query&) { return PrintFetchedRows(); };
 }
 
 TVxOracleScript::~TVxOracleScript() = default;

@@ -217,6 +217,14 @@ private:
     void RememberInBuffer(const TVxOracleCommand& command);
     bool RunsBufferCommand(TVxOracleCommand& command);
     void ListBuffer();
+    // The layout of the listing under way, its new page and headings written on the first call.
+    const RowLayout& Listing(int color);
+    // Whether more rows could still widen a column of the listing.
+    bool WidthsSettled();
+    // Prints the rows fetched so far while a query is fetched, once the layout is known; true
+    // when they are used up and need not be kept.
+    bool PrintFetchedRows();
+    void StartListing();
 
     struct SqlBuffer {
         std::string source;  // its lines, CR LF after each, as typed
@@ -232,6 +240,11 @@ private:
     std::vector<int> measuredWidths_;
     std::vector<std::string> breakValues_;  // of the row printed last, for BREAK
     bool breakRowSeen_ = false;
+    int linesOnPage_ = 0;                   // of the page under way, for PAGESIZE
+    std::shared_ptr<RowLayout> listing_;  // set once its headings are written
+    size_t printedRows_ = 0;               // rows of the listing printed so far
+    size_t heldBytes_ = 0;                 // of the measured rows not yet printed
+    bool streamRows_ = false;              // the rows of this query are printed while fetched
     OutputDocument spoolOnly_;  // what goes to the spool file alone, cleared after each write
     std::unique_ptr<AutoTraceSession> trace_;
     ScriptEvents* events_ = nullptr;

@@ -49,10 +49,11 @@ void TVxOracleScript::MeasureRow(const oracle::Query& query, size_t recordNumber
     if (MaxRowCount < 0 || recordNumber > static_cast<size_t>(MaxRowCount))
         return;
     const oracle::RowStore& rows = query.rows();
-    const size_t row = recordNumber - 1;
+    const size_t row = query.currentRow();
     for (int c = 0; c < columns; ++c) {
         if (query.field(c).isLob() || rows.isNull(row, c))
             continue;
+        heldBytes_ += rows.text(row, c).size();
         int length = static_cast<int>(charLength(rows.text(row, c)));
         if (length > measuredWidths_[c])
             measuredWidths_[c] = length;
@@ -134,15 +135,19 @@ std::vector<std::string> cellPieces(std::string_view cell, int w, const ColumnFo
 
 // Walks the rows a listing prints: at most `maxRows` when `limited` (a SELECT), each given to
 // `print` by its index; false when Stop ended the walk.
+// Rows up to `printed` were printed while the query was fetched; it counts those printed here.
 template <class Stopped, class Print>
-bool forEachPrintedRow(oracle::DataSet& ds, bool limited, long long maxRows, Stopped stopped, Print print)
+bool forEachPrintedRow(oracle::DataSet& ds, bool limited, long long maxRows, size_t& printed, Stopped stopped, Print print)
 {
     for (ds.first(); !ds.eof(); ds.next()) {
         if (limited && static_cast<long long>(ds.recNo()) > maxRows)
             break;
+        if (ds.recNo() <= printed)
+            continue;
         if (stopped())
             return false;
-        print(ds.recNo() - 1);
+        print(ds.currentRow());
+        printed = ds.recNo();
     }
     return true;
 }
@@ -214,6 +219,49 @@ void TVxOracleScript::LayOutColumn(RowLayout& layout, int c) const
     layout.numeric.push_back(numeric);
 }
 
+namespace {
+
+// Rows whose columns could still widen are held up to this size; then the listing is laid out
+// by the rows seen so far, and later values are cut or wrapped to those widths.
+constexpr size_t kHeldListingBytes = 16u << 20;
+
+}  // namespace
+
+void TVxOracleScript::StartListing()
+{
+    measuredWidths_.clear();
+    listing_.reset();
+    printedRows_ = 0;
+    heldBytes_ = 0;
+    linesOnPage_ = 0;
+    breakValues_.clear();
+    breakRowSeen_ = false;
+}
+
+bool TVxOracleScript::WidthsSettled()
+{
+    RowLayout now, widest;
+    for (int c = 0; c < dataSet_->fieldCount(); ++c)
+        LayOutColumn(now, c);
+    std::vector<int> measured(static_cast<size_t>(dataSet_->fieldCount()), 1 << 29);
+    measured.swap(measuredWidths_);
+    for (int c = 0; c < dataSet_->fieldCount(); ++c)
+        LayOutColumn(widest, c);
+    measured.swap(measuredWidths_);
+    return now.widths == widest.widths;
+}
+
+bool TVxOracleScript::PrintFetchedRows()
+{
+    if (!streamRows_ || (!listing_ && heldBytes_ < kHeldListingBytes && !WidthsSettled()))
+        return false;
+    if (!PrintRows())
+        throw oracle::OracleError::cancelled();
+    heldBytes_ = 0;
+    // the row past the cap stays, to be counted in the feedback
+    return dataSet_->eof();
+}
+
 bool TVxOracleScript::PrintRows()
 {
     oracle::DataSet& ds = *dataSet_;
@@ -221,17 +269,9 @@ bool TVxOracleScript::PrintRows()
     if (MarkupCsv)
         return PrintCsvRows(color);
     const bool limited = CurrentCommand && CurrentCommand->Kind == ckSelect;
-
-    RowLayout layout;
-    for (int c = 0; c < ds.fieldCount(); ++c)
-        LayOutColumn(layout, c);
-    splitIntoLines(layout, LineSize, Utf8Length(ColSep));
-
-    WriteNewPage();
+    const RowLayout& layout = Listing(color);
     if (layout.columns.empty() && ds.fieldCount() > 0)
         return true;  // every column NOPRINT: nothing to show
-    if (Heading && PageSize != 0)
-        PrintHeadings(layout, color);
     return PrintBody(layout, color, limited);
 }
 
@@ -250,6 +290,20 @@ int TVxOracleScript::RowLinesPerPage(const RowLayout& layout) const
             used += static_cast<int>(lines) + 1;  // and the underline
         }
     return std::max(PageSize - used, 1);
+}
+
+const RowLayout& TVxOracleScript::Listing(int color)
+{
+    if (listing_)
+        return *listing_;
+    listing_ = std::make_shared<RowLayout>();
+    for (int c = 0; c < dataSet_->fieldCount(); ++c)
+        LayOutColumn(*listing_, c);
+    splitIntoLines(*listing_, LineSize, Utf8Length(ColSep));
+    WriteNewPage();
+    if (!(listing_->columns.empty() && dataSet_->fieldCount() > 0) && Heading && PageSize != 0)
+        PrintHeadings(*listing_, color);
+    return *listing_;
 }
 
 // SET NEWPAGE: the empty lines before a listing's headings; 0 is a form feed, NONE nothing.
@@ -306,10 +360,8 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
         return k == 0 ? cells[i] : std::string_view();
     };
     const int pageRoom = RowLinesPerPage(layout);
-    int linesOnPage = 0;
-    breakValues_.clear();
-    breakRowSeen_ = false;
-    return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
+    int& linesOnPage = linesOnPage_;  // the page goes on from one batch of rows to the next
+    return forEachPrintedRow(ds, limited, MaxRowCount, printedRows_, [this] { return StopRequested(); }, [&](size_t row) {
         for (size_t i = 0; i < n; ++i) {
             const int w = layout.widths[i];
             cells[i] = CellText(ds, row, layout.columns[i], layout.formats[i], scratch[i]);
@@ -421,7 +473,7 @@ bool TVxOracleScript::PrintCsvRows(int color)
     if (Heading && PageSize != 0)
         WriteOutput(line, color, true, 10, 0);
     std::string scratch;
-    return forEachPrintedRow(ds, limited, MaxRowCount, [this] { return StopRequested(); }, [&](size_t row) {
+    return forEachPrintedRow(ds, limited, MaxRowCount, printedRows_, [this] { return StopRequested(); }, [&](size_t row) {
         line.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) line += CsvDelimiter;

@@ -161,11 +161,20 @@ void TVxOracleScript::ExecuteStatement(const std::string& text)
     target.setRowLimit(select ? static_cast<size_t>(std::max(std::max(MaxRowCount, 0) + 1, GridRowLimit)) : 0);
     struct KeepAllAfter {
         oracle::Query& q;
-        ~KeepAllAfter() { q.setRowLimit(SIZE_MAX); }  // LOB and the listings use the same objects
-    } keepAllAfter{target};
+        bool& streamRows;
+        ~KeepAllAfter()
+        {
+            q.setRowLimit(SIZE_MAX);  // LOB and the listings use the same objects
+            streamRows = false;
+        }
+    } keepAllAfter{target, streamRows_};
+    // A listing nothing reads again is printed while it is fetched, never held whole.
+    streamRows_ = select && !(autoTrace_ & atSuppress) && !MarkupCsv && GridRowLimit <= 0 && MaxRowCount >= 0 &&
+                  ColumnNewValues.empty() &&
+                  std::none_of(ColumnFormats.begin(), ColumnFormats.end(), [](const ColumnFormat& f) { return !f.oldValue.empty(); });
 
     auto start = std::chrono::steady_clock::now();
-    measuredWidths_.clear();
+    StartListing();
     if (!RunServerCall(target, select)) {
         command.Status = csFailed;
         return;
@@ -301,7 +310,7 @@ size_t TVxOracleScript::RunBoundQuery(const std::string& sql, const std::vector<
         }
         if (!session_)
             throw oracle::OracleError::ora(oracle::kOraNotConnected, "not connected to ORACLE");
-        measuredWidths_.clear();
+        StartListing();
         if (StopRequested())
             throw oracle::OracleError::cancelled();
         ds.setFetchSize(static_cast<size_t>(ArraySize));

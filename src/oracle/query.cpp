@@ -198,6 +198,7 @@ void Query::execute()
     errorLine_ = errorPosition_ = 0;
     result_ = StatementResult{};
     rows_.reset(0);
+    dropped_ = 0;
     DriverConnection& connection = session_->connection();
     if (!statement_ || statementStale()) {
         statement_.reset();
@@ -220,6 +221,7 @@ void Query::execute()
 void Query::fetchAll()
 {
     rows_.reset(result_.columns.size());
+    dropped_ = 0;
     size_t fetched = 0;
     bool go = true;
     while (go) {
@@ -239,7 +241,11 @@ void Query::fetchAll()
             }
         }
         fetched += taken;
-        rows_.truncateRows(std::min(before + taken, rowLimit_));
+        rows_.truncateRows(std::min(before + taken, rowLimit_ > dropped_ ? rowLimit_ - dropped_ : 0));
+        if (afterFetchBatch && rows_.rowCount() > 0 && afterFetchBatch(*this)) {
+            dropped_ += rows_.rowCount();
+            rows_.reset(result_.columns.size());
+        }
     }
     result_.rowsProcessed = static_cast<long long>(fetched);
     first();

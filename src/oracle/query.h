@@ -58,6 +58,9 @@ public:
     // Called after each fetched row with that row's 1-based number, the row being the current
     // record; returning false stops fetching (the rows fetched so far stay).
     std::function<bool(const Query&, size_t recordNumber)> afterFetchRecord;
+    // Called after each fetch call with the rows held; returning true drops them (they were
+    // used up, e.g. printed), so a long result is never held whole.
+    std::function<bool(Query&)> afterFetchBatch;
 
     long long rowsProcessed() const { return result_.rowsProcessed; }
     int functionCode() const { return result_.functionCode; }
@@ -81,8 +84,11 @@ public:
     // Rows asked of the server in one fetch call (the console's ARRAYSIZE); 0 counts as 1.
     void setFetchSize(size_t rows) { fetchSize_ = rows ? rows : 1; }
     size_t fetchSize() const { return fetchSize_; }
-    // 1-based number of the current record; 0 when there are none.
-    size_t recNo() const { return recordCount() == 0 ? 0 : current_ + 1; }
+    // 1-based number of the current record, counting the rows dropped before those held; with
+    // none held, the number of rows dropped.
+    size_t recNo() const { return recordCount() == 0 ? dropped_ : dropped_ + current_ + 1; }
+    // Where the current record is among the rows held.
+    size_t currentRow() const { return current_; }
     bool eof() const { return eof_; }
     void first();
     void next();
@@ -104,6 +110,7 @@ private:
     StatementResult result_;
     RowStore rows_;
     size_t rowLimit_ = SIZE_MAX;
+    size_t dropped_ = 0;  // rows taken by afterFetchBatch
     size_t fetchSize_ = 1000;
     size_t current_ = 0;
     bool eof_ = true;

@@ -124,6 +124,40 @@ TEST_F(ScriptHostTest, RowsPastTheCapAreCountedNotKept)
     EXPECT_EQ(script.ResultSet().rowsProcessed(), 25);
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ScriptHostTest, AListingIsPrintedWhileFetchedOnceItsWidthsAreKnown)
+{
+    const struct {
+        const char* first;         // the first row's value; the others are "ab"
+        const char* printedAtRow;  // rows printed when each row is fetched
+        size_t heldAfter;
+    } cases[] = {
+        {"abcdefgh", "0 0 2 2 4 ", 0},  // wider than the column may be: its width is known at once
+        {"ab", "0 0 0 0 0 ", 5},        // a wider row could still come: held to the end
+    };
+    for (const auto& c : cases) {
+        std::string printed;
+        server->on("select s from t").generate({{"S", DataKind::String}}, 5, [&](size_t row, oracle::RowStore& out) {
+            printed += std::to_string(occurrences(script.Output.asPlainText(), "ab")) + " ";
+            out.addText(row == 0 ? c.first : "ab");
+        });
+        script.Echo = false;
+        script.CharWidth = 4;
+        script.ArraySize = 2;
+        const std::string out = run("select s from t;");
+        EXPECT_EQ(printed, c.printedAtRow) << out;
+        EXPECT_EQ(script.ResultSet().recordCount(), c.heldAfter);
+        EXPECT_EQ(occurrences(out, "ab"), 5u) << out;
+        EXPECT_NE(out.find("Выбрано: 5 строк"), std::string::npos) << out;
+    }
+}
+
 TEST_F(ScriptHostTest, TheGridSnapshotHasItsOwnLimitAndOutlivesTheNextQuery)
 {
     numbers(25);

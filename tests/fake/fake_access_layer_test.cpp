@@ -57,6 +57,41 @@ TEST_F(FakeAccessLayerTest, QueryReadsEveryRowInThousandRowRoundTrips)
     EXPECT_EQ(fetches[0].number, 1000);
 }
 
+TEST_F(FakeAccessLayerTest, RowsUsedUpAfterEachFetchAreNotKept)
+{
+    server->on("SELECT n FROM big").generate({{"N", DataKind::Number}}, 2500,
+                                             [](size_t row, RowStore& out) { out.addText(std::to_string(row + 1)); });
+    const struct {
+        size_t rowLimit;
+        size_t dropUpTo;  // the hook uses up the rows held while they end by this record
+        size_t heldAtEnd;
+        size_t lastRecord;
+        const char* batches;  // each batch's first record: its number and value
+    } cases[] = {
+        {SIZE_MAX, SIZE_MAX, 0, 2500, "1=1 1001=1001 2001=2001 "},
+        {1201, SIZE_MAX, 0, 1201, "1=1 1001=1001 "},
+        {SIZE_MAX, 1000, 1500, 2500, "1=1 1001=1001 1001=1001 "},
+    };
+    for (const auto& c : cases) {
+        DataSet data(&session);
+        data.setRowLimit(c.rowLimit);
+        std::string batches;
+        data.afterFetchBatch = [&](Query& q) {
+            q.first();
+            batches += std::to_string(q.recNo()) + "=" + std::string(q.fieldText(0)) + " ";
+            return q.recNo() - 1 + q.recordCount() <= c.dropUpTo;
+        };
+        data.setSQL("SELECT n FROM big");
+        data.open();
+        EXPECT_EQ(batches, c.batches) << c.dropUpTo;
+        EXPECT_EQ(data.rowsProcessed(), 2500) << c.dropUpTo;
+        EXPECT_EQ(data.recordCount(), c.heldAtEnd) << c.dropUpTo;
+        for (data.first(); !data.eof(); data.next()) {
+        }
+        EXPECT_EQ(data.recNo(), c.lastRecord) << c.dropUpTo;
+    }
+}
+
 TEST_F(FakeAccessLayerTest, StoppingInTheFetchHookEndsFetching)
 {
     server->on("SELECT n FROM big").generate({{"N", DataKind::Number}}, 2500,

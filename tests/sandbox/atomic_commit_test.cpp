@@ -88,19 +88,62 @@ protected:
         _exit(0);
     }
 
+    // A table made in K's file with a comment in the catalog, raw, as DDL does.
+    [[noreturn]] static void childMakesTable(Death death)
+    {
+        auto d = makeSandboxDriver();
+        auto c = d->logOn(request("k", "k", kDatabase)).connection;
+        sqlite3* db = dynamic_cast<SandboxConnection&>(*c).db();
+        if (sqlite3_exec(db, "BEGIN; CREATE TABLE \"K\".x (i); INSERT INTO main.sbx_comments VALUES ('K', 'X', '', 'made')",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        std::vector<WrittenTable> rows = catalogRows(db);
+        auto intent = CommitIntent::write(db, sandboxDirectory(), "ATOM", rows);
+        if (death != Death::BeforeCommit && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+        intent.release();
+        _exit(0);
+    }
+
+    void runChild(void (*child)(Death), Death death)
+    {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) child(death);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_EQ(intents().size(), 1u);
+    }
+
+    // Sets a schema file back through SQLite, so that sessions holding it open see the change.
+    static void setBack(const fs::path& file, const char* sql)
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+
+    static std::string fileValue(const fs::path& file, const char* sql)
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        if (sqlite3_open(file.c_str(), &raw) == SQLITE_OK && sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return out;
+    }
+
     void dieDuringCommit(Death death)
     {
         const fs::path schema = folder / "ATOM.U2.db";
         const fs::path saved = folder / "saved";
         fs::copy_file(schema, saved);
         ASSERT_FALSE(fs::exists(schema.string() + "-wal"));
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) childCommits(death);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        ASSERT_EQ(intents().size(), 1u);
+        runChild(childCommits, death);
         if (death == Death::BetweenFiles) {
             for (const char* suffix : {"-wal", "-shm"}) fs::remove(schema.string() + suffix);
             fs::copy_file(saved, schema, fs::copy_options::overwrite_existing);
@@ -134,6 +177,48 @@ TEST_F(AtomicCommitTest, ADeadCommitIsFoundWholeOrNotAtAll)
         run("INSERT INTO t VALUES (3, 'x')");
         run("COMMIT");
         EXPECT_EQ(value("SELECT count(*) FROM u2.t WHERE i = 3"), "1");
+        EXPECT_TRUE(intents().empty());
+        logOff();
+    }
+}
+
+TEST_F(AtomicCommitTest, ASessionLoggedOnBeforeTheDeathReadsTheCommitWhole)
+{
+    logOn();
+    EXPECT_EQ(rows("SELECT i FROM u2.t"), (Rows{{"1"}}));
+    runChild(childCommits, Death::AfterCommit);
+    // SQLite had committed K's file alone
+    setBack(folder / "ATOM.U2.db", "BEGIN; DELETE FROM t; INSERT INTO t VALUES (1); PRAGMA user_version = 0; COMMIT");
+    EXPECT_EQ(rows("SELECT i FROM u2.t ORDER BY i"), (Rows{{"2"}}));
+    EXPECT_EQ(rows("SELECT i, s FROM t ORDER BY i"), (Rows{{"1", "new"}, {"2", "two"}}));
+    EXPECT_TRUE(intents().empty());
+}
+
+TEST_F(AtomicCommitTest, ATableAndItsCatalogEntriesComeTogether)
+{
+    struct Case {
+        Death death;
+        bool kFileSetBack;  // SQLite had committed the catalog alone
+        const char* tables;
+        const char* comments;
+    };
+    const Case cases[] = {
+        {Death::BeforeCommit, false, "0", "0"},
+        {Death::AfterCommit, false, "1", "1"},
+        {Death::BetweenFiles, true, "0", "0"},
+    };
+    const fs::path catalog = folder / "ATOM.db";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.death));
+        TearDown();
+        SetUp();
+        runChild(childMakesTable, c.death == Death::BetweenFiles ? Death::AfterCommit : c.death);
+        if (c.kFileSetBack) setBack(folder / "ATOM.K.db", "BEGIN; DROP TABLE x; PRAGMA user_version = 0; COMMIT");
+        logOn();
+        EXPECT_EQ(fileValue(folder / "ATOM.K.db", "SELECT count(*) FROM sqlite_master WHERE lower(name) = 'x'"), c.tables);
+        EXPECT_EQ(fileValue(catalog, "SELECT count(*) FROM sbx_comments WHERE table_name = 'X'"), c.comments);
+        EXPECT_TRUE(intents().empty());
+        run("CREATE TABLE y (i NUMBER)");
         EXPECT_TRUE(intents().empty());
         logOff();
     }

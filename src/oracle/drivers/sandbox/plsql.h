@@ -60,8 +60,9 @@ struct WrittenTable {
     std::string schema, table;
     std::vector<long long> rows;
 };
-std::vector<std::string> transactionSchemas(sqlite3* db);
 std::vector<WrittenTable> transactionRows(sqlite3* db);
+// The catalog's rows the open transaction wrote (schema "main").
+std::vector<WrittenTable> catalogRows(sqlite3* db);
 void recordTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name, const std::string& source);
 void forgetTrigger(SandboxConnection& connection, const std::string& owner, const std::string& name);
 void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, const std::string& name, bool enabled);

@@ -431,7 +431,7 @@ void SandboxConnection::inOwnTransaction(const std::function<void()>& work)
     exec("BEGIN");
     try {
         work();
-        exec("COMMIT");
+        commitWork(false);
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -459,8 +459,11 @@ void SandboxConnection::commitWork(bool counted)
     if (!sqlite3_get_autocommit(db_)) {
         // SQLite commits attached WAL files one by one: a commit over several goes through an intent
         std::unique_ptr<CommitIntent> intent;
-        if (!store_->inMemory() && transactionSchemas(db_).size() > 1)
-            intent = CommitIntent::write(db_, store_->directory(), store_->name(), transactionRows(db_));
+        if (!store_->inMemory() && writtenFiles(db_).size() > 1) {
+            std::vector<WrittenTable> rows = transactionRows(db_), catalog = catalogRows(db_);
+            rows.insert(rows.end(), catalog.begin(), catalog.end());
+            intent = CommitIntent::write(db_, store_->directory(), store_->name(), rows);
+        }
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY) {
             // a key checked at commit is broken: Oracle rolls the whole transaction back
@@ -792,6 +795,8 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     stats_->value[stExecuteCount]++;
     stats_->value[stRoundTrips]++;
     stats_->value[stBytesReceived] += static_cast<long long>(sql.size());
+    // a transaction begins with the files whole, whatever a dead process left
+    if (executeDepth_ == 1 && sqlite3_get_autocommit(db_)) store_->settleDeadCommits();
     syncSchemas();
     refreshPrivileges();
     refreshSynonyms();

@@ -62,10 +62,12 @@ struct TransactionRows {
     long long entryCommits = 0;  // `commits` when the running autonomous unit began
     const Touched* caller = nullptr;  // while an autonomous unit runs: its caller's rows
     bool conflict = false;   // the autonomous unit wrote a row its caller holds
+    std::map<std::string, std::set<int64_t>> catalog;  // the catalog's rows written, by table
 
     void clear()
     {
         freeTouched(touched);
+        catalog.clear();
         last = nullptr;
         ++commits;
     }
@@ -108,8 +110,14 @@ void touch(TransactionRows& t, sqlite3* db, TableRows& tr, int64_t key, bool ins
 void onChange(void* p, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey)
 {
     auto* t = static_cast<TransactionRows*>(p);
-    // the catalog (sequences among it) is not transactional for this purpose
-    if (t->paused || std::strcmp(schema, "main") == 0 || std::strcmp(schema, "temp") == 0) return;
+    if (std::strcmp(schema, "main") == 0) {
+        // kept only for a commit over the catalog and other files; no autonomous unit sets them aside
+        std::set<int64_t>& rows = t->catalog[table];
+        rows.insert(op == SQLITE_INSERT ? newKey : oldKey);
+        if (op == SQLITE_UPDATE) rows.insert(newKey);
+        return;
+    }
+    if (t->paused || std::strcmp(schema, "temp") == 0) return;
     TableRows& tr = t->table(schema, table);
     if (op == SQLITE_INSERT) touch(*t, db, tr, newKey, true);
     else {
@@ -428,16 +436,6 @@ void trackTransactionRows(SandboxConnection& c)
     sqlite3_trace_v2(c.db(), SQLITE_TRACE_STMT, onStatement, t);
 }
 
-std::vector<std::string> transactionSchemas(sqlite3* db)
-{
-    std::vector<std::string> out;
-    auto it = registry().find(db);
-    if (it == registry().end()) return out;
-    for (const auto& [key, tr] : it->second->touched)
-        if (!tr.rows.empty() && std::find(out.begin(), out.end(), key.first) == out.end()) out.push_back(key.first);
-    return out;
-}
-
 std::vector<WrittenTable> transactionRows(sqlite3* db)
 {
     std::vector<WrittenTable> out;
@@ -449,6 +447,16 @@ std::vector<WrittenTable> transactionRows(sqlite3* db)
         for (const auto& [id, row] : tr.rows) w.rows.push_back(id);
         out.push_back(std::move(w));
     }
+    return out;
+}
+
+std::vector<WrittenTable> catalogRows(sqlite3* db)
+{
+    std::vector<WrittenTable> out;
+    auto it = registry().find(db);
+    if (it == registry().end()) return out;
+    for (const auto& [table, rows] : it->second->catalog)
+        out.push_back(WrittenTable{"main", table, std::vector<long long>(rows.begin(), rows.end())});
     return out;
 }
 

@@ -69,7 +69,8 @@ public:
         outerWhere(where);
         outerTail(tail);
         TokenBuilder outer(origin_);
-        outer.sql("SELECT").add(select.toks).sql("FROM").add(wrapper()).sql("sbx_h ,").add(sources_);
+        outer.sql("SELECT").add(select.toks).sql("FROM").add(wrapper()).sql(inHierarchyOrder() ? "sbx_h CROSS JOIN" : "sbx_h ,");
+        outer.add(sources_);
         outer.add(where.toks).add(tail.toks);
         replaceTokens(r_, q_.select, q_.end, outer.toks);
     }
@@ -229,10 +230,22 @@ private:
         if (q_.orderBy != kNone && !siblings) {
             out.add(translate(q_.orderBy, q_.clauseEnd(q_.orderBy), Mode::Outer));
             if (q_.groupBy == kNone) out.sql(", sbx_h.sbx_seq");
-        } else if (q_.groupBy == kNone && !inSetOperation(r_, q_)) {
+        } else if (q_.groupBy == kNone && !inSetOperation(r_, q_) && !inHierarchyOrder()) {
             out.toks.push_back(WTok{TokenKind::Word, "SBX_ORDER", "ORDER BY sbx_h.sbx_seq", origin_, origin_});
         }
         if (q_.tail != kNone) out.copy(r_, q_.tail, q_.end);
+    }
+
+    // A plain listing over one source comes out in the order of sbx_h, its outer loop: no sort is
+    // needed, and none is made (the sorter would copy every row's values, however wide, to disk).
+    bool inHierarchyOrder() const
+    {
+        bool siblings = q_.orderBy != kNone && r_.isWord(q_.orderBy + 1, "SIBLINGS");
+        if (list_.size() != 1 || q_.groupBy != kNone || (q_.orderBy != kNone && !siblings) || inSetOperation(r_, q_)) return false;
+        if (r_.isWord(q_.select + 1, "DISTINCT") || r_.isWord(q_.select + 1, "UNIQUE")) return false;
+        for (size_t i = q_.select + 1; i < q_.from; ++i)
+            if (r_.isWord(i, "OVER")) return false;
+        return true;
     }
 
     std::string rowKey(const Source& s, bool checked = true) const

@@ -82,26 +82,26 @@ std::string numbered(size_t n, const char* prefix)
     return out;
 }
 
-// The rows of one table as the transaction leaves them into intent table r<n>; a row it deleted
-// is kept as absent (present = 0).
-bool copyRows(sqlite3* from, sqlite3* to, const WrittenTable& t, size_t n)
+// The rows of one table as `from` sees them into intent table `table`; a row not there is kept
+// as absent (present = 0), and so is every row of a table not there.
+bool copyRows(sqlite3* from, sqlite3* to, const WrittenTable& t, const std::string& table)
 {
     std::vector<std::string> cols = storedColumns(from, t.schema, t.table);
-    std::string table = "r" + std::to_string(n);
     std::string create = "CREATE TABLE " + table + " (rid INTEGER PRIMARY KEY, present INTEGER";
     for (size_t k = 0; k < cols.size(); ++k) create += ", c" + std::to_string(k);
-    if (!cols.size() || sqlite3_exec(to, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    Stmt read(from, "SELECT " + joined(cols) + " FROM " + quoted(t.schema) + "." + quoted(t.table) + " WHERE rowid = ?1");
+    if (sqlite3_exec(to, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    Stmt read(from, "SELECT " + (cols.empty() ? std::string("NULL") : joined(cols)) + " FROM " + quoted(t.schema) + "." +
+                        quoted(t.table) + " WHERE rowid = ?1");
     std::string marks = "?, ?";
     for (size_t k = 0; k < cols.size(); ++k) marks += ", ?";
     Stmt write(to, "INSERT INTO " + table + " VALUES (" + marks + ")");
-    if (!read.st || !write.st) return false;
+    if (!write.st) return false;
     for (long long id : t.rows) {
         sqlite3_bind_int64(read.st, 1, id);
-        bool present = sqlite3_step(read.st) == SQLITE_ROW;
+        bool present = read.st && sqlite3_step(read.st) == SQLITE_ROW;
         sqlite3_bind_int64(write.st, 1, id);
         sqlite3_bind_int(write.st, 2, present);
-        for (int k = 0; present && k < sqlite3_column_count(read.st); ++k)
+        for (int k = 0; present && k < static_cast<int>(cols.size()); ++k)
             sqlite3_bind_value(write.st, k + 3, sqlite3_column_value(read.st, k));
         int rc = sqlite3_step(write.st);
         sqlite3_reset(read.st);
@@ -110,6 +110,21 @@ bool copyRows(sqlite3* from, sqlite3* to, const WrittenTable& t, size_t n)
         if (rc != SQLITE_DONE) return false;
     }
     return true;
+}
+
+// The catalog's rows as they were before the transaction: what undoes its part of a commit that
+// reached the catalog alone (a table's definition cannot be written again from rows).
+bool copyCatalogBefore(sqlite3* db, sqlite3* to, const std::vector<WrittenTable>& rows)
+{
+    if (std::none_of(rows.begin(), rows.end(), [](const WrittenTable& t) { return t.schema == "main" && !t.rows.empty(); }))
+        return true;
+    Db committed;
+    const char* catalog = sqlite3_db_filename(db, "main");
+    if (!catalog || !*catalog || !committed.open(catalog, SQLITE_OPEN_READONLY) || !committed.exec("BEGIN")) return false;
+    for (size_t n = 0; n < rows.size(); ++n)
+        if (rows[n].schema == "main" && !rows[n].rows.empty() && !copyRows(committed.db, to, rows[n], "b" + std::to_string(n)))
+            return false;
+    return committed.exec("COMMIT");
 }
 
 bool writeIntent(sqlite3* db, const std::string& path, long long txid, const std::vector<std::string>& schemas,
@@ -138,10 +153,10 @@ bool writeIntent(sqlite3* db, const std::string& path, long long txid, const std
         sqlite3_bind_int64(table.st, 1, static_cast<long long>(n));
         sqlite3_bind_text(table.st, 2, rows[n].schema.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(table.st, 3, rows[n].table.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(table.st) != SQLITE_DONE || !copyRows(db, intent.db, rows[n], n)) return false;
+        if (sqlite3_step(table.st) != SQLITE_DONE || !copyRows(db, intent.db, rows[n], "r" + std::to_string(n))) return false;
         sqlite3_reset(table.st);
     }
-    return intent.exec("COMMIT");
+    return copyCatalogBefore(db, intent.db, rows) && intent.exec("COMMIT");
 }
 
 void syncFolder(const std::string& path)
@@ -158,8 +173,10 @@ long long userVersion(sqlite3* db, const std::string& schema)
     return st.row() ? sqlite3_column_int64(st.st, 0) : -1;
 }
 
-// Gives one schema file the intent's rows and its number, in one transaction of that file.
-bool applyRows(const std::string& intentPath, long long txid, const std::string& schema, const std::string& file)
+// Gives one file the intent's rows (tables `prefix`<n>: "r" as the transaction leaves them, "b" as
+// they were) and the number `txid`, in one transaction of that file.
+bool applyRows(const std::string& intentPath, long long txid, const std::string& schema, const std::string& file,
+               const std::string& prefix = "r")
 {
     Db db;
     if (!db.open(file, SQLITE_OPEN_READWRITE)) return false;
@@ -174,10 +191,13 @@ bool applyRows(const std::string& intentPath, long long txid, const std::string&
     sqlite3_bind_text(tables.st, 1, schema.c_str(), -1, SQLITE_TRANSIENT);
     bool ok = tables.st != nullptr;
     while (ok && tables.row()) {
-        std::string r = "intent.r" + tables.text(0), target = "main." + quoted(tables.text(1));
+        Stmt held(db.db, "SELECT count(*) FROM intent.sqlite_master WHERE name = ?1");
+        sqlite3_bind_text(held.st, 1, (prefix + tables.text(0)).c_str(), -1, SQLITE_TRANSIENT);
+        if (!held.row() || sqlite3_column_int(held.st, 0) == 0) continue;  // no rows of it were there before
+        std::string r = "intent." + prefix + tables.text(0), target = "main." + quoted(tables.text(1));
         std::vector<std::string> cols = storedColumns(db.db, "main", tables.text(1));
         Stmt width(db.db, "SELECT count(*) - 2 FROM intent.pragma_table_info(?1)");
-        sqlite3_bind_text(width.st, 1, ("r" + tables.text(0)).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(width.st, 1, (prefix + tables.text(0)).c_str(), -1, SQLITE_TRANSIENT);
         cols.resize(std::min<size_t>(cols.size(), width.row() ? sqlite3_column_int64(width.st, 0) : 0));
         ok = db.exec("DELETE FROM " + target + " WHERE rowid IN (SELECT rid FROM " + r + ")") &&
              db.exec("INSERT INTO " + target + " (rowid" + (cols.empty() ? "" : ", ") + joined(cols) + ") SELECT rid" +
@@ -204,12 +224,17 @@ bool settle(const std::string& path)
         txid = sqlite3_column_int64(st.st, 0);
         files.push_back({st.text(1), st.text(2)});
     }
-    bool begun = false;
+    bool begun = false, schemaDone = false;
+    const File* catalog = nullptr;
     for (File& f : files) {
         Db db;
         f.stamped = db.open(f.path, SQLITE_OPEN_READONLY) && userVersion(db.db, "main") == txid;
         begun |= f.stamped;
+        if (f.schema == "main") catalog = &f;
+        else schemaDone |= f.stamped;
     }
+    // SQLite commits the catalog first: when no schema file followed, the catalog is set back
+    if (catalog && catalog->stamped && !schemaDone) return applyRows(path, 0, "main", catalog->path, "b");
     bool ok = true;
     for (const File& f : files)
         if (begun && !f.stamped) ok &= applyRows(path, txid, f.schema, f.path);
@@ -220,12 +245,18 @@ std::atomic<long long> intentCounter{0};
 
 }  // namespace
 
+std::vector<std::string> writtenFiles(sqlite3* db)
+{
+    std::vector<std::string> files;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i)
+        if (i != 1 && sqlite3_txn_state(db, name) == SQLITE_TXN_WRITE) files.push_back(name);
+    return files;
+}
+
 std::unique_ptr<CommitIntent> CommitIntent::write(sqlite3* db, const std::string& directory, const std::string& sandbox,
                                                   const std::vector<WrittenTable>& rows)
 {
-    std::vector<std::string> schemas;
-    for (const WrittenTable& t : rows)
-        if (!t.rows.empty() && std::find(schemas.begin(), schemas.end(), t.schema) == schemas.end()) schemas.push_back(t.schema);
+    std::vector<std::string> schemas = writtenFiles(db);
     std::string path = directory + "/" + sandbox + ".commit-" + std::to_string(::getpid()) + "-" +
                        std::to_string(++intentCounter) + kSuffix;
     // written under another name, locked, so that no one takes it for a dead writer's
@@ -270,8 +301,10 @@ void CommitIntent::finish(bool committed, bool transactionOpen)
     fd_ = -1;
 }
 
-void recoverCommitIntents(const std::string& directory, const std::string& sandbox)
+
+bool recoverCommitIntents(const std::string& directory, const std::string& sandbox)
 {
+    bool settled = true;
     std::error_code ec;
     const std::string prefix = sandbox + ".commit-";
     for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
@@ -287,8 +320,10 @@ void recoverCommitIntents(const std::string& directory, const std::string& sandb
         bool dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
                     held.st_ino == named.st_ino;
         if (dead && settle(path)) ::unlink(path.c_str());
+        else settled = false;
         ::close(fd);
     }
+    return settled;
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -1,6 +1,7 @@
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 
 #include "oracle/drivers/sandbox/access/identifiers.h"
+#include "oracle/drivers/sandbox/store/commit_intent.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -174,6 +175,18 @@ void createOwnerOnlyFolder(const std::string& path, std::error_code& ec)
     fs::create_directories(path, ec);
     if (ec) return;
     for (const fs::path& p : created) fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
+void SandboxStore::settleDeadCommits()
+{
+    struct stat folder {};
+    if (inMemory() || readOnly || ::stat(directory_.c_str(), &folder) != 0) return;
+    const long long changed = folder.st_mtim.tv_sec * 1000000000LL + folder.st_mtim.tv_nsec;
+    std::lock_guard lock(settleMutex_);
+    if (changed == folderSettled_) return;
+    // a change time within the clock's last tick may yet be shared by a later intent
+    const bool recent = std::time(nullptr) - folder.st_mtim.tv_sec < 2;
+    if (recoverCommitIntents(directory_, name_) && !recent) folderSettled_ = changed;
 }
 
 std::shared_ptr<SessionStats> SandboxStore::registerSession(const std::string& user)

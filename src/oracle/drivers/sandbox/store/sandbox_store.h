@@ -97,6 +97,10 @@ public:
     // sequenceMutex held. False when the catalog could not be written.
     bool saveSequenceValue(const std::string& owner, const std::string& name, long long value);
 
+    // Settles the commits over several files that dead processes left half done, when the folder
+    // changed since the last look: a session already logged on must not read them torn.
+    void settleDeadCommits();
+
     // The store for a database name, shared by all connections of this process.
     static std::shared_ptr<SandboxStore> forFile(const std::string& name);
 
@@ -108,6 +112,8 @@ private:
     std::map<int, std::shared_ptr<SessionStats>> sessions_;
     int nextSid_ = 10;
     sqlite3* sequenceDb_ = nullptr;  // the catalog, opened by saveSequenceValue
+    std::mutex settleMutex_;
+    long long folderSettled_ = -1;  // the folder's change time when no intent was left
 };
 
 }  // namespace tvx::oracle::sandbox
