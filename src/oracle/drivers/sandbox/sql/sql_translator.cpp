@@ -176,6 +176,10 @@ public:
             {"grouping sets", Phase::Clauses, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}, [](T& t) { rewriteGroupingSets(t.rw_); }},
             {"quantified comparisons", Phase::Clauses, {"ANY", "SOME", "ALL"}, [](T& t) { rewriteQuantifiedComparisons(t.rw_); }},
             {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
+            // before the DML aliases, which take the alias off SET alias.column
+            {"object attributes and methods", Phase::Clauses, {"."}, [](T& t) { rewriteObjectAccess(t.rw_); }},
+            // after the object attributes, whose calls may be its operands
+            {"multisets", Phase::Clauses, {"MULTISET", "MEMBER", "SUBMULTISET", "EMPTY", "SET"}, [](T& t) { rewriteMultisets(t.rw_); }},
             {"DML aliases", Phase::Clauses, {"UPDATE", "DELETE"}, [](T& t) { rewriteDmlAlias(t.rw_); }},
             {"row limiting", Phase::Clauses, {"FETCH", "OFFSET"}, [](T& t) { rewriteRowLimiting(t.rw_); }},
             {"JSON conditions", Phase::Clauses, {"JSON"}, [](T& t) { rewriteJsonConditions(t.rw_); }},
