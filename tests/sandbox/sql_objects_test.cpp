@@ -33,6 +33,8 @@ TEST_F(SqlObjectsTest, ObjectColumnsKeepWholeInstancesAndShowAsConstructors)
     Outcome o = run("SELECT s.p FROM shapes s WHERE s.id = 1");
     ASSERT_EQ(o.result.columns.size(), 1u);
     EXPECT_EQ(o.result.columns[0].name, "P(X, Y, LABEL)");
+    // the heading comes from the column's type also when the first row's object is NULL
+    EXPECT_EQ(run("SELECT p FROM shapes WHERE id = 3").result.columns[0].name, "P(X, Y, LABEL)");
     EXPECT_EQ(rows("SELECT s.id, s.p.x, s.p.label FROM shapes s ORDER BY s.id"),
               (Rows{{"1", "3", "a'b"}, {"2", "1", ""}, {"3", "", ""}}));
     EXPECT_EQ(run("SELECT s.p.x FROM shapes s").result.columns[0].name, "P.X");

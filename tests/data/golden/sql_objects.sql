@@ -27,6 +27,7 @@ commit;
 
 -- an object column shows as its constructor; a NULL object shows nothing
 select s.id, s.p from shapes s order by s.id;
+select * from shapes where id = 3;
 -- attributes need the table's alias
 select s.id, s.p.x, s.p.y from shapes s order by s.id;
 select p.x from shapes;

@@ -254,6 +254,13 @@ void SandboxConnection::describeColumns(Cursor& c)
             ci.oracleType = base.find("CHAR") != std::string::npos && base.find("VAR") == std::string::npos ? 96 : 1;
             ci.size = a > 0 ? a : 4000;
             ci.displayWidth = ci.size;
+            // a column of an object type is headed by its attributes, whatever its first row holds
+            bool builtIn = paren != std::string::npos || base.find("CHAR") != std::string::npos || base == "LONG" ||
+                           base.find("ROWID") != std::string::npos;
+            if (!builtIn) {
+                std::string heading = plsql::objectColumnHeading(plsqlEngine(), base, ci.name);
+                if (!heading.empty()) ci.name = heading;
+            }
         }
         c.columns.push_back(std::move(ci));
     }

@@ -11,6 +11,8 @@
 
 namespace tvx::oracle::sandbox::plsql {
 
+class Engine;
+
 // True for a stored object or collection of a stored type: what SQL can hold of a record or
 // a collection.
 bool isSqlComposite(const PlValue& v);
@@ -23,5 +25,7 @@ PlValue decodeComposite(std::string_view blob);
 std::string compositeText(const PlValue& v, const std::string& dateFormat);
 // The heading the console gives a column of objects: P(X, Y).
 std::string compositeHeading(const PlValue& v, const std::string& column);
+// The same for a column declared of the object type `type`; empty when `type` names none.
+std::string objectColumnHeading(Engine& e, const std::string& type, const std::string& column);
 
 }  // namespace tvx::oracle::sandbox::plsql

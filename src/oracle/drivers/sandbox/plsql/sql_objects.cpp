@@ -1,5 +1,6 @@
 // Object types in SQL: constructors, member and static methods, and the MAP value SQL orders
 // instances by, called with the values SQL passes.
+#include "oracle/drivers/sandbox/plsql/composite_values.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
@@ -65,6 +66,22 @@ std::optional<PlValue> sqlSortKey(Engine& e, const PlValue& v)
     const Subprogram* map = body ? typeMethod(*body, "", 0, Subprogram::Method::Map) : nullptr;
     if (!map) return std::nullopt;
     return e.invokeValues(SubRef{map, nullptr, body, nullptr}, {v}, true, nullptr);
+}
+
+std::string objectColumnHeading(Engine& e, const std::string& type, const std::string& column)
+{
+    TypePtr t;
+    try {
+        t = e.storedType(type);
+    } catch (const PlError&) {
+        return {};  // a type that does not compile heads its column by name alone
+    } catch (const OracleError&) {
+        return {};
+    }
+    if (!t || t->objectName.empty()) return {};
+    auto r = std::make_shared<Record>();
+    for (const auto& f : t->fields) r->names.push_back(f.first);
+    return compositeHeading(PlValue::record(r), column);
 }
 
 }  // namespace tvx::oracle::sandbox::plsql
