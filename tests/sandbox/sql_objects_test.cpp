@@ -117,5 +117,16 @@ TEST_F(SqlObjectsTest, MultisetOperatorsWorkInSql)
     EXPECT_EQ(value("SELECT CARDINALITY(nums(1, 2, 3)) FROM dual"), "3");
 }
 
+TEST_F(SqlObjectsTest, TableOfANestedTableColumnGivesEachRowsElements)
+{
+    run("CREATE TYPE nums AS TABLE OF NUMBER");
+    run("CREATE TABLE bags (id NUMBER, b nums)");
+    run("INSERT INTO bags VALUES (1, nums(5, 6))");
+    run("INSERT INTO bags VALUES (2, NULL)");
+    run("INSERT INTO bags VALUES (3, nums(7))");
+    EXPECT_EQ(rows("SELECT t.id, x.column_value FROM bags t, TABLE(t.b) x ORDER BY 1, 2"),
+              (Rows{{"1", "5"}, {"1", "6"}, {"3", "7"}}));
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

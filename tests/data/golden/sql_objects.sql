@@ -84,3 +84,6 @@ insert into bags values (1, nums(1, 2, 3));
 insert into bags values (2, nums());
 select t.id, t.b, cardinality(t.b) n from bags t order by t.id;
 select t.id from bags t where 3 member of t.b;
+insert into bags values (3, null);
+-- a nested table column's elements as rows of each row: a NULL or empty one has none
+select t.id, x.column_value from bags t, table(t.b) x order by 1, 2;
