@@ -38,6 +38,7 @@ TEST_F(SqlObjectsTest, ObjectColumnsKeepWholeInstancesAndShowAsConstructors)
     EXPECT_EQ(rows("SELECT s.id, s.p.x, s.p.label FROM shapes s ORDER BY s.id"),
               (Rows{{"1", "3", "a'b"}, {"2", "1", ""}, {"3", "", ""}}));
     EXPECT_EQ(run("SELECT s.p.x FROM shapes s").result.columns[0].name, "P.X");
+    EXPECT_EQ(value("SELECT v.p.y FROM (SELECT p FROM shapes WHERE id = 1) v"), "4");
 }
 
 TEST_F(SqlObjectsTest, AttributesNeedTheTablesAlias)

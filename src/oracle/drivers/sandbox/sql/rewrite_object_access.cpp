@@ -14,7 +14,12 @@ WTok literal(const std::string& name, size_t at) { return WTok{TokenKind::String
 std::set<std::string> tableAliases(const Rewrite& r)
 {
     std::set<std::string> aliases;
-    for (size_t i = 1; i + 1 < r.toks.size(); ++i) {
+    for (size_t i = 1; i < r.toks.size(); ++i) {
+        // FROM (subquery) v
+        if (r.isSym(i - 1, ")")) {
+            size_t a = r.isWord(i, "AS") ? i + 1 : i;
+            if (r.isName(a) && !r.isSym(a + 1, ".") && !r.isSym(a + 1, "(")) aliases.insert(r.nameAt(a));
+        }
         bool table = r.isWord(i - 1, "FROM") || r.isWord(i - 1, "JOIN") || r.isWord(i - 1, "UPDATE") || r.isSym(i - 1, ",");
         if (!table || !r.isName(i)) continue;
         size_t a = i + 1;
@@ -131,6 +136,7 @@ bool selectItem(const Rewrite& r, size_t i, size_t end)
 void rewriteObjectAccess(Rewrite& r)
 {
     std::set<std::string> aliases = tableAliases(r);
+
     for (size_t i = 0; i < r.toks.size(); ++i) {
         size_t end = 0;
         if (r.isSym(i, ")") && r.isSym(i + 1, ".") && r.isName(i + 2)) {
