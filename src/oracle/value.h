@@ -42,6 +42,7 @@ enum BindType : int {
     otString = 5,
     otLong = 8,
     otDate = 12,
+    otObject = 108,  // an object or collection of a named type, its value the sandbox's encoding
     otCLOB = 112,
     otBLOB = 113,
 };

@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
 
 namespace tvx::oracle::sandbox {
 
@@ -20,6 +21,8 @@ class SandboxConnection;
 struct PreparedSql;
 namespace plsql {
 struct RowCapture;
+class Engine;
+class PlValue;
 }
 
 // A compile error: 1-based line and column in the unit's source.
@@ -39,6 +42,14 @@ bool registerStoredFunction(SandboxConnection& connection, const std::string& sq
 // For SQLite's "no such column: NAME" where NAME is a stored function without arguments:
 // writes the calls into `sql` (the SQLite text) and says so.
 bool callWithoutParentheses(SandboxConnection& connection, const std::string& sqliteMessage, std::string& sql);
+// Runs SQL's call into the engine (a stored function, a method) and sets its result.
+void runFromSql(SandboxConnection& c, sqlite3_context* ctx, const std::function<plsql::PlValue(plsql::Engine&)>& call);
+// SBX_ATTR(object, 'NAME'), SBX_METHOD(object, 'NAME', args...) and SBX_SET_ATTR(object, 'NAME',
+// value), which stand for object.name in SQL. False for any other name.
+bool registerObjectFunction(SandboxConnection& connection, const std::string& name);
+// TYPE(args) and TYPE.STATIC_METHOD(args) of a stored object or collection type. False when
+// `dotted` names none.
+bool registerTypeFunction(SandboxConnection& connection, const std::string& dotted);
 // True while a stored function called by a query runs outside any autonomous unit of its own.
 bool insideQueryCall(SandboxConnection& connection);
 

@@ -743,6 +743,7 @@ void SandboxConnection::bindParameters(sqlite3_stmt* stmt, std::vector<BindVaria
         case Value::Kind::Text: {
             std::string t = v.asText();
             if (t.empty()) { sqlite3_bind_null(stmt, i); break; }
+            if (b->type == otObject) { sqlite3_bind_blob64(stmt, i, t.data(), t.size(), SQLITE_TRANSIENT); break; }
             if (b->type == otInteger || b->type == otFloat) {
                 if (auto num = toNumber(t)) {
                     if (*num == static_cast<double>(static_cast<long long>(*num))) sqlite3_bind_int64(stmt, i, static_cast<long long>(*num));

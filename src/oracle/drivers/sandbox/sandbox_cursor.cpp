@@ -14,6 +14,7 @@
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
+#include "oracle/drivers/sandbox/plsql/composite_values.h"
 
 namespace tvx::oracle::sandbox {
 
@@ -123,6 +124,27 @@ void SandboxConnection::addRowid(PreparedSql& p, std::vector<BindVariable>& bind
     cursor.rowidColumn = static_cast<int>(cursor.columns.size());
 }
 
+namespace {
+
+// A column whose first row holds an object or a collection: headed NAME(ATTR, ...) as the
+// console heads it, as wide as that row's value shows or the heading, whichever is wider.
+bool describeComposite(sqlite3_stmt* st, int i, bool pendingRow, const std::string& dateFormat, ColumnInfo& ci)
+{
+    if (!pendingRow || sqlite3_column_type(st, i) != SQLITE_BLOB) return false;
+    std::string_view b(static_cast<const char*>(sqlite3_column_blob(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    if (!plsql::isCompositeBlob(b)) return false;
+    plsql::PlValue v = plsql::decodeComposite(b);
+    ci.name = plsql::compositeHeading(v, ci.name);
+    ci.kind = DataKind::String;
+    ci.oracleType = 108;
+    ci.size = 4000;
+    std::string shown = plsql::compositeText(v, dateFormat);
+    ci.displayWidth = std::max(charOffset(shown, shown.size()), charOffset(ci.name, ci.name.size()));
+    return true;
+}
+
+}  // namespace
+
 // An expression's text has no declared size; the first row's value says nothing of the next
 // rows', so its size is the most a VARCHAR2 holds, as a server reports for such a column.
 constexpr int kUntypedTextSize = 4000;
@@ -146,6 +168,10 @@ void SandboxConnection::describeColumns(Cursor& c)
         int a = paren == std::string::npos ? 0 : std::atoi(d.c_str() + paren + 1);
         int b = d.find(',') == std::string::npos ? 0 : std::atoi(d.c_str() + d.find(',') + 1);
         uint16_t& flags = c.columnFlags[static_cast<size_t>(i)];
+        if (describeComposite(c.stmt, i, c.pendingRow, ctx_.nlsDateFormat, ci)) {
+            c.columns.push_back(std::move(ci));
+            continue;
+        }
         bool surelyText = static_cast<size_t>(i) < p_textColumns(c).size() && p_textColumns(c)[static_cast<size_t>(i)];
         if (base.empty() && surelyText) {
             ci.kind = DataKind::String;
@@ -228,6 +254,13 @@ void SandboxConnection::describeColumns(Cursor& c)
             ci.oracleType = base.find("CHAR") != std::string::npos && base.find("VAR") == std::string::npos ? 96 : 1;
             ci.size = a > 0 ? a : 4000;
             ci.displayWidth = ci.size;
+            // a column of an object type is headed by its attributes, whatever its first row holds
+            bool builtIn = paren != std::string::npos || base.find("CHAR") != std::string::npos || base == "LONG" ||
+                           base.find("ROWID") != std::string::npos;
+            if (!builtIn) {
+                std::string heading = plsql::objectColumnHeading(plsqlEngine(), base, ci.name);
+                if (!heading.empty()) ci.name = heading;
+            }
         }
         c.columns.push_back(std::move(ci));
     }
@@ -255,7 +288,11 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
     case SQLITE_FLOAT: return formatNumber(sqlite3_column_double(st, i));
-    case SQLITE_BLOB: return "(BLOB)";
+    case SQLITE_BLOB: {
+        std::string_view b(static_cast<const char*>(sqlite3_column_blob(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        if (plsql::isCompositeBlob(b)) return plsql::compositeText(plsql::decodeComposite(b), ctx_.nlsDateFormat);
+        return "(BLOB)";
+    }
     default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));

@@ -31,6 +31,7 @@ struct TypeSpec {
     std::shared_ptr<TypeSpec> element;  // Table
     bool indexByText = false, dense = false;
     std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
+    std::string storedName;      // a stored collection type's OWNER.NAME: SQL shows it with its values
     size_t at = 0;
 };
 using TypePtr = std::shared_ptr<TypeSpec>;

@@ -58,6 +58,7 @@ PlValue like(const PlValue& a, const std::optional<std::vector<PlValue>>& items)
     if (const Collection* from = a.coll()) {
         c->element = from->element;
         c->dense = from->dense;
+        c->typeName = from->typeName;
     }
     c->initialized = items.has_value();
     if (items) {
@@ -94,6 +95,12 @@ PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, c
     if (op.find("UNION") != std::string::npos) {
         out = *x;
         out.insert(out.end(), y->begin(), y->end());
+    } else if (op == "MULTISET EXCEPT DISTINCT") {
+        // every element the second holds goes, however often the first holds it
+        for (const PlValue& v : distinct(e, *x)) {
+            std::vector<PlValue> pool = *y;
+            if (!takeOne(e, pool, v)) out.push_back(v);
+        }
     } else {
         bool intersect = op.find("INTERSECT") != std::string::npos;
         for (const PlValue& v : *x)

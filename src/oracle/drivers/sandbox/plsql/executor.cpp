@@ -97,7 +97,9 @@ static Flow loopStep(Engine& e, const Stmt& s, bool& stop)
 
 static void assignRow(Engine& e, const std::vector<ExprPtr>& into, const std::vector<PlValue>& row, const std::vector<std::string>& names)
 {
-    if (into.size() == 1 && row.size() >= 1) {
+    // an object column into an object variable: the instance as a whole
+    bool instance = row.size() == 1 && row[0].rec() && !row[0].rec()->objectType.empty();
+    if (into.size() == 1 && row.size() >= 1 && !instance) {
         TypePtr type;
         PlValue* dst = e.lvalue(*into[0], &type);
         if (dst->kind() == PlValue::Kind::Record || (type && type->base == TypeSpec::Base::Record)) {

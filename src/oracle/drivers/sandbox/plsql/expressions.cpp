@@ -196,7 +196,7 @@ PlValue Engine::eval(const Expr& e)
     }
     case K::IsNull: {
         PlValue v = eval(*e.kids[0]);
-        bool isNull = v.isNull() || (v.kind() == PlValue::Kind::Collection && v.coll() && !v.coll()->initialized);
+        bool isNull = v.isNull() || (v.coll() && !v.coll()->initialized) || (v.rec() && v.rec()->atomicNull);
         return PlValue::boolean(isNull != e.negated);
     }
     case K::Between: {

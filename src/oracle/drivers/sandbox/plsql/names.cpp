@@ -145,9 +145,12 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
 {
     for (size_t k = from; k < parts.size(); ++k) {
         const NamePart& p = parts[k];
+        if (create && (v->isNull() || (v->rec() && v->rec()->atomicNull)))
+            en.raise(6530, "Reference to uninitialized composite");
         if (v->kind() == PlValue::Kind::Record) {
             PlValue* f = v->rec()->field(p.name);
             if (!f && !v->rec()->objectType.empty()) {
+                if (v->rec()->atomicNull) en.raise(30625, "method dispatch on NULL SELF argument is disallowed");
                 scratch = callMethod(en, *v, p);
                 v = &scratch;
                 continue;
@@ -330,6 +333,7 @@ PlValue Engine::initialValue(const TypePtr& declared)
     if (t->base == TypeSpec::Base::Record) {
         auto r = std::make_shared<Record>();
         r->objectType = t->objectName;
+        r->atomicNull = !t->objectName.empty();
         for (size_t k = 0; k < t->fields.size(); ++k) {
             const auto& [n, ft] = t->fields[k];
             r->names.push_back(n);
@@ -344,6 +348,7 @@ PlValue Engine::initialValue(const TypePtr& declared)
         c->dense = t->dense;
         c->element = t->element ? resolveType(t->element) : nullptr;
         c->initialized = !t->dense;  // a nested table or VARRAY is atomically NULL until constructed
+        c->typeName = t->storedName;
         return PlValue::collection(c);
     }
     if (t->base == TypeSpec::Base::RefCursor) return PlValue::cursor(std::make_shared<CursorState>());

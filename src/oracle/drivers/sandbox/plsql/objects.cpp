@@ -97,6 +97,11 @@ const Subprogram* comparer(const Unit& body, Subprogram::Method kind)
 
 }  // namespace
 
+const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want)
+{
+    return want == Subprogram::Method::Map ? comparer(body, want) : findMethod(body, name, args, want);
+}
+
 // Methods other than STATIC take SELF first (IN for functions, IN OUT for procedures and
 // constructors); a constructor runs as a procedure whose result is SELF.
 void prepareTypeBody(Engine& e, Unit& body)
@@ -162,6 +167,7 @@ bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue&
     const Subprogram* m = findMethod(*body, "", call.args.size(), Subprogram::Method::Constructor);
     if (!m) return false;
     result = e.initialValue(t);
+    result.rec()->atomicNull = false;
     e.invoke(SubRef{m, nullptr, body, nullptr}, call.args, call.at, false, &result);
     return true;
 }

@@ -334,6 +334,15 @@ PlValue callMethod(Engine& e, PlValue& self, const NamePart& call);
 PlValue callStatic(Engine& e, const std::string& objectType, const NamePart& call);
 bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue& result);
 int compareObjects(Engine& e, const PlValue& a, const PlValue& b);
+std::shared_ptr<const Unit> typeBodyOf(Engine& e, const std::string& objectType);
+// The method of an object type's body named `name` taking `args` arguments (SELF aside); for
+// MAP, the type's MAP method whatever its name.
+const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want);
+// Objects and collections in SQL, from the values a SQL function gets: t(args) of a stored type,
+// instance.method(args), type.static_method(args).
+PlValue sqlConstruct(Engine& e, const TypePtr& t, std::vector<PlValue> args);
+PlValue sqlMethod(Engine& e, const PlValue& self, const std::string& name, std::vector<PlValue> args);
+PlValue sqlStatic(Engine& e, const std::string& objectType, const std::string& name, std::vector<PlValue> args);
 
 // FOR UPDATE cursors: OPEN reads the rows with their rowids; CURRENT OF names the last one fetched.
 void holdForUpdate(Engine& e, CursorState& c, const std::string& sql, std::vector<BindVariable>& binds);

@@ -2,7 +2,9 @@
 // session's own statement path, and typed values read back.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql/composite_values.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
@@ -21,7 +23,16 @@ std::vector<BindVariable> Engine::toBinds(const std::vector<PlValue>& values)
         case PlValue::Kind::Text: b.value = Value::text(v.rawText()); break;
         case PlValue::Kind::Date: b.value = Value::date(v.rawText()); b.type = otDate; break;
         case PlValue::Kind::Boolean: raise(6550, "PLS-00382: expression is of wrong type");
-        default: raise(6550, "PLS-00382: expression is of wrong type");
+        default: {
+            if (!isSqlComposite(v)) raise(6550, "PLS-00382: expression is of wrong type");
+            if ((v.rec() && v.rec()->atomicNull) || (v.coll() && !v.coll()->initialized)) {
+                b.value = Value::null();
+                break;
+            }
+            std::optional<PlValue> key = sqlSortKey(*this, v);
+            b.value = Value::text(encodeComposite(v, key ? &*key : nullptr));
+            b.type = otObject;
+        }
         }
         out.push_back(std::move(b));
     }
@@ -330,6 +341,7 @@ bool Engine::fetchRow(CursorState& c, std::vector<PlValue>& row)
         case SQLITE_NULL: row.emplace_back(); break;
         case SQLITE_INTEGER: row.push_back(PlValue::integer(sqlite3_column_int64(k.stmt, col))); break;
         case SQLITE_FLOAT: row.push_back(PlValue::number(sqlite3_column_double(k.stmt, col))); break;
+        case SQLITE_BLOB: row.push_back(fromSqlite(sqlite3_column_value(k.stmt, col))); break;
         default: {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(k.stmt, col));
             std::string s(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(k.stmt, col)));

@@ -26,10 +26,19 @@ bool calledFromQuery(sqlite3* db)
 void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
-    try {
+    runFromSql(*f->connection, ctx, [&](plsql::Engine& engine) {
         std::vector<plsql::PlValue> args;
         for (int k = 0; k < argc; ++k) args.push_back(plsql::fromSqlite(argv[k]));
-        plsql::Engine& engine = f->connection->plsqlEngine();
+        return engine.callFromSql(f->name, std::move(args));
+    });
+}
+
+}  // namespace
+
+void runFromSql(SandboxConnection& c, sqlite3_context* ctx, const std::function<plsql::PlValue(plsql::Engine&)>& call)
+{
+    try {
+        plsql::Engine& engine = c.plsqlEngine();
         struct Inside {
             int& d;
             std::vector<int>* queryCalls;
@@ -38,18 +47,14 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                 --d;
                 if (queryCalls) queryCalls->pop_back();
             }
-        } inside{++engine.sqlCallbackDepth_, calledFromQuery(f->connection->db()) ? &f->connection->queryCalls : nullptr};
+        } inside{++engine.sqlCallbackDepth_, calledFromQuery(c.db()) ? &c.queryCalls : nullptr};
         if (inside.queryCalls) inside.queryCalls->push_back(engine.autonomousDepth_);
-        plsql::PlValue r = engine.callFromSql(f->name, std::move(args));
-        if (!plsql::resultToSqlite(ctx, r)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
+        plsql::PlValue r = call(engine);
+        if (!plsql::resultToSqlite(ctx, r, &engine)) sqlite3_result_error(ctx, "ORA-06550: PLS-00382: expression is of wrong type", -1);
     } catch (...) {
         plsql::resultError(ctx);
     }
 }
-
-}  // namespace
-
-
 
 bool insideQueryCall(SandboxConnection& c)
 {
@@ -65,6 +70,7 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
     if (name.find('.') == std::string::npos) name = upperAscii(name);
     if (name.rfind("DBMS_LOB.", 0) == 0) return registerLobFunction(c, name);
     if (registerSuppliedFunction(c, name)) return true;
+    if (registerObjectFunction(c, name)) return true;
     std::optional<plsql::SqlCallable> callable;
     try {
         callable = c.plsqlEngine().sqlFunction(name);
@@ -73,7 +79,7 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
         std::string unit = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         throw OracleError::ora(6575, "Package or function " + unit + " is in an invalid state");
     }
-    if (!callable) return false;
+    if (!callable) return registerTypeFunction(c, name);
     auto* f = new StoredFunction{&c, name};
     int rc = sqlite3_create_function_v2(c.db(), name.c_str(), -1, SQLITE_UTF8, f, callStored, nullptr, nullptr,
                                         [](void* p) { delete static_cast<StoredFunction*>(p); });

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "oracle/drivers/sandbox/plsql/composite_values.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -45,6 +46,11 @@ PlValue fromSqlite(sqlite3_value* v)
     case SQLITE_INTEGER: return PlValue::integer(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return PlValue::number(sqlite3_value_double(v));
     case SQLITE_NULL: return {};
+    case SQLITE_BLOB: {
+        std::string_view b(static_cast<const char*>(sqlite3_value_blob(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+        if (isCompositeBlob(b)) return decodeComposite(b);
+        return fromSqliteText(std::string(b));
+    }
     default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         return fromSqliteText(std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))));
@@ -58,8 +64,18 @@ PlValue fromSqliteText(std::string s)
     return PlValue::text(std::move(s));
 }
 
-bool resultToSqlite(sqlite3_context* ctx, const PlValue& v)
+bool resultToSqlite(sqlite3_context* ctx, const PlValue& v, Engine* engine)
 {
+    if (isSqlComposite(v)) {
+        if ((v.rec() && v.rec()->atomicNull) || (v.coll() && !v.coll()->initialized)) {
+            sqlite3_result_null(ctx);
+            return true;
+        }
+        std::optional<PlValue> key = engine ? sqlSortKey(*engine, v) : std::nullopt;
+        std::string b = encodeComposite(v, key ? &*key : nullptr);
+        sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);
+        return true;
+    }
     switch (v.kind()) {
     case PlValue::Kind::Null: sqlite3_result_null(ctx); return true;
     case PlValue::Kind::Integer: sqlite3_result_int64(ctx, v.asInteger()); return true;

@@ -16,6 +16,7 @@ TypePtr Engine::storedType(const std::string& dotted)
     if (owner != c_.user() && !mayExecute(owner, name)) return nullptr;
     const TypePtr& t = u->decls[0].type;
     if (t->base == TypeSpec::Base::Record && t->objectName.empty()) t->objectName = owner + "." + name;
+    if (t->base == TypeSpec::Base::Table && t->storedName.empty()) t->storedName = owner + "." + name;
     return t;
 }
 
@@ -24,6 +25,7 @@ PlValue Engine::construct(const TypePtr& declared, const NamePart& call)
 {
     TypePtr t = resolveType(declared);
     PlValue v = initialValue(t);
+    if (Record* r = v.rec()) r->atomicNull = false;
     if (Collection* c = v.coll()) {
         c->initialized = true;
         int64_t k = 1;

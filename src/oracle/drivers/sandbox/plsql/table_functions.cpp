@@ -9,6 +9,7 @@
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_module.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
+#include "oracle/drivers/sandbox/sql/sql_translator.h"
 
 namespace tvx::oracle::sandbox {
 
@@ -243,6 +244,14 @@ std::vector<std::string> Engine::tableColumns(const std::string& dotted)
 std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, std::vector<PlValue> args)
 {
     std::vector<std::vector<PlValue>> rows;
+    std::string_view marker(kColumnRows);
+    if (dotted.size() > marker.size() && dotted.compare(dotted.size() - marker.size(), marker.size(), marker) == 0) {
+        // TABLE(alias.column): the elements of the row's collection; a NULL one has none
+        Collection* c = args.empty() ? nullptr : args[0].coll();
+        if (c && c->initialized)
+            for (const auto& item : c->items) rows.push_back(item.second.rec() ? item.second.rec()->values : std::vector<PlValue>{item.second});
+        return rows;
+    }
     if (TypePtr t = sqlFunction(dotted) ? nullptr : constructedCollection(dotted)) {
         TypePtr element = t->element ? resolveType(t->element) : nullptr;
         for (PlValue& a : args) {

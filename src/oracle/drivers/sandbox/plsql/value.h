@@ -72,6 +72,7 @@ struct Record {
     std::vector<std::string> names;  // upper-case field names, in order
     std::vector<PlValue> values;
     std::string objectType;  // OWNER.NAME of an object type's instance; empty for a plain record
+    bool atomicNull = false;  // an object variable not yet given an instance: the object IS NULL
     PlValue* field(const std::string& name);
 };
 
@@ -81,6 +82,7 @@ struct Collection {
     bool byText = false;    // INDEX BY VARCHAR2
     bool dense = false;     // nested table or VARRAY: needs EXTEND
     bool initialized = true;
+    std::string typeName;   // OWNER.NAME of a stored nested table or VARRAY type; empty for a local one
     std::shared_ptr<const struct TypeSpec> element;
     std::map<CollectionKey, PlValue> items;
 };

@@ -78,6 +78,15 @@ void rewriteRowLimiting(Rewrite& r);
 // LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
 void rewriteListagg(Rewrite& r);
 
+// alias.column.attribute, alias.column.method(args), call(args).attribute and UPDATE t a SET
+// a.column.attribute = v: objects, which SQLite holds as BLOBs, read and changed by functions.
+void rewriteObjectAccess(Rewrite& r);
+
+// Nested tables in SQL: a MULTISET UNION | INTERSECT | EXCEPT [ALL | DISTINCT] b, x [NOT] MEMBER
+// [OF] c, a [NOT] SUBMULTISET [OF] b, c IS [NOT] A SET, c IS [NOT] EMPTY and SET(c): calls of
+// functions that run the engine's collection operations.
+void rewriteMultisets(Rewrite& r);
+
 // UPDATE t alias SET alias.col = ... and DELETE [FROM] t alias: SQLite wants AS and bare columns.
 void rewriteDmlAlias(Rewrite& r);
 

@@ -170,6 +170,10 @@ public:
             {"grouping sets", Phase::Clauses, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}, [](T& t) { rewriteGroupingSets(t.rw_); }},
             {"quantified comparisons", Phase::Clauses, {"ANY", "SOME", "ALL"}, [](T& t) { rewriteQuantifiedComparisons(t.rw_); }},
             {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
+            // before the DML aliases, which take the alias off SET alias.column
+            {"object attributes and methods", Phase::Clauses, {"."}, [](T& t) { rewriteObjectAccess(t.rw_); }},
+            // after the object attributes, whose calls may be its operands
+            {"multisets", Phase::Clauses, {"MULTISET", "MEMBER", "SUBMULTISET", "EMPTY", "SET"}, [](T& t) { rewriteMultisets(t.rw_); }},
             {"DML aliases", Phase::Clauses, {"UPDATE", "DELETE"}, [](T& t) { rewriteDmlAlias(t.rw_); }},
             {"row limiting", Phase::Clauses, {"FETCH", "OFFSET"}, [](T& t) { rewriteRowLimiting(t.rw_); }},
             {"JSON conditions", Phase::Clauses, {"JSON"}, [](T& t) { rewriteJsonConditions(t.rw_); }},
@@ -415,6 +419,27 @@ private:
     // TABLE(f(args)) -> sbx_pipe_N('F', args): the rows of a stored function returning a
     // collection, through a table-valued function whose columns are the rows' attributes. The
     // arguments stay for the passes after this one.
+    // TABLE(alias.column) of a nested table column: its elements as rows, read from each row of
+    // the table the alias names (SQLite passes a table-valued function the earlier tables' columns).
+    bool nestedTableColumn(size_t i, size_t close)
+    {
+        if (!options_.columnType) return false;
+        std::string alias = toks_[i + 2].key, column = toks_[i + 4].key, table;
+        for (size_t k = 1; k + 1 < i && table.empty(); ++k)
+            if (toks_[k].kind == TokenKind::Word && toks_[k + 1].kind == TokenKind::Word && toks_[k + 1].key == alias &&
+                (isWord(k - 1, "FROM") || isWord(k - 1, "JOIN") || isSym(k - 1, ",")))
+                table = toks_[k].key;
+        std::string type = table.empty() ? "" : options_.columnType(options_.currentUser, table, column);
+        std::string module = type.empty() ? "" : options_.tableFunction(type);
+        if (module.empty()) return false;
+        size_t o = toks_[i].origin, oe = toks_[close].originEnd;
+        std::vector<WTok> with = {make(TokenKind::Word, "", module, o, oe), make(TokenKind::Symbol, "(", "(", o, oe),
+                                  make(TokenKind::String, "", quoteLiteral(type + kColumnRows), o, oe),
+                                  make(TokenKind::Symbol, ",", ",", o, oe), toks_[i + 2], toks_[i + 3], toks_[i + 4], make(TokenKind::Symbol, ")", ")", o, oe)};
+        replace(i, close + 1, with);
+        return true;
+    }
+
     bool tableFunction(size_t i)
     {
         // a name part: a word, or one SQLite reserves (MATCH), quoted by now
@@ -433,6 +458,7 @@ private:
             k += 2;
         }
         size_t close = closeParen(i + 1);
+        if (isSym(k + 1, ")") && k == i + 4) return nestedTableColumn(i, close);
         if (!isSym(k + 1, "(") || close >= toks_.size() || closeParen(k + 1) + 1 != close) return false;
         std::string module = options_.tableFunction(name);
         if (module.empty()) return false;

@@ -91,6 +91,10 @@ inline constexpr const char* kNotNullCheck = "ORA-01400 ";
 // NUMBER(p, s): the digits before the decimal point.
 inline constexpr const char* kPrecisionCheck = "ORA-01438";
 
+// After a collection type's name in TABLE(alias.column)'s call: the rows are the elements of
+// the one argument, a row's collection.
+inline constexpr const char* kColumnRows = " COLUMN";
+
 // Translates tokens [first, last) of `text`. Throws TranslationError.
 Translation translateSql(const std::string& text, const std::vector<Token>& tokens, size_t first, size_t last,
                          const TranslateOptions& options);
