@@ -71,6 +71,20 @@ TEST_F(DictionaryVisibilityTest, DbaViewsNeedTheDbaRole)
     EXPECT_EQ(value("SELECT count(*) FROM dba_users"), "3");
 }
 
+TEST_F(DictionaryVisibilityTest, SessionViewsShowWhatTheSessionHolds)
+{
+    run("GRANT CREATE TABLE TO eve");
+    run("GRANT RESOURCE TO eve");
+    EXPECT_EQ(as(eve.get(), "SELECT privilege FROM session_privs"), (Rows{{"CREATE TABLE"}}));
+    EXPECT_EQ(as(eve.get(), "SELECT role FROM session_roles"), (Rows{{"RESOURCE"}}));
+    EXPECT_EQ(as(bob.get(), "SELECT count(*) FROM session_privs"), (Rows{{"0"}}));
+    EXPECT_EQ(value("SELECT count(*) FROM session_privs WHERE privilege IN ('CREATE ANY TABLE', 'SELECT ANY DICTIONARY')"), "2");
+    EXPECT_EQ(value("SELECT role FROM session_roles"), "DBA");
+    // the sandbox schedules no jobs, but scripts may ask
+    EXPECT_EQ(as(eve.get(), "SELECT job_name, enabled, state FROM user_scheduler_jobs"), Rows{});
+    EXPECT_EQ(as(eve.get(), "SELECT owner, job_name FROM all_scheduler_jobs"), Rows{});
+}
+
 TEST_F(DictionaryVisibilityTest, GrantsOpenTheAllViews)
 {
     run("GRANT SELECT ON secret TO eve", {}, bob.get());
