@@ -80,6 +80,8 @@ TEST_F(DictionaryVisibilityTest, SessionViewsShowWhatTheSessionHolds)
     EXPECT_EQ(as(bob.get(), "SELECT count(*) FROM session_privs"), (Rows{{"0"}}));
     EXPECT_EQ(value("SELECT count(*) FROM session_privs WHERE privilege IN ('CREATE ANY TABLE', 'SELECT ANY DICTIONARY')"), "2");
     EXPECT_EQ(value("SELECT role FROM session_roles"), "DBA");
+    EXPECT_EQ(value("SELECT admin_option FROM role_sys_privs WHERE role = 'DBA' AND privilege = 'CREATE TABLE'"), "YES");
+    EXPECT_EQ(as(eve.get(), "SELECT count(*) FROM role_sys_privs"), (Rows{{"0"}}));
     // the sandbox schedules no jobs, but scripts may ask
     EXPECT_EQ(as(eve.get(), "SELECT job_name, enabled, state FROM user_scheduler_jobs"), Rows{});
     EXPECT_EQ(as(eve.get(), "SELECT owner, job_name FROM all_scheduler_jobs"), Rows{});

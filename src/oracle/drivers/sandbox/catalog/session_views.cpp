@@ -1,4 +1,4 @@
-// The session's privileges and roles, and the scheduler's jobs (the sandbox runs none): install
+// The session's privileges and roles (and what its roles carry), and the scheduler's jobs (the sandbox runs none): install
 // scripts read them to decide what they may create.
 #include "oracle/drivers/sandbox/access/privileges.h"
 #include "oracle/drivers/sandbox/catalog/catalog.h"
@@ -9,10 +9,16 @@ namespace tvx::oracle::sandbox {
 namespace {
 
 // Every name of `names` as a row of a VALUES list, kept where SBX_SESSION_HOLDS says the session holds it.
-std::string heldNames(const std::string& view, const std::set<std::string>& names, const std::string& column)
+std::string valuesOf(const std::set<std::string>& names)
 {
     std::string rows;
     for (const std::string& n : names) rows += (rows.empty() ? "(" : ", (") + quoteSqlText(n) + ")";
+    return rows;
+}
+
+std::string heldNames(const std::string& view, const std::set<std::string>& names, const std::string& column)
+{
+    const std::string rows = valuesOf(names);
     return "CREATE TEMP VIEW " + view + " AS SELECT column1 AS " + column + " FROM (VALUES " + rows +
            ") WHERE SBX_SESSION_HOLDS(column1) ORDER BY 1";
 }
@@ -32,6 +38,10 @@ void createSessionViews(sqlite3* db, std::set<std::string>& names)
 {
     execOrThrow(db, heldNames("SESSION_PRIVS", systemPrivilegeNames(), "PRIVILEGE"));
     execOrThrow(db, heldNames("SESSION_ROLES", {"CONNECT", "DBA", "RESOURCE"}, "ROLE"));
+    // the sandbox's roles: DBA carries every system privilege, CONNECT and RESOURCE none of their own
+    execOrThrow(db, "CREATE TEMP VIEW ROLE_SYS_PRIVS AS SELECT 'DBA' AS ROLE, column1 AS PRIVILEGE, 'YES' AS ADMIN_OPTION "
+                    "FROM (VALUES " + valuesOf(systemPrivilegeNames()) + ") WHERE SBX_SESSION_HOLDS('DBA') ORDER BY 2");
+    names.insert("ROLE_SYS_PRIVS");
     names.insert("SESSION_PRIVS");
     names.insert("SESSION_ROLES");
     DictionaryView jobs;
