@@ -75,7 +75,10 @@ TEST_F(DictionaryVisibilityTest, SessionViewsShowWhatTheSessionHolds)
 {
     run("GRANT CREATE TABLE TO eve");
     run("GRANT RESOURCE TO eve");
-    EXPECT_EQ(as(eve.get(), "SELECT privilege FROM session_privs"), (Rows{{"CREATE TABLE"}}));
+    EXPECT_EQ(error("CREATE SYNONYM bob.s FOR bob.secret", {}, eve.get()).code(), 1031);
+    run("GRANT CREATE ANY SYNONYM TO eve");
+    run("CREATE SYNONYM bob.s FOR bob.secret", {}, eve.get());
+    EXPECT_EQ(as(eve.get(), "SELECT privilege FROM session_privs"), (Rows{{"CREATE ANY SYNONYM"}, {"CREATE TABLE"}}));
     EXPECT_EQ(as(eve.get(), "SELECT role FROM session_roles"), (Rows{{"RESOURCE"}}));
     EXPECT_EQ(as(bob.get(), "SELECT count(*) FROM session_privs"), (Rows{{"0"}}));
     EXPECT_EQ(value("SELECT count(*) FROM session_privs WHERE privilege IN ('CREATE ANY TABLE', 'SELECT ANY DICTIONARY')"), "2");
