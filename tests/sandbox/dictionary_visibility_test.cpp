@@ -71,6 +71,25 @@ TEST_F(DictionaryVisibilityTest, DbaViewsNeedTheDbaRole)
     EXPECT_EQ(value("SELECT count(*) FROM dba_users"), "3");
 }
 
+TEST_F(DictionaryVisibilityTest, SessionViewsShowWhatTheSessionHolds)
+{
+    run("GRANT CREATE TABLE TO eve");
+    run("GRANT RESOURCE TO eve");
+    EXPECT_EQ(error("CREATE SYNONYM bob.s FOR bob.secret", {}, eve.get()).code(), 1031);
+    run("GRANT CREATE ANY SYNONYM TO eve");
+    run("CREATE SYNONYM bob.s FOR bob.secret", {}, eve.get());
+    EXPECT_EQ(as(eve.get(), "SELECT privilege FROM session_privs"), (Rows{{"CREATE ANY SYNONYM"}, {"CREATE TABLE"}}));
+    EXPECT_EQ(as(eve.get(), "SELECT role FROM session_roles"), (Rows{{"RESOURCE"}}));
+    EXPECT_EQ(as(bob.get(), "SELECT count(*) FROM session_privs"), (Rows{{"0"}}));
+    EXPECT_EQ(value("SELECT count(*) FROM session_privs WHERE privilege IN ('CREATE ANY TABLE', 'SELECT ANY DICTIONARY')"), "2");
+    EXPECT_EQ(value("SELECT role FROM session_roles"), "DBA");
+    EXPECT_EQ(value("SELECT admin_option FROM role_sys_privs WHERE role = 'DBA' AND privilege = 'CREATE TABLE'"), "YES");
+    EXPECT_EQ(as(eve.get(), "SELECT count(*) FROM role_sys_privs"), (Rows{{"0"}}));
+    // the sandbox schedules no jobs, but scripts may ask
+    EXPECT_EQ(as(eve.get(), "SELECT job_name, enabled, state FROM user_scheduler_jobs"), Rows{});
+    EXPECT_EQ(as(eve.get(), "SELECT owner, job_name FROM all_scheduler_jobs"), Rows{});
+}
+
 TEST_F(DictionaryVisibilityTest, GrantsOpenTheAllViews)
 {
     run("GRANT SELECT ON secret TO eve", {}, bob.get());

@@ -47,6 +47,10 @@ TEST_F(MergeTest, ClausesAloneWithConditionsAndDelete)
          "WHEN MATCHED THEN UPDATE SET t.pay = s.pay DELETE WHERE t.pay < 200 "
          "WHEN NOT MATCHED THEN INSERT (id, pay) VALUES (s.id, s.pay)",
          4, "1 550;2 300;3 200;5 150;6 250;7 90;8 80"},
+        // insert columns qualified by the target alias, as Oracle allows
+        {"MERGE INTO staff t USING raises s ON (t.id = s.id) "
+         "WHEN MATCHED THEN UPDATE SET t.pay = s.pay WHEN NOT MATCHED THEN INSERT (t.id, t.pay) VALUES (s.id, s.pay)",
+         4, "1 550;2 300;3 200;4 120;5 150;6 250;7 90;8 80"},
         // USING dual: insert a row unless it is there
         {"MERGE INTO staff t USING dual ON (t.id = 9) WHEN NOT MATCHED THEN INSERT (id, name) VALUES (9, 'Ivy')", 1,
          "1 500;2 300;3 200;4 100;5 150;6 250;9 -"},

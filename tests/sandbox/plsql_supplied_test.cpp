@@ -29,6 +29,20 @@ TEST_F(PlsqlSuppliedTest, RawAndEncodingFunctions)
     });
 }
 
+TEST_F(PlsqlSuppliedTest, DbVersionConstantsInOrdinaryCode)
+{
+    expectPrinted({
+        {"DECLARE v PLS_INTEGER := dbms_db_version.version; BEGIN dbms_output.put_line(v || '.' || dbms_db_version.release); "
+         "IF dbms_db_version.ver_le_10_2 THEN dbms_output.put_line('old'); END IF; "
+         "IF dbms_db_version.ver_le_11_2 AND dbms_db_version.ver_le_11 AND NOT dbms_db_version.ver_le_11_1 THEN "
+         "dbms_output.put_line('11.2'); END IF; END;",
+         "11.2\n11.2\n"},
+        {"BEGIN IF dbms_db_version.ver_le_8 THEN NULL; END IF; END;",
+         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored\nORA-06550: line 1, column 26:\n"
+         "PLS-00302: component 'VER_LE_8' must be declared"},
+    });
+}
+
 TEST_F(PlsqlSuppliedTest, AssertRefusesWhatIsNoName)
 {
     expectPrinted({

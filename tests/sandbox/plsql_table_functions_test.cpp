@@ -79,5 +79,22 @@ TEST_F(PlsqlTableFunctionsTest, SqlInABlockReadsACollectionVariableAsRows)
                     "1\n"}});
 }
 
+TEST_F(PlsqlTableFunctionsTest, DynamicSqlReadsACollectionBoundByUsing)
+{
+    expectPrinted({
+        {"DECLARE n t_nums := t_nums(5, 3, 4); s NUMBER; c SYS_REFCURSOR; v NUMBER;\nBEGIN\n"
+         "  EXECUTE IMMEDIATE 'SELECT SUM(column_value) FROM TABLE(:coll) WHERE column_value > :lim' INTO s USING n, 3;\n"
+         "  DBMS_OUTPUT.PUT_LINE('sum ' || s);\n"
+         "  OPEN c FOR 'SELECT column_value FROM table ( :x )' USING n;\n"
+         "  LOOP FETCH c INTO v; EXIT WHEN c%NOTFOUND; DBMS_OUTPUT.PUT_LINE(v); END LOOP; CLOSE c;\nEND;",
+         "sum 9\n5\n3\n4\n"},
+        {"DECLARE r t_rows := t_rows(t_row(2, 'b'), t_row(1, 'a')); s VARCHAR2(20);\nBEGIN\n"
+         "  EXECUTE IMMEDIATE 'SELECT name FROM TABLE(:r) WHERE id = 1' INTO s USING r; DBMS_OUTPUT.PUT_LINE(s);\nEND;",
+         "a\n"},
+        {"DECLARE n t_nums; k NUMBER; BEGIN EXECUTE IMMEDIATE 'SELECT COUNT(*) FROM TABLE(:c)' INTO k USING n; END;",
+         "ORA-06531: Reference to uninitialized collection"},
+    });
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

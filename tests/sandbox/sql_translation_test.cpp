@@ -237,6 +237,20 @@ TEST_F(TranslationTest, CurrvalBeforeNextvalFails)
     EXPECT_EQ(error("SELECT s1.CURRVAL FROM dual").code(), 8002);
 }
 
+TEST_F(TranslationTest, SequenceLimitsBeyondSixtyFourBits)
+{
+    run("CREATE SEQUENCE big_seq MINVALUE 1 MAXVALUE 999999999999999999999999999 START WITH 5");
+    EXPECT_EQ(value("SELECT big_seq.NEXTVAL FROM dual"), "5");
+    EXPECT_EQ(value("SELECT count(*) FROM user_sequences WHERE max_value > 1e26 AND sequence_name = 'BIG_SEQ'"), "1");
+    run("CREATE SEQUENCE down_seq INCREMENT BY -1 MINVALUE -999999999999999999999999999 MAXVALUE 3");
+    EXPECT_EQ(value("SELECT down_seq.NEXTVAL FROM dual"), "3");
+    run("CREATE SEQUENCE small_seq MAXVALUE 6 START WITH 5");
+    EXPECT_EQ(value("SELECT small_seq.NEXTVAL FROM dual"), "5");
+    EXPECT_EQ(value("SELECT small_seq.NEXTVAL FROM dual"), "6");
+    EXPECT_EQ(error("SELECT small_seq.NEXTVAL FROM dual").code(), 8004);
+    EXPECT_EQ(error("CREATE SEQUENCE huge_seq MAXVALUE 99999999999999999999999999999").code(), 1426);
+}
+
 TEST_F(TranslationTest, UserenvAndSessionIds)
 {
     std::string sid = value("SELECT USERENV('SID') FROM dual");

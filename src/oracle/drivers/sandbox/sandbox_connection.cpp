@@ -198,6 +198,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_create_function_v2(db_, "SBX_MAY_SEE", 2, SQLITE_UTF8, this, maySeeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "SBX_SESSION_HOLDS", 1, SQLITE_UTF8, this, sessionHoldsFunction, nullptr, nullptr, nullptr);
     refreshPrivileges();
 }
 

@@ -200,6 +200,7 @@ private:
     OracleError denialError(const PreparedSql& p) const;  // the first refusal, at its name in the text
     void refreshPrivileges();
     static void maySeeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
+    static void sessionHoldsFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
     // ddl_privileges.cpp: CREATE / ALTER / DROP of an object in another schema needs the ANY privilege
     void checkObjectDdl(const PreparedSql& p);
     void checkNewObjectName(const PreparedSql& p, size_t nameAt);  // Oracle's identifier rules

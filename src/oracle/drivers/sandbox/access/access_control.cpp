@@ -327,4 +327,11 @@ void SandboxConnection::maySeeFunction(sqlite3_context* context, int, sqlite3_va
     sqlite3_result_int(context, c->privileges_.maySee(text(0), text(1)) ? 1 : 0);
 }
 
+void SandboxConnection::sessionHoldsFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* c = static_cast<SandboxConnection*>(sqlite3_user_data(context));
+    const unsigned char* v = sqlite3_value_text(argv[0]);
+    sqlite3_result_int(context, v && c->privileges_.holds(reinterpret_cast<const char*>(v)) ? 1 : 0);
+}
+
 }  // namespace tvx::oracle::sandbox

@@ -3,15 +3,14 @@
 #include <sqlite3.h>
 
 namespace tvx::oracle::sandbox {
-namespace {
-
-const std::set<std::string>& systemPrivileges()
+const std::set<std::string>& systemPrivilegeNames()
 {
     static const std::set<std::string> names = {
         "ALTER ANY INDEX",       "ALTER ANY PROCEDURE",   "ALTER ANY SEQUENCE",    "ALTER ANY TABLE",
         "ANALYZE ANY",           "LOCK ANY TABLE",
         "ALTER ANY TRIGGER",     "ALTER SESSION",         "ALTER USER",            "COMMENT ANY TABLE",
         "CREATE ANY INDEX",      "CREATE ANY PROCEDURE",  "CREATE ANY SEQUENCE",   "CREATE ANY TABLE",
+        "CREATE ANY SYNONYM",    "DROP ANY SYNONYM",      "DROP PUBLIC SYNONYM",
         "CREATE ANY TRIGGER",    "CREATE ANY TYPE",       "CREATE ANY VIEW",       "CREATE DATABASE LINK",
         "CREATE MATERIALIZED VIEW", "CREATE PROCEDURE",   "CREATE PUBLIC SYNONYM", "CREATE SYNONYM",
         "CREATE SEQUENCE",       "CREATE SESSION",        "CREATE TABLE",          "CREATE TRIGGER",
@@ -25,6 +24,8 @@ const std::set<std::string>& systemPrivileges()
     return names;
 }
 
+namespace {
+
 std::string text(sqlite3_stmt* st, int column)
 {
     const unsigned char* v = sqlite3_column_text(st, column);
@@ -33,7 +34,7 @@ std::string text(sqlite3_stmt* st, int column)
 
 }  // namespace
 
-bool isSystemPrivilege(const std::string& name) { return systemPrivileges().count(name) > 0; }
+bool isSystemPrivilege(const std::string& name) { return systemPrivilegeNames().count(name) > 0; }
 
 bool isRole(const std::string& name) { return name == "DBA" || name == "CONNECT" || name == "RESOURCE"; }
 
@@ -88,6 +89,12 @@ bool Privileges::system(const std::string& privilege) const
         return true;
     }
     return false;
+}
+
+bool Privileges::holds(const std::string& name) const
+{
+    if (isRole(name)) return creator_ ? name == "DBA" : system_.count(name) > 0;
+    return dba_ || system_.count(name) > 0;
 }
 
 bool Privileges::mayGrantSystem(const std::string& privilege) const

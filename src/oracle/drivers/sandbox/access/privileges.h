@@ -15,6 +15,7 @@ namespace tvx::oracle::sandbox {
 
 // What a privilege name is (names as written, upper case, single blanks).
 bool isSystemPrivilege(const std::string& name);
+const std::set<std::string>& systemPrivilegeNames();
 bool isRole(const std::string& name);
 bool isObjectPrivilege(const std::string& name);
 // The object privileges ALL [PRIVILEGES] stands for on an object of `objectType` (TABLE, VIEW,
@@ -35,6 +36,8 @@ public:
     bool dba() const { return dba_; }
     // A system privilege ("CREATE ANY TABLE"): the DBA role holds them all.
     bool system(const std::string& privilege) const;
+    // Whether the session holds the system privilege or role, as SESSION_PRIVS / SESSION_ROLES show.
+    bool holds(const std::string& name) const;
     // ... and the right to grant it (WITH ADMIN OPTION, the DBA role or GRANT ANY PRIVILEGE/ROLE).
     bool mayGrantSystem(const std::string& privilege) const;
     // An object privilege ("SELECT") on OWNER.NAME: own objects, grants to the user or PUBLIC, and

@@ -204,6 +204,17 @@ StatementResult SandboxConnection::dropUser(PreparedSql& p)
     return done(11);
 }
 
+namespace {
+
+// A limit too large for 64 bits keeps its digits, so the catalog shows what was written.
+void bindLimit(Stmt& s, int i, long long value, const std::string& text)
+{
+    if (text.empty()) s.integer(i, value);
+    else s.text(i, text);
+}
+
+}  // namespace
+
 StatementResult SandboxConnection::createSequence(PreparedSql& p, bool alter)
 {
     Words w(p);
@@ -211,11 +222,12 @@ StatementResult SandboxConnection::createSequence(PreparedSql& p, bool alter)
     auto [owner, name] = w.qualified(ctx_.user, 2277, "invalid sequence name");
     long long start = 1, increment = 1, minValue = 1, maxValue = 0, cache = 20;
     bool cycle = false, hasStart = false, hasMin = false, hasMax = false;
+    std::string minText, maxText;  // limits beyond 64 bits, as written
     while (!w.atEnd()) {
         if (w.accept("START")) { w.expect("WITH", 922, "missing or invalid option"); start = w.integer(); hasStart = true; }
         else if (w.accept("INCREMENT")) { w.expect("BY", 922, "missing or invalid option"); increment = w.integer(); }
-        else if (w.accept("MINVALUE")) { minValue = w.integer(); hasMin = true; }
-        else if (w.accept("MAXVALUE")) { maxValue = w.integer(); hasMax = true; }
+        else if (w.accept("MINVALUE")) { minValue = w.limit(minText); hasMin = true; }
+        else if (w.accept("MAXVALUE")) { maxValue = w.limit(maxText); hasMax = true; }
         else if (w.accept("NOMINVALUE") || w.accept("NOMAXVALUE") || w.accept("ORDER") || w.accept("NOORDER") || w.accept("NOCACHE")) {}
         else if (w.accept("CACHE")) cache = w.integer();
         else if (w.accept("CYCLE")) cycle = true;
@@ -236,16 +248,20 @@ StatementResult SandboxConnection::createSequence(PreparedSql& p, bool alter)
         if (!found) throw OracleError::ora(2289, "sequence does not exist", charOffset(p.text, p.tokens.tokens[2].begin));
         Stmt s(db_, "UPDATE main.sbx_sequences SET increment_by = ?3, min_value = CASE WHEN ?6 THEN ?4 ELSE min_value END, "
                     "max_value = CASE WHEN ?7 THEN ?5 ELSE max_value END, cycle_flag = ?8 WHERE owner = ?1 AND name = ?2");
-        s.text(1, owner).text(2, name).integer(3, increment).integer(4, minValue).integer(5, maxValue)
-            .integer(6, hasMin).integer(7, hasMax).integer(8, cycle).run();
+        s.text(1, owner).text(2, name).integer(3, increment);
+        bindLimit(s, 4, minValue, minText);
+        bindLimit(s, 5, maxValue, maxText);
+        s.integer(6, hasMin).integer(7, hasMax).integer(8, cycle).run();
         return done(14);
     }
     if (found) throw OracleError::ora(955, "name is already used by an existing object", charOffset(p.text, p.tokens.tokens[2].begin));
     Stmt s(db_, "INSERT INTO main.sbx_sequences VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     s.text(1, owner).text(2, name);
     sqlite3_bind_int64(s.st, 3, start - increment);
-    s.integer(4, increment).integer(5, increment > 0 ? std::min(minValue, start) : minValue)
-        .integer(6, maxValue).integer(7, cycle).integer(8, cache).run();
+    s.integer(4, increment);
+    bindLimit(s, 5, increment > 0 ? std::min(minValue, start) : minValue, minText);
+    bindLimit(s, 6, maxValue, maxText);
+    s.integer(7, cycle).integer(8, cache).run();
     {
         std::lock_guard lock(store_->sequenceMutex);
         store_->sequenceLast.erase(key);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -62,6 +63,26 @@ public:
         if (ec == std::errc::result_out_of_range) fail(1426, "numeric overflow");
         if (ec != std::errc() || end != t.text.data() + t.text.size()) fail(2017, "integer value required");
         return negative ? -v : v;
+    }
+    // A sequence limit: Oracle takes up to 28 digits, more than a 64-bit integer holds. Such a
+    // value comes back clamped (no sequence gets that far) with the digits as written in `text`.
+    long long limit(std::string& text)
+    {
+        size_t at = i_;
+        bool negative = acceptSym("-");
+        const Token& t = peek();
+        long long v = 0;
+        bool huge = t.kind == TokenKind::Number && t.text.size() <= 28 &&
+                    t.text.find_first_not_of("0123456789") == std::string::npos &&
+                    std::from_chars(t.text.data(), t.text.data() + t.text.size(), v).ec == std::errc::result_out_of_range;
+        text.clear();
+        if (!huge) {
+            i_ = at;
+            return integer();
+        }
+        ++i_;
+        text = (negative ? "-" : "") + t.text;
+        return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
     }
     std::string string()
     {

@@ -118,6 +118,7 @@ void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& sc
     // filled with V$PARAMETER before a statement that reads it
     execOrThrow(db, "CREATE TEMP VIEW NLS_SESSION_PARAMETERS AS SELECT upper(NAME) AS PARAMETER, VALUE FROM temp.\"V$PARAMETER\" "
                     "WHERE NAME LIKE 'nls\\_%' ESCAPE '\\'");
+    createSessionViews(db, names);
     names.insert("DATABASE_PROPERTIES");
     names.insert("NLS_SESSION_PARAMETERS");
 }

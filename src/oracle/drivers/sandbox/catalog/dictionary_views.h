@@ -14,6 +14,9 @@ namespace tvx::oracle::sandbox {
 // TABLESPACES, and DATABASE_PROPERTIES and NLS_SESSION_PARAMETERS; adds their names to `names`.
 void createSchemaDictionaryViews(sqlite3* db, const std::vector<std::string>& schemas, std::set<std::string>& names);
 
+// Creates SESSION_PRIVS, SESSION_ROLES and ROLE_SYS_PRIVS (over SBX_SESSION_HOLDS) and the *_SCHEDULER_JOBS views.
+void createSessionViews(sqlite3* db, std::set<std::string>& names);
+
 // The rows of *_OBJECTS for the indexes behind keys declared in CREATE TABLE (SQLite keeps them
 // out of sqlite_master's names); empty without schemas.
 std::string keyIndexObjects(const std::vector<std::string>& schemas);

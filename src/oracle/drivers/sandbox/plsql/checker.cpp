@@ -45,6 +45,9 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
         {"DBMS_ASSERT",
          {"NOOP", "SIMPLE_SQL_NAME", "QUALIFIED_SQL_NAME", "SQL_OBJECT_NAME", "SCHEMA_NAME", "ENQUOTE_NAME", "ENQUOTE_LITERAL"}},
+        {"DBMS_DB_VERSION",
+         {"VERSION", "RELEASE", "VER_LE_9", "VER_LE_9_1", "VER_LE_9_2", "VER_LE_10", "VER_LE_10_1", "VER_LE_10_2", "VER_LE_11",
+          "VER_LE_11_1", "VER_LE_11_2"}},
         {"DBMS_CRYPTO", {"HASH", "HASH_MD4", "HASH_MD5", "HASH_SH1", "HASH_SH256", "HASH_SH384", "HASH_SH512"}},
         // reaching the operating system: they compile, and a call says the sandbox does not offer them
         {"UTL_FILE", {}}, {"UTL_HTTP", {}}, {"UTL_TCP", {}}, {"UTL_SMTP", {}}, {"UTL_MAIL", {}},

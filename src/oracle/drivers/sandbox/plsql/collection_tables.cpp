@@ -1,6 +1,7 @@
 // TABLE(collection variable) in the SQL of a PL/SQL unit: the collection's elements travel to
 // SQLite as one JSON array bound to the statement and come back as rows through json_each, so a
 // collection of any size is one bind and the rows keep the collection's order.
+#include <algorithm>
 #include <cstdio>
 
 #include "oracle/drivers/sandbox/plsql/runtime.h"
@@ -74,9 +75,13 @@ bool Engine::collectionTableAt(const Unit& u, size_t k, size_t end, std::string&
 std::string Engine::collectionTableSql(const std::string& variable, const std::string& bind)
 {
     Entry* en = lookup(variable);
+    return collectionTableSql(en ? en->var.value.coll() : nullptr, bind);
+}
+
+std::string Engine::collectionTableSql(const Collection* c, const std::string& bind)
+{
     TypePtr element;
-    if (en && en->var.value.coll() && en->var.value.coll()->element)
-        element = resolveType(std::const_pointer_cast<TypeSpec>(en->var.value.coll()->element));
+    if (c && c->element) element = resolveType(std::const_pointer_cast<TypeSpec>(c->element));
     if (!element || element->base != TypeSpec::Base::Record)
         return "(SELECT value AS COLUMN_VALUE FROM json_each(" + bind + ") ORDER BY CAST(key AS INTEGER))";
     std::string columns;
@@ -90,7 +95,11 @@ std::string Engine::collectionTableSql(const std::string& variable, const std::s
 PlValue Engine::collectionAsJson(const std::string& variable)
 {
     Entry* en = lookup(variable);
-    Collection* c = en ? en->var.value.coll() : nullptr;
+    return collectionAsJson(en ? en->var.value.coll() : nullptr);
+}
+
+PlValue Engine::collectionAsJson(const Collection* c)
+{
     if (!c || !c->initialized) raise(6531, "Reference to uninitialized collection");
     std::string json = "[";
     bool first = true;
@@ -110,6 +119,29 @@ PlValue Engine::collectionAsJson(const std::string& variable)
     }
     json += ']';
     return PlValue::text(json);
+}
+
+std::string Engine::bindDynamicCollections(const std::string& sql, std::vector<PlValue>& values)
+{
+    // placeholders take the USING values by position, each distinct name once
+    const std::vector<Token> t = tokenize(sql).tokens;
+    std::vector<std::string> names;
+    for (const Token& tk : t)
+        if (tk.kind == TokenKind::Bind && std::find(names.begin(), names.end(), tk.text) == names.end()) names.push_back(tk.text);
+    std::string out;
+    size_t pos = 0;
+    for (size_t k = 0; k + 3 < t.size(); ++k) {
+        if (!t[k].is("TABLE") || !t[k + 1].sym("(") || t[k + 2].kind != TokenKind::Bind || !t[k + 3].sym(")")) continue;
+        size_t at = std::find(names.begin(), names.end(), t[k + 2].text) - names.begin();
+        if (at >= values.size() || !values[at].coll()) continue;
+        out += sql.substr(pos, t[k].begin - pos);
+        out += collectionTableSql(values[at].coll(), sql.substr(t[k + 2].begin, t[k + 2].end - t[k + 2].begin));
+        pos = t[k + 3].end;
+        k += 3;
+    }
+    for (PlValue& v : values)
+        if (v.coll()) v = collectionAsJson(v.coll());
+    return out + sql.substr(pos);
 }
 
 }  // namespace tvx::oracle::sandbox::plsql

@@ -1,6 +1,7 @@
 #include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
 
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -262,14 +263,7 @@ private:
             v.n = member == "VERSION" ? kDbVersion : kDbRelease;
             return v;
         }
-        // VER_LE_v[_r]: this release is at or below v.r
-        if (member.rfind("VER_LE_", 0) == 0) {
-            const std::string rest = member.substr(7);
-            const size_t bar = rest.find('_');
-            const int version = std::stoi(rest.substr(0, bar));
-            const int release = bar == std::string::npos ? 99 : std::stoi(rest.substr(bar + 1));
-            return boolean(kDbVersion < version || (kDbVersion == version && kDbRelease <= release));
-        }
+        if (std::optional<bool> atMost = dbVersionAtMost(member)) return boolean(*atMost);
         return v;
     }
 
@@ -325,6 +319,22 @@ struct Frame {
 };
 
 }  // namespace
+
+std::optional<bool> dbVersionAtMost(const std::string& member)
+{
+    if (member.rfind("VER_LE_", 0) != 0) return std::nullopt;
+    const char* p = member.data() + 7;
+    const char* end = member.data() + member.size();
+    int version = 0, release = 99;
+    auto v = std::from_chars(p, end, version);
+    if (v.ec != std::errc() || v.ptr == p) return std::nullopt;
+    if (v.ptr != end) {
+        if (*v.ptr != '_') return std::nullopt;
+        auto r = std::from_chars(v.ptr + 1, end, release);
+        if (r.ec != std::errc() || r.ptr != end || r.ptr == v.ptr + 1) return std::nullopt;
+    }
+    return kDbVersion < version || (kDbVersion == version && kDbRelease <= release);
+}
 
 std::string preprocessPlsql(const std::string& type, const std::string& text)
 {

@@ -4,6 +4,7 @@
 // so lines and columns of what remains stay where they were.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tvx::oracle::sandbox::plsql {
@@ -11,6 +12,9 @@ namespace tvx::oracle::sandbox::plsql {
 // The release DBMS_DB_VERSION reports (the banner's 11.2).
 constexpr int kDbVersion = 11;
 constexpr int kDbRelease = 2;
+
+// DBMS_DB_VERSION.VER_LE_v[_r]: whether this release is at or below v.r; none for another name.
+std::optional<bool> dbVersionAtMost(const std::string& member);
 
 // The text the parser sees. `type` is the unit's kind (BLOCK, PROCEDURE, PACKAGE BODY ...).
 // Throws ParseError for a malformed directive or a $ERROR that is selected (PLS-00179).

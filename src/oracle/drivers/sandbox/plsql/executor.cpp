@@ -243,6 +243,7 @@ static void executeImmediate(Engine& e, const Stmt& s)
         sql.pop_back();
     std::vector<PlValue> values;
     for (const auto& a : s.usingArgs) values.push_back(e.eval(*a));
+    sql = e.bindDynamicCollections(sql, values);
     std::vector<BindVariable> binds = e.toBinds(values);
     // placeholders take the USING values by position, each distinct name once
     TokenList toks = tokenize(sql);
@@ -423,6 +424,7 @@ static void openStatement(Engine& e, const Stmt& s)
         sql = e.eval(*s.value).asText();
         std::vector<PlValue> values;
         for (const auto& a : s.usingArgs) values.push_back(e.eval(*a));
+        sql = e.bindDynamicCollections(sql, values);
         binds = e.toBinds(values);
         TokenList toks = tokenize(sql);
         size_t k = 0;

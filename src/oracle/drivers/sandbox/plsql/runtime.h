@@ -236,6 +236,11 @@ public:
     bool collectionTableAt(const Unit& u, size_t k, size_t end, std::string& variable, size_t& last);
     std::string collectionTableSql(const std::string& variable, const std::string& bind);
     PlValue collectionAsJson(const std::string& variable);
+    std::string collectionTableSql(const Collection* c, const std::string& bind);
+    PlValue collectionAsJson(const Collection* c);
+    // Dynamic SQL: TABLE(:b) over a collection bound by USING becomes that subquery, and every
+    // collection among `values` its JSON.
+    std::string bindDynamicCollections(const std::string& sql, std::vector<PlValue>& values);
     SqlScope sqlScopeOf(const Unit& u, const SqlText& q);
     std::vector<std::string> variablePath(const Unit& u, const SqlText& q, size_t k, size_t& last, std::optional<SqlScope>& scope);
     // label.name: a variable of the enclosing block labelled `label` (or of the subprogram so named)

@@ -2,6 +2,7 @@
 // which the sandbox does not offer.
 #include <set>
 
+#include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
 #include "oracle/drivers/sandbox/plsql/supplied_args.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -19,11 +20,24 @@ const std::set<std::string>& unavailablePackages()
     return s;
 }
 
+// DBMS_DB_VERSION's constants in ordinary code: the release the sandbox reports.
+bool dbmsDbVersion(const std::string& proc, PlValue& r)
+{
+    if (proc == "VERSION" || proc == "RELEASE") {
+        r = PlValue::integer(proc == "VERSION" ? kDbVersion : kDbRelease);
+        return true;
+    }
+    std::optional<bool> atMost = dbVersionAtMost(proc);
+    if (atMost) r = PlValue::boolean(*atMost);
+    return atMost.has_value();
+}
+
 bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r)
 {
     if (unavailablePackages().count(pkg))
         e.raise(6550, "PLS-00999: implementation restriction (may be temporary): " + pkg +
                           " is not available in the sandbox database: it would reach the operating system");
+    if (pkg == "DBMS_DB_VERSION") return dbmsDbVersion(proc, r);
     if (pkg == "DBMS_RANDOM") return dbmsRandom(e, proc, p, r);
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);

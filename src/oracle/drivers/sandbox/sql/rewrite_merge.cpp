@@ -48,7 +48,7 @@ public:
         }
         if (!values_.empty()) {
             out.sql("INSERT INTO").add(target(false));
-            if (!columns_.empty()) out.copy(r_, columns_.b, columns_.e);
+            if (!columns_.empty()) insertColumns(out);
             out.sql("SELECT").copy(r_, values_.b + 1, values_.e - 1).sql("FROM").add(source_);
             out.sql("WHERE NOT EXISTS ( SELECT 1 FROM").add(target(true)).sql("WHERE (").copy(r_, on_.b, on_.e).sql(") )");
             if (!insertWhere_.empty()) out.sql("AND (").copy(r_, insertWhere_.b, insertWhere_.e).sql(")");
@@ -199,6 +199,15 @@ private:
             if (onColumns.count(r_.nameAt(a.column)))
                 missing(a.column, 38104,
                         "Columns referenced in the ON Clause cannot be updated: \"" + qualifier + "\".\"" + r_.nameAt(a.column) + "\"");
+    }
+
+    // Oracle takes the insert columns qualified by the target (t.col); SQLite wants bare names.
+    void insertColumns(TokenBuilder& out) const
+    {
+        for (size_t k = columns_.b; k < columns_.e; ++k) {
+            if (r_.isName(k) && r_.isSym(k + 1, ".") && r_.isName(k + 2)) ++k;
+            else out.copy(r_, k, k + 1);
+        }
     }
 
     // The target table, with its alias when `withAlias` and it has one.
