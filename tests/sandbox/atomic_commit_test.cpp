@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "oracle/drivers/sandbox/functions/interval_collation.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/store/commit_intent.h"
@@ -120,6 +121,7 @@ protected:
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        registerIntervalCollation(raw);  // the schema's interval key needs it
         EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
         sqlite3_close(raw);
     }
@@ -188,7 +190,7 @@ TEST_F(AtomicCommitTest, ASessionLoggedOnBeforeTheDeathReadsTheCommitWhole)
     EXPECT_EQ(rows("SELECT i FROM u2.t"), (Rows{{"1"}}));
     runChild(childCommits, Death::AfterCommit);
     // SQLite had committed K's file alone
-    setBack(folder / "ATOM.U2.db", "BEGIN; DELETE FROM t; INSERT INTO t VALUES (1); PRAGMA user_version = 0; COMMIT");
+    setBack(folder / "ATOM.U2.db", "BEGIN; DELETE FROM t; INSERT INTO t (i) VALUES (1); PRAGMA user_version = 0; COMMIT");
     EXPECT_EQ(rows("SELECT i FROM u2.t ORDER BY i"), (Rows{{"2"}}));
     EXPECT_EQ(rows("SELECT i, s FROM t ORDER BY i"), (Rows{{"1", "new"}, {"2", "two"}}));
     EXPECT_TRUE(intents().empty());
