@@ -8,6 +8,11 @@ create table shelves
   , room        varchar2(10)
   , capacity    number(5,2)
   ) organization index;
+create table shelf_notes
+  ( shelf_id number(4) primary key
+  , note     varchar2(200)
+  ) organization index pctthreshold 20 including note overflow tablespace users;
+drop table shelf_notes;
 create unique index shelf_pk on shelves (shelf_id);
 alter table shelves add ( constraint shelf_pk primary key (shelf_id) );
 

@@ -621,6 +621,11 @@ private:
                 drop = 3;
             else if (depth == 0 && isWord(i, "ORGANIZATION") && (isWord(i + 1, "HEAP") || isWord(i + 1, "INDEX")))
                 drop = 2;  // an index-organized table is an ordinary table with its primary key index
+            // an index-organized table's segments: where rows overflow, and its mapping table
+            else if (depth == 0 && (isWord(i, "OVERFLOW") || (isWord(i, "MAPPING") && isWord(i + 1, "TABLE"))))
+                drop = isWord(i, "OVERFLOW") ? 1 : 2;
+            else if (depth == 0 && (isWord(i, "PCTTHRESHOLD") || isWord(i, "INCLUDING")))
+                drop = 2;
             if (drop) {
                 toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
                 --i;
