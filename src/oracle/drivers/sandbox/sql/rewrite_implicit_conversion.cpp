@@ -112,6 +112,7 @@ private:
     // A column at [b, e): name or qualifier.name, nothing around it that makes it part of more.
     ColumnClass columnAt(size_t b, size_t e) const
     {
+        if (e > r_.toks.size()) return {};  // a comparison that ends the text has no right side
         if (e == b + 1 && r_.toks[b].kind == TokenKind::Word) return typeOf("", r_.toks[b].key);
         if (e == b + 3 && r_.isName(b) && r_.isSym(b + 1, ".") && r_.isName(b + 2)) return typeOf(r_.nameAt(b), r_.nameAt(b + 2));
         return {};
