@@ -9,9 +9,7 @@ void ExecuteClear(TVxOracleScript& script)
 {
     const std::string text = script.CurrentCommand->Text();
     const std::string what = ExtractWord(2, text, " ");
-    auto is = [&](std::string_view full, size_t shortest) {
-        return what.size() >= shortest && what.size() <= full.size() && full.substr(0, what.size()) == what;
-    };
+    auto is = [&](std::string_view full, size_t shortest) { return IsAbbreviation(what, full, shortest); };
     if (is("COLUMNS", 3)) {
         script.ColumnNewValues.clear();
         script.ColumnFormats.clear();

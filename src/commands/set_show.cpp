@@ -78,11 +78,6 @@ void SetSwitch(bool& property, const std::string& value, const char* name)
         throw ScriptError(std::string(name) + " должен быть установлен в ON или OFF");
 }
 
-bool Abbreviates(const std::string& word, std::string_view full, size_t shortest)
-{
-    return word.size() >= shortest && word.size() <= full.size() && full.substr(0, word.size()) == word;
-}
-
 // [SIZE n | UNLIMITED] [FORMAT WRAPPED | WORD_WRAPPED | TRUNCATED], in either order.
 void SetServerOutputClauses(TVxOracleScript& script, const std::string& text)
 {
@@ -92,7 +87,7 @@ void SetServerOutputClauses(TVxOracleScript& script, const std::string& text)
         if (key == "SIZE") {
             if (value.empty())
                 throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n ]");
-            if (Abbreviates(value, "UNLIMITED", 1)) {
+            if (IsAbbreviation(value, "UNLIMITED", 1)) {
                 script.ServerOutputSize = 0;  // the server's own limit: none
                 continue;
             }
@@ -100,10 +95,10 @@ void SetServerOutputClauses(TVxOracleScript& script, const std::string& text)
             if (!n)
                 throw ScriptError("'" + value + "' is not a valid integer value");
             script.ServerOutputSize = *n;
-        } else if (Abbreviates(key, "FORMAT", 3)) {
-            if (Abbreviates(value, "WRAPPED", 3)) script.ServerOutputFormat = "WRAPPED";
-            else if (Abbreviates(value, "WORD_WRAPPED", 3)) script.ServerOutputFormat = "WORD_WRAPPED";
-            else if (Abbreviates(value, "TRUNCATED", 3)) script.ServerOutputFormat = "TRUNCATED";
+        } else if (IsAbbreviation(key, "FORMAT", 3)) {
+            if (IsAbbreviation(value, "WRAPPED", 3)) script.ServerOutputFormat = "WRAPPED";
+            else if (IsAbbreviation(value, "WORD_WRAPPED", 3)) script.ServerOutputFormat = "WORD_WRAPPED";
+            else if (IsAbbreviation(value, "TRUNCATED", 3)) script.ServerOutputFormat = "TRUNCATED";
             else throw ScriptError("SET SERVEROUTPUT {ON | OFF } [SIZE n | UNLIMITED] [FORMAT {WRAPPED | WORD_WRAPPED | TRUNCATED}]");
         } else {
             return;  // other words are ignored, as they always were

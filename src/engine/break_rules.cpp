@@ -31,9 +31,9 @@ BreakRules ParseBreak(const std::string& words)
         BreakRule rule{column};
         k += 2;
         for (std::string a = ExtractWord(k, words, " "); !a.empty() && a != "ON"; a = ExtractWord(k, words, " ")) {
-            if (a == "SKI" || a == "SKIP") {
+            if (IsAbbreviation(a, "SKIP", 3)) {
                 const std::string n = ExtractWord(k + 1, words, " ");
-                if (n == "PAGE" || n == "PAG") {
+                if (IsAbbreviation(n, "PAGE", 3)) {
                     rule.skipPage = true;
                 } else {
                     const std::optional<int32_t> lines = StrToInt32(n);
@@ -42,10 +42,10 @@ BreakRules ParseBreak(const std::string& words)
                     rule.skip = *lines;
                 }
                 k += 2;
-            } else if (std::string_view("NODUPLICATES").substr(0, a.size()) == a && a.size() >= 5) {
+            } else if (IsAbbreviation(a, "NODUPLICATES", 5)) {
                 rule.duplicates = false;
                 ++k;
-            } else if (std::string_view("DUPLICATES").substr(0, a.size()) == a && a.size() >= 3) {
+            } else if (IsAbbreviation(a, "DUPLICATES", 3)) {
                 rule.duplicates = true;
                 ++k;
             } else {

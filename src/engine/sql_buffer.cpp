@@ -8,12 +8,6 @@
 namespace tvx {
 namespace {
 
-// "L", "LI" ... "LIST": a word that abbreviates `full` down to `shortest` letters.
-bool Abbreviates(const std::string& word, std::string_view full, size_t shortest)
-{
-    return word.size() >= shortest && word.size() <= full.size() && full.substr(0, word.size()) == word;
-}
-
 // The buffer's lines: a statement without its final ";", no blank lines at the end.
 std::vector<std::string> BufferLines(const std::string& source, int kind)
 {
@@ -74,11 +68,11 @@ void TVxOracleScript::ListBuffer()
 bool TVxOracleScript::RunsBufferCommand(TVxOracleCommand& command)
 {
     const std::string word = ExtractWord(1, command.Text(), " ");
-    if (Abbreviates(word, "LIST", 1)) {
+    if (IsAbbreviation(word, "LIST", 1)) {
         ListBuffer();
         return true;
     }
-    if (!Abbreviates(word, "RUN", 1))
+    if (!IsAbbreviation(word, "RUN", 1))
         return false;
     ListBuffer();
     if (buffer_.source.empty())

@@ -447,6 +447,10 @@ std::string UpperLetters(std::string_view s) {
     return out;
 }
 
+bool IsAbbreviation(std::string_view word, std::string_view full, size_t shortest) {
+    return word.size() >= shortest && word.size() <= full.size() && full.substr(0, word.size()) == word;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     if (EqualsIgnoreCase(a, b))
         return true;

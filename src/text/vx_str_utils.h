@@ -31,6 +31,9 @@ std::string UpperLetters(std::string_view s);
 // Equal ignoring the case of a-z and of Cyrillic letters: how names of definitions and bind
 // variables are compared.
 bool SameName(std::string_view a, std::string_view b);
+// Whether an upper-cased `word` spells `full` shortened to no fewer than `shortest` letters
+// (SQL*Plus's abbreviations: L, LI, LIS, LIST).
+bool IsAbbreviation(std::string_view word, std::string_view full, size_t shortest);
 
 // --- Words and positions ------------------------------------------------------------------
 // Word n (1-based) of s cut at every single delimiter character; empty when s has fewer than
