@@ -34,6 +34,8 @@ TEST_F(CurrentSchemaTest, NamesWithoutAnOwnerGoToTheCurrentSchema)
     EXPECT_EQ(error("ALTER SESSION SET CURRENT_SCHEMA = nobody").code(), 1435);
     EXPECT_EQ(error("ALTER SESSION SET CURRENT_SCHEMA = scott").code(), 3001);  // the failed INSERT's transaction is open
     run("ROLLBACK");
+    run("BEGIN dbms_output.enable(NULL); END;");  // leaves a transaction open with nothing written
+    EXPECT_EQ(value("SELECT name FROM items"), "pen");
     run("ALTER SESSION SET CURRENT_SCHEMA = scott");
     run("CREATE TABLE items (x NUMBER)");
     EXPECT_EQ(value("SELECT count(*) FROM items"), "0");

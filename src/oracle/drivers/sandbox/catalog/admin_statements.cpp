@@ -396,8 +396,10 @@ void SandboxConnection::setCurrentSchema(const std::string& schema)
     bool exists = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
     if (!exists) throw OracleError::ora(1435, "user does not exist");
-    if (!sqlite3_get_autocommit(db_))
+    // a query leaves a read transaction open; only changes not yet committed stand in the way
+    if (!sqlite3_get_autocommit(db_) && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE)
         throw OracleError::ora(3001, "unimplemented feature: the sandbox changes the current schema only outside a transaction");
+    if (!sqlite3_get_autocommit(db_)) exec("COMMIT");
     ctx_.user = schema;
     lru_.clear();
     cache_.clear();
