@@ -52,7 +52,12 @@ select substrb('Привет', 3, 4), instrb('Привет', 'и') from dual;
 select to_char(123, '9999V99'), to_char(12345, '99.99EEEE'), to_char(-123.45, '9999.99PR') from dual;
 select to_char(2024, 'RN'), to_char(2024, 'FMrn'), to_char(255, 'XX'), to_char(1234.5, 'TM') from dual;
 select '[' || to_char(0, 'B999') || ']', to_char(5, 'B999') from dual;
-select to_char(12, 'L99') from dual;
+-- the currency symbol has a field of ten characters, padded unless FM
+select '[' || to_char(-10000, 'L99G999D99MI') || ']' l, to_char(12, 'FML99') fml, to_char(7, 'FMC9') c, to_char(5, 'FM9U') u from dual;
+select to_char(1e6, 'L999') too_wide from dual;
+-- DS, DL and TS: the territory's short and long date and its time
+select to_char(date '2009-10-15', 'DS') ds, to_char(timestamp '2009-10-05 14:30:00', 'DL TS') dl,
+       to_date('10/15/2009', 'DS') back from dual;
 
 -- UNPIVOT, NTH_VALUE from either end, INTERVAL values, FETCH ... PERCENT and WITH TIES.
 select * from pay unpivot (amount for what in (salary, comm)) where id < 3 order by id, what;

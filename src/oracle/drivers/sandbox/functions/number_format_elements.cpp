@@ -73,6 +73,29 @@ std::string scientific(double value, const std::string& body, bool fm)
     return fm ? trimmed(out) : out;
 }
 
+// L and U (the local and the dual currency symbol) and C (the ISO currency), leading or trailing:
+// the symbol takes a field of ten characters, blank-padded on the left unless FM. The session's
+// territory is AMERICA for numbers: "$" and "USD".
+std::string currency(double value, std::string body, size_t at, bool fm)
+{
+    const std::string symbol = body[at] == 'C' ? "USD" : "$";
+    const std::string prefix = fm ? "FM" : "";
+    body.erase(at, 1);
+    bool leading = at == 0 || (at == 1 && body[0] == 'S');
+    bool trailing = at == body.size();
+    if (body.find_first_of("LCU") != std::string::npos || (!leading && !trailing)) throw FormatError{1481, "invalid number format model"};
+    std::string s;
+    if (leading) {
+        s = formatNumberModel(value, prefix + body.substr(0, at) + "$" + body.substr(at));
+        size_t dollar = s.find('$');
+        if (dollar != std::string::npos) s.replace(dollar, 1, symbol);
+    } else {
+        s = formatNumberModel(value, prefix + body) + symbol;
+    }
+    if (s.find('#') != std::string::npos) return std::string(s.size() + (fm ? 0 : 10 - symbol.size()), '#');
+    return fm ? s : std::string(10 - symbol.size(), ' ') + s;
+}
+
 }  // namespace
 
 std::optional<std::string> formatNumberElements(double value, std::string_view fmtIn)
@@ -87,8 +110,7 @@ std::optional<std::string> formatNumberElements(double value, std::string_view f
     if (!body.empty() && body.find_first_not_of("0X") == std::string::npos && body.find('X') != std::string::npos) return hex(value, raw, fm);
     if (body.size() > 4 && body.compare(body.size() - 4, 4, "EEEE") == 0) return scientific(value, body.substr(0, body.size() - 4), fm);
     std::string prefix = fm ? "FM" : "";
-    if (body.find('L') != std::string::npos || body.find('C') != std::string::npos || body.find('U') != std::string::npos)
-        throw FormatError{3001, "unimplemented feature: the currency elements L, C and U are not supported by the sandbox database"};
+    if (size_t at = body.find_first_of("LCU"); at != std::string::npos) return currency(value, body, at, fm);
     if (body.size() > 2 && body.compare(body.size() - 2, 2, "PR") == 0) {
         std::string s = formatNumberModel(std::fabs(value), body.substr(0, body.size() - 2));
         size_t first = s.find_first_not_of(' ');

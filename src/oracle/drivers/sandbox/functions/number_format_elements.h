@@ -1,6 +1,6 @@
 // The number format elements TO_CHAR takes beyond digits, separators and signs: TM, RN, X,
-// EEEE, V, B and PR. Each is formatted here or rewritten into the plain elements; the currency
-// elements L, C and U are refused with ORA-03001.
+// EEEE, V, B, PR and the currency elements L, C and U. Each is formatted here or rewritten into
+// the plain elements.
 #pragma once
 
 #include <optional>

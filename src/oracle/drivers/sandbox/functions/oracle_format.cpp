@@ -70,7 +70,7 @@ const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "
                                      "SYYYY", "DDD",   "DAY",  "MON",  "YYY",  "FF1",  "FF2",  "FF3",  "FF4",
                                      "FF5",   "FF6",   "FF7",  "FF8",  "FF9",  "RR",   "YY",
                                      "MM",    "DD",    "DY",   "HH",   "MI",   "SS",   "AM",   "PM",   "FF",
-                                     "FM",    "WW",    "IW",   "Q",    "D",    "J",    "Y",    "X"};
+                                     "FM",    "WW",    "IW",   "DS",   "DL",   "TS",   "Q",    "D",    "J",    "Y",    "X"};
 
 // One piece of a date format: a quoted literal, a format element, or another character.
 struct FormatPiece {
@@ -101,6 +101,24 @@ FormatPiece nextFormatPiece(std::string_view fmt, size_t& i)
     }
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) throw FormatError{1821, "date format not recognized"};
     return FormatPiece{FormatPiece::Other, fmt.substr(i++, 1), {}};
+}
+
+// DS, DL and TS stand for the territory's short date, long date and time (AMERICA's): written
+// out in the plain elements before a format is used.
+std::string expandNamedFormats(std::string_view fmt)
+{
+    std::string out;
+    bool named = false;
+    for (size_t i = 0; i < fmt.size();) {
+        const FormatPiece piece = nextFormatPiece(fmt, i);
+        if (piece.element == "DS") out += "MM/DD/RRRR";
+        else if (piece.element == "DL") out += "FMDay, Month DD, YYYYFM";
+        else if (piece.element == "TS") out += "FMHHFM:MI:SS AM";
+        else if (piece.kind == FormatPiece::Literal) out += "\"" + std::string(piece.text) + "\"";
+        else out += piece.text;
+        named = named || piece.element == "DS" || piece.element == "DL" || piece.element == "TS";
+    }
+    return named ? out : std::string(fmt);
 }
 
 }  // namespace
@@ -329,8 +347,10 @@ std::string formatNumber(double v)
     return std::string(out, n);
 }
 
-std::string formatDate(const DateTime& d, std::string_view fmt)
+std::string formatDate(const DateTime& d, std::string_view fmtIn)
 {
+    const std::string expanded = expandNamedFormats(fmtIn);
+    const std::string_view fmt = expanded;
     std::string out;
     bool fm = false;
     size_t i = 0;
@@ -421,8 +441,10 @@ int readMonthName(std::string_view text, size_t& t)
 
 }  // namespace
 
-DateTime parseDate(std::string_view text, std::string_view fmt)
+DateTime parseDate(std::string_view text, std::string_view fmtIn)
 {
+    const std::string expanded = expandNamedFormats(fmtIn);
+    const std::string_view fmt = expanded;
     DateTime d = now();
     d.day = 1;
     d.hour = d.minute = d.second = 0;
