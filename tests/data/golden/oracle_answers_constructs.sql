@@ -30,6 +30,20 @@ select dept, min(salary) keep (dense_rank first order by comm) worst,
 select name, percentile_cont(0.5) within group (order by salary) over (partition by dept) median
   from pay where dept = 10 order by name;
 
+-- The statistical aggregates (pairs with a NULL left out), and over windows.
+select corr(salary, id) corr, covar_pop(salary, id) cpop, covar_samp(salary, id) csamp, regr_slope(salary, id) slope,
+       regr_intercept(salary, id) icpt, regr_count(salary, comm) n, regr_r2(salary, id) r2, stats_mode(dept) mode_dept
+  from pay;
+select dept, regr_avgx(salary, comm) ax, regr_avgy(salary, comm) ay, regr_sxx(salary, id) sxx, regr_syy(salary, id) syy,
+       regr_sxy(salary, id) sxy, corr(salary, comm) c
+  from pay group by rollup(dept) order by dept;
+select id, stddev(salary) over (order by id rows between 1 preceding and current row) sd,
+       variance(salary) over (order by id) var, median(salary) over (order by id rows 2 preceding) med,
+       stats_mode(dept) over (order by id desc) mode_dept
+  from pay order by id;
+select bin_to_num(1, 0, 1) five, bin_to_num(0) zero from dual;
+select bin_to_num(1, 2) from dual;
+
 -- PIVOT groups by the source's other columns.
 select * from (select dept, comm, salary from pay)
   pivot (sum(salary) as total, count(*) as n for dept in (10 as ten, 20 as twenty))

@@ -1,5 +1,6 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/functions/character_functions.h"
+#include "oracle/drivers/sandbox/functions/statistical_aggregates.h"
 #include "oracle/drivers/sandbox/functions/regexp_functions.h"
 #include "oracle/drivers/sandbox/sql/returning_into.h"
 
@@ -193,6 +194,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerQueryFunctions(db_, &ctx_);
     registerRegexpFunctions(db_, &ctx_.cancelRequested);
     registerCharacterFunctions(db_);
+    registerStatisticalAggregates(db_);
     registerTriggerFunctions(*this);
     trackTransactionRows(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);

@@ -130,6 +130,19 @@ void fnBitand(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_int64(c, sqlite3_value_int64(a[0]) & sqlite3_value_int64(a[1]));
 }
 
+// BIN_TO_NUM(1, 0, 1) is 5: each argument one bit, the most significant first.
+void fnBinToNum(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    int64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (isNull(a[i])) return sqlite3_result_null(c);
+        double bit = sqlite3_value_double(a[i]);
+        if ((bit != 0 && bit != 1) || n > 62) return resultError(c, 1760, "illegal argument for function");
+        v = v * 2 + static_cast<int64_t>(bit);
+    }
+    sqlite3_result_int64(c, v);
+}
+
 void fnNanvl(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
@@ -198,55 +211,6 @@ void fnSessionTimeZone(sqlite3_context* c, int, sqlite3_value**)
     sqlite3_result_text(c, buf, -1, SQLITE_TRANSIENT);
 }
 
-// --- MEDIAN, STDDEV, VARIANCE -------------------------------------------------------------------
-
-std::vector<double>* valuesOf(sqlite3_context* c, bool create)
-{
-    auto* slot = static_cast<std::vector<double>**>(sqlite3_aggregate_context(c, create ? sizeof(std::vector<double>*) : 0));
-    if (!slot) return nullptr;
-    if (!*slot && create) *slot = new std::vector<double>();
-    return *slot;
-}
-
-void collect(sqlite3_context* c, int, sqlite3_value** a)
-{
-    if (isNull(a[0])) return;
-    auto* list = valuesOf(c, true);
-    if (!list) return sqlite3_result_error_nomem(c);
-    list->push_back(sqlite3_value_double(a[0]));
-}
-
-enum class Statistic { Median, VarianceSample, VarianceOracle, VariancePopulation, StddevSample, StddevOracle, StddevPopulation };
-
-template <Statistic what>
-void finish(sqlite3_context* c)
-{
-    std::vector<double>* list = valuesOf(c, false);
-    struct Free {
-        std::vector<double>* p;
-        ~Free() { delete p; }
-    } freeList{list};
-    if (!list || list->empty()) return sqlite3_result_null(c);
-    std::vector<double>& v = *list;
-    const double n = static_cast<double>(v.size());
-    if constexpr (what == Statistic::Median) {
-        std::sort(v.begin(), v.end());
-        size_t mid = v.size() / 2;
-        return resultNumber(c, v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2);
-    }
-    double mean = 0;
-    for (double x : v) mean += x;
-    mean /= n;
-    double squares = 0;
-    for (double x : v) squares += (x - mean) * (x - mean);
-    bool population = what == Statistic::VariancePopulation || what == Statistic::StddevPopulation;
-    bool sample = what == Statistic::VarianceSample || what == Statistic::StddevSample;
-    if (v.size() == 1 && sample) return sqlite3_result_null(c);  // the _SAMP forms of one row
-    double variance = population ? squares / n : v.size() == 1 ? 0 : squares / (n - 1);
-    bool stddev = what == Statistic::StddevSample || what == Statistic::StddevOracle || what == Statistic::StddevPopulation;
-    resultNumber(c, decimalDigits(stddev ? std::sqrt(variance) : variance));
-}
-
 }  // namespace
 
 void registerCharacterFunctions(sqlite3* db)
@@ -261,27 +225,13 @@ void registerCharacterFunctions(sqlite3* db)
         {"TO_CLOB", 1, fnSame, true},                    {"TO_NCLOB", 1, fnSame, true},
         {"UNISTR", 1, fnUnistr, true},                   {"ASCIISTR", 1, fnAsciistr, true},
         {"BITAND", 2, fnBitand, true},                   {"NANVL", 2, fnNanvl, true},
+        {"BIN_TO_NUM", -1, fnBinToNum, true},
         {"REMAINDER", 2, fnRemainder, true},             {"WIDTH_BUCKET", 4, fnWidthBucket, true},
         {"ORA_HASH", 1, fnOraHash, true},                {"ORA_HASH", 2, fnOraHash, true},
         {"ORA_HASH", 3, fnOraHash, true},                {"SYS_GUID", 0, fnSysGuid, false},
         {"DBTIMEZONE", 0, fnDbTimeZone, true},           {"SESSIONTIMEZONE", 0, fnSessionTimeZone, false},
     };
     registerFunctionTable(db, nullptr, defs, std::size(defs));
-    struct Aggregate {
-        const char* name;
-        void (*final)(sqlite3_context*);
-    };
-    static const Aggregate aggregates[] = {
-        {"MEDIAN", finish<Statistic::Median>},
-        {"VARIANCE", finish<Statistic::VarianceOracle>},
-        {"VAR_SAMP", finish<Statistic::VarianceSample>},
-        {"VAR_POP", finish<Statistic::VariancePopulation>},
-        {"STDDEV", finish<Statistic::StddevOracle>},
-        {"STDDEV_SAMP", finish<Statistic::StddevSample>},
-        {"STDDEV_POP", finish<Statistic::StddevPopulation>},
-    };
-    for (const Aggregate& g : aggregates)
-        sqlite3_create_function_v2(db, g.name, 1, SQLITE_UTF8, nullptr, nullptr, collect, g.final, nullptr);
 }
 
 }  // namespace tvx::oracle::sandbox

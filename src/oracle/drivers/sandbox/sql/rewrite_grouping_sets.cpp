@@ -18,7 +18,9 @@ bool isAggregate(const Rewrite& r, size_t i)
 {
     static const std::set<std::string> names = {"SUM",    "COUNT",  "AVG",      "MIN",    "MAX",       "LISTAGG",
                                                 "STDDEV", "VARIANCE", "MEDIAN", "STDDEV_POP", "STDDEV_SAMP",
-                                                "VAR_POP", "VAR_SAMP", "COLLECT", "CORR"};
+                                                "VAR_POP", "VAR_SAMP", "COLLECT", "CORR", "COVAR_POP", "COVAR_SAMP",
+                                                "STATS_MODE", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2",
+                                                "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY"};
     return r.toks[i].kind == TokenKind::Word && names.count(r.toks[i].key) && r.isSym(i + 1, "(");
 }
 
