@@ -118,3 +118,15 @@ end;
 /
 select column_value from table(evens(7));
 select p.name, e.column_value from parts p, table(evens(p.id * 2)) e order by 1, 2;
+
+-- A block naming a type that failed to compile is itself in error; the session goes on.
+create type broken_t as object (x no_such_type);
+/
+create table broken_uses (n number);
+begin
+  insert into broken_uses values (broken_t(1).x);
+end;
+/
+declare v broken_t; begin null; end;
+/
+select count(*) from broken_uses;

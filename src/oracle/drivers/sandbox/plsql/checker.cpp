@@ -75,6 +75,11 @@ std::vector<CompileError> checkUnit(Engine& engine, const std::string& owner, co
         std::vector<CompileError> errors = Checker(engine, owner, u).run();
         if (asOwner) c.popIdentity();
         return errors;
+    } catch (const PlError& e) {
+        // a unit it names could not be loaded (PLS-00905 ...): a compile error of this unit
+        if (asOwner) c.popIdentity();
+        size_t pls = e.message.find("PLS-");
+        return {CompileError{0, pls == std::string::npos ? e.message : e.message.substr(pls)}};
     } catch (...) {
         if (asOwner) c.popIdentity();
         throw;
