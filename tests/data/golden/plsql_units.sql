@@ -148,3 +148,70 @@ begin
   s := 'too long';
 end;
 /
+
+-- A package's cursors used from outside it: the query runs with the package's names; the spec
+-- may give only the RETURN type and leave the query to the body.
+create or replace package acct_cursors is
+  min_balance number := 60;
+  cursor rich is select owner from accounts where balance >= min_balance order by owner;
+  cursor above(p_limit number) return accounts%rowtype;
+end;
+/
+create or replace package body acct_cursors is
+  cursor above(p_limit number) return accounts%rowtype is
+    select * from accounts where balance > p_limit order by id;
+end;
+/
+declare
+  r accounts%rowtype;
+  v_owner golden.accounts.owner%type;  -- schema.table.column%TYPE
+begin
+  for o in acct_cursors.rich loop dbms_output.put_line('rich: ' || o.owner); end loop;
+  for a in acct_cursors.above(0) loop dbms_output.put_line('above 0: ' || a.id); end loop;
+  open acct_cursors.above(60);
+  fetch acct_cursors.above into r;
+  close acct_cursors.above;
+  v_owner := r.owner;
+  dbms_output.put_line('fetched: ' || v_owner);
+end;
+/
+
+-- Hints to the server alone are accepted: PARALLEL_ENABLE (PARTITION ... BY ANY), RELIES_ON.
+create or replace function owners_upper(p_cur sys_refcursor) return varchar2
+  parallel_enable (partition p_cur by any) result_cache relies_on (accounts) is
+  v varchar2(20);
+  acc varchar2(100);
+begin
+  loop
+    fetch p_cur into v;
+    exit when p_cur%notfound;
+    acc := acc || upper(v);
+  end loop;
+  return acc;
+end;
+/
+declare
+  c sys_refcursor;
+begin
+  open c for select owner from accounts order by id;
+  dbms_output.put_line(owners_upper(c));
+end;
+/
+
+-- EXCEPTION_INIT takes 100 or a negative number other than -1403.
+declare
+  e1 exception;
+  pragma exception_init(e1, 1830);
+  e2 exception;
+  pragma exception_init(e2, -1403);
+begin
+  null;
+end;
+/
+declare
+  bad_date exception;
+  pragma exception_init(bad_date, -1830);
+begin
+  raise bad_date;
+end;
+/

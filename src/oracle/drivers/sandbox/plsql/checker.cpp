@@ -182,6 +182,9 @@ void Checker::checkDeclarations(const std::vector<Declaration>& decls)
                 const CheckSym* s = lookup(d.name);
                 if (!s || s->kind != CheckSym::Kind::Exception)
                     error(d.at, "PLS-00109: unknown exception name '" + d.name + "' in PRAGMA EXCEPTION_INIT");
+                // 100 or a negative number above -10,000,000; -1403 is NO_DATA_FOUND's other number
+                else if ((d.errorCode >= 0 && d.errorCode != 100) || d.errorCode == -1403 || d.errorCode <= -10000000)
+                    error(d.at, "PLS-00701: illegal ORACLE error number " + std::to_string(d.errorCode) + " for PRAGMA EXCEPTION_INIT");
             }
             break;
         case K::Cursor:

@@ -60,7 +60,17 @@ std::string oracleMessage(int code, const std::string& text)
         {6533, "Subscript beyond count"}, {6532, "Subscript outside of limit"}, {6510, "PL/SQL: unhandled user-defined exception"},
         {6503, "PL/SQL: Function returned without value"}, {1017, "invalid username/password; logon denied"},
         {6500, "PL/SQL: storage error"}, {6501, "PL/SQL: program error"}, {6504, "PL/SQL: Return types of Result Set variables or query do not match"},
-        {51, "timeout occurred while waiting for a resource"}, {6530, "Reference to uninitialized composite"}};
+        {51, "timeout occurred while waiting for a resource"}, {6530, "Reference to uninitialized composite"},
+        // the message an exception tied to the number by EXCEPTION_INIT shows when raised
+        {54, "resource busy and acquire with NOWAIT specified or timeout expired"}, {60, "deadlock detected while waiting for resource"},
+        {942, "table or view does not exist"}, {1002, "fetch out of sequence"}, {1031, "insufficient privileges"},
+        {1400, "cannot insert NULL into ()"}, {1410, "invalid ROWID"}, {1426, "numeric overflow"},
+        {1427, "single-row subquery returns more than one row"}, {1438, "value larger than specified precision allowed for this column"},
+        {1830, "date format picture ends before converting entire input string"}, {1843, "not a valid month"},
+        {1847, "day of month must be between 1 and last day of month"}, {1858, "a non-numeric character was found where a numeric was expected"},
+        {1861, "literal does not match format string"}, {6508, "PL/SQL: could not find program unit being called"},
+        {6519, "active autonomous transaction detected and rolled back"}, {6548, "no more rows needed"},
+        {24381, "error(s) in array DML"}, {30625, "method dispatch on NULL SELF argument is disallowed"}};
     char num[16];
     std::snprintf(num, sizeof num, "ORA-%05d: ", code);
     if (!text.empty()) return num + text;

@@ -120,11 +120,41 @@ static void assignRow(Engine& e, const std::vector<ExprPtr>& into, const std::ve
     for (size_t k = 0; k < row.size(); ++k) e.assign(*into[k], row[k]);
 }
 
-static CursorState* cursorOf(Engine& e, const Expr& target, const Declaration** decl = nullptr)
+// A cursor another package declares: pkg.cur. Its query is the body's when the spec gives only
+// its RETURN type.
+struct PackageCursor {
+    PackageState* package = nullptr;
+    std::shared_ptr<const Unit> unit;  // the unit whose text holds the query
+    const Declaration* decl = nullptr;
+};
+
+static bool declaredIn(const Unit* u, const Declaration* d)
+{
+    return u && !u->decls.empty() && d >= u->decls.data() && d < u->decls.data() + u->decls.size();
+}
+
+static PackageCursor packageCursor(PackageState* pkg, const Declaration* d)
+{
+    PackageCursor pc{pkg, declaredIn(pkg->body.get(), d) ? pkg->body : pkg->spec, d};
+    if (d->query.end > d->query.begin || !pkg->body) return pc;
+    for (const Declaration& bd : pkg->body->decls)
+        if (bd.kind == Declaration::Kind::Cursor && bd.name == d->name && bd.query.end > bd.query.begin) return {pkg, pkg->body, &bd};
+    return pc;
+}
+
+static CursorState* cursorOf(Engine& e, const Expr& target, const Declaration** decl = nullptr, PackageCursor* fromPackage = nullptr)
 {
     Entry* en = target.kind == Expr::Kind::Name ? e.lookup(target.parts[0].name) : nullptr;
+    PackageState* pkg = nullptr;
+    if (!en && target.kind == Expr::Kind::Name && target.parts.size() == 2) {
+        pkg = e.package(e.connection().user(), target.parts[0].name, false);
+        auto it = pkg ? pkg->scope.names.find(target.parts[1].name) : std::unordered_map<std::string, Entry>::iterator{};
+        if (pkg && it != pkg->scope.names.end()) en = &it->second;
+    }
     if (en && en->kind == Entry::Kind::Cursor) {
         if (decl) *decl = en->decl;
+        if (pkg && fromPackage && en->decl) *fromPackage = packageCursor(pkg, en->decl);
+        if (pkg && decl && fromPackage) *decl = fromPackage->decl;
         return en->cursor.get();
     }
     if (en && en->kind == Entry::Kind::Var) {
@@ -135,7 +165,9 @@ static CursorState* cursorOf(Engine& e, const Expr& target, const Declaration** 
 }
 
 // Opens a declared cursor with its arguments: the parameters are variables of a scope of their own.
-static void openDeclared(Engine& e, CursorState& c, const Declaration& d, const std::vector<Arg>& args, Scope& params)
+// A package's cursor runs its query in the package's frame, its arguments evaluated in the caller's.
+static void openDeclared(Engine& e, CursorState& c, const Declaration& d, const std::vector<Arg>& args, Scope& params,
+                         const PackageCursor* fromPackage = nullptr)
 {
     if (c.open) e.raise(6511, "PL/SQL: cursor already open");
     params.parent = e.frame().scope;
@@ -145,6 +177,17 @@ static void openDeclared(Engine& e, CursorState& c, const Declaration& d, const 
         if (k < args.size()) en.var.value = e.eval(*args[k].value);
         else if (d.params[k].defaultValue) en.var.value = e.eval(*d.params[k].defaultValue);
         params.names[d.params[k].name] = std::move(en);
+    }
+    if (fromPackage && fromPackage->package) {
+        Frame f;
+        f.unit = fromPackage->unit;
+        f.package = fromPackage->package;
+        params.parent = fromPackage->unit == fromPackage->package->body ? &fromPackage->package->privateScope : &fromPackage->package->scope;
+        f.scope = &params;
+        FrameGuard g(e, f);
+        std::vector<BindVariable> binds;
+        e.openCursor(c, e.sqlFor(*f.unit, d.query, binds), binds);
+        return;
     }
     Scope* saved = e.frame().scope;
     e.frame().scope = &params;
@@ -170,9 +213,10 @@ static Flow cursorLoop(Engine& e, const Stmt& s)
         e.openCursor(local, sql, binds);
     } else {
         const Declaration* d = nullptr;
-        c = cursorOf(e, *s.low, &d);
+        PackageCursor pc;
+        c = cursorOf(e, *s.low, &d, &pc);
         if (!d) e.raise(6550, "PLS-00456: item '" + s.low->parts[0].name + "' is not a cursor");
-        openDeclared(e, *c, *d, s.low->parts[0].args, params);
+        openDeclared(e, *c, *d, s.low->parts.back().args, params, &pc);
     }
     Scope scope;
     scope.parent = e.frame().scope;
@@ -410,10 +454,11 @@ static Flow fetchStatement(Engine& e, const Stmt& s)
 static void openStatement(Engine& e, const Stmt& s)
 {
     const Declaration* d = nullptr;
-    CursorState* c = cursorOf(e, *s.target, &d);
+    PackageCursor pc;
+    CursorState* c = cursorOf(e, *s.target, &d, &pc);
     if (d) {
         Scope params;
-        openDeclared(e, *c, *d, s.target->parts[0].args, params);
+        openDeclared(e, *c, *d, s.target->parts.back().args, params, &pc);
         return;
     }
     std::vector<BindVariable> binds;

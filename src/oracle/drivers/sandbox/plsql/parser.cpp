@@ -72,6 +72,7 @@ private:
 
     // ---- types ----
     TypePtr type();
+    void skipParenthesized();
     void baseOf(TypeSpec& t, const std::string& n);
 
     // ---- declarations ----
@@ -158,6 +159,16 @@ void Parser::baseOf(TypeSpec& t, const std::string& n)
     if (n == "NATURALN" || n == "POSITIVEN" || n == "SIMPLE_INTEGER") t.notNull = true;
 }
 
+// From "(" to its ")", whatever lies between.
+void Parser::skipParenthesized()
+{
+    expectSym("(");
+    for (int depth = 1; depth > 0 && !atEnd(); next()) {
+        if (peek().sym("(")) ++depth;
+        if (peek().sym(")")) --depth;
+    }
+}
+
 TypePtr Parser::type()
 {
     auto t = std::make_shared<TypeSpec>();
@@ -165,7 +176,7 @@ TypePtr Parser::type()
     std::string n = name();
     if (n == "DOUBLE") accept("PRECISION");
     if (n == "LONG") accept("RAW");
-    if (acceptSym(".")) n += "." + name();
+    while (acceptSym(".")) n += "." + name();  // pkg.t, table.column%TYPE, schema.table.column%TYPE
     if (acceptSym("%")) {
         std::string a = name();
         if (a != "TYPE" && a != "ROWTYPE") fail("TYPE ROWTYPE");
@@ -245,7 +256,11 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
     }
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
     for (;;) {
-        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) s->pipelined |= next().is("PIPELINED");
+        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) {
+            s->pipelined |= next().is("PIPELINED");
+            // PARALLEL_ENABLE (PARTITION c BY ANY), RESULT_CACHE RELIES_ON (t): hints to the server alone
+            if (accept("RELIES_ON") || peek().sym("(")) skipParenthesized();
+        }
         else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         else break;
     }
@@ -360,13 +375,8 @@ void Parser::declaration(std::vector<Declaration>& out)
             if (peek().kind != TokenKind::Number) fail("an integer");
             d.errorCode = std::stoi(next().text) * (minus ? -1 : 1);
             expectSym(")");
-        } else if (acceptSym("(")) {
-            int depth = 1;
-            while (depth > 0 && !atEnd()) {
-                if (peek().sym("(")) ++depth;
-                if (peek().sym(")")) --depth;
-                next();
-            }
+        } else if (peek().sym("(")) {
+            skipParenthesized();
         }
         expectSym(";");
         out.push_back(std::move(d));
