@@ -79,3 +79,25 @@ select crew_id, name, role, team from crew where team = 99;
 select trigger_name, trigger_type, triggering_event, table_name, status from user_triggers order by trigger_name;
 drop table crew;
 select count(*) from user_triggers where table_name = 'CREW';
+
+-- A procedure a trigger calls asks what the trigger fires for; called directly, all are FALSE.
+create table staff (name varchar2(20), pay number);
+create or replace procedure show_event is
+begin
+  dbms_output.put_line(case when updating('name') then 'update of name' when updating then 'update'
+                            when inserting then 'insert' when deleting then 'delete' else 'no trigger' end);
+end;
+/
+create or replace trigger staff_after after insert or update or delete on staff
+begin
+  show_event;
+end;
+/
+begin
+  show_event;
+  insert into staff values ('ann', 10);
+  update staff set name = upper(name);
+  update staff set pay = pay + 1;
+  delete from staff;
+end;
+/

@@ -30,6 +30,7 @@ struct TypeSpec {
     std::vector<std::shared_ptr<const Expr>> fieldDefaults;  // Record: per field, null when none
     std::shared_ptr<TypeSpec> element;  // Table
     bool indexByText = false, dense = false;
+    std::shared_ptr<TypeSpec> indexKey;  // INDEX BY a subtype or an anchored type: resolved when used
     std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
     std::string storedName;      // a stored collection type's OWNER.NAME: SQL shows it with its values
     size_t at = 0;

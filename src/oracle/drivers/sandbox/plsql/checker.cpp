@@ -99,6 +99,9 @@ std::vector<CompileError> Checker::run()
         ownSpec_ = spec->parsed;
         declareAll(ownSpec_->decls);
     }
+    // FALSE outside a trigger, but known everywhere: a procedure a trigger calls may ask
+    for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
+        scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
     if (u_.sub) {
         scopes_.back().names[u_.sub->name] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
         subprogram(*u_.sub, true);
@@ -107,9 +110,6 @@ std::vector<CompileError> Checker::run()
         declareAll(u_.decls);
         checkDeclarations(u_.decls);
     }
-    // FALSE outside a trigger, but known everywhere
-    for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
-        scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
     if (u_.block && !terminated_) block(*u_.block);
     for (const auto& [label, at] : strayGotos_)
         error(at, allLabels_.count(label) ? "PLS-00375: illegal GOTO statement; this GOTO cannot transfer control to label '" + label + "'"

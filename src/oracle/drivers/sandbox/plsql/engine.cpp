@@ -471,6 +471,22 @@ const Var* Engine::anchorVariable(const std::string& name)
     return nullptr;
 }
 
+// A collection's element and key and a record's fields resolved where the type is declared: a
+// package's collection of its own subtype, used from outside the package.
+TypePtr Engine::withComponentsResolved(const TypePtr& t)
+{
+    if (!t || (t->base != TypeSpec::Base::Table && t->base != TypeSpec::Base::Record)) return t;
+    auto copy = std::make_shared<TypeSpec>(*t);
+    if (copy->element) copy->element = withComponentsResolved(resolveType(copy->element));
+    if (copy->indexKey) {
+        TypePtr key = resolveType(copy->indexKey);
+        copy->indexByText = key && key->base == TypeSpec::Base::Text;
+        copy->indexKey = nullptr;
+    }
+    for (auto& field : copy->fields) field.second = withComponentsResolved(resolveType(field.second));
+    return copy;
+}
+
 TypePtr Engine::resolveType(const TypePtr& t)
 {
     if (!t || t->base != TypeSpec::Base::Named) return t;
@@ -531,7 +547,7 @@ TypePtr Engine::resolveType(const TypePtr& t)
         declaring.scope = &owner->scope;
         declaring.label = owner->owner + "." + owner->name;
         FrameGuard g(*this, declaring);
-        r = resolveType(en->type);
+        r = withComponentsResolved(resolveType(en->type));
     } else if (en && en->kind == Entry::Kind::Type) r = resolveType(en->type);
     else if (TypePtr st = en ? nullptr : storedType(t->name)) r = resolveType(st);
     else raise(6550, "PLS-00201: identifier '" + t->name + "' must be declared");

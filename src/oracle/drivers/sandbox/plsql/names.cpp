@@ -345,6 +345,10 @@ PlValue Engine::initialValue(const TypePtr& declared)
     if (t->base == TypeSpec::Base::Table) {
         auto c = std::make_shared<Collection>();
         c->byText = t->indexByText;
+        if (t->indexKey) {
+            TypePtr key = resolveType(t->indexKey);
+            c->byText = key && key->base == TypeSpec::Base::Text;
+        }
         c->dense = t->dense;
         c->element = t->element ? resolveType(t->element) : nullptr;
         c->initialized = !t->dense;  // a nested table or VARRAY is atomically NULL until constructed

@@ -331,6 +331,7 @@ TypePtr Parser::typeBody(bool stored)
             expect("BY");
             TypePtr k = type();
             t->indexByText = k->base == TypeSpec::Base::Text;
+            if (k->base == TypeSpec::Base::Named) t->indexKey = k;
         } else {
             t->dense = true;
         }

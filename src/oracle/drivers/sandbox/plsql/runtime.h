@@ -204,6 +204,7 @@ public:
     void assign(const Expr& target, PlValue v);
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
     PlValue initialValue(const TypePtr& t);
+    TypePtr withComponentsResolved(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
     TypePtr storedType(const std::string& dotted);  // CREATE TYPE's; null when there is none
     PlValue construct(const TypePtr& t, const NamePart& call);
