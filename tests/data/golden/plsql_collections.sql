@@ -58,3 +58,22 @@ begin
   dbms_output.put_line(cnt || ' ' || list);
 end;
 /
+
+-- Keys and elements of a package's subtypes, used from outside the package.
+create or replace package names_pkg is
+  subtype name_t is varchar2(100);
+  subtype key_t is name_t;
+  type names_t is table of name_t index by pls_integer;
+  type by_name_t is table of number index by key_t;
+end;
+/
+declare
+  n names_pkg.names_t;
+  b names_pkg.by_name_t;
+begin
+  n(1) := 'x';
+  b('bob') := 2;
+  b('ann') := 1;
+  dbms_output.put_line(n(1) || ' ' || b.first || ' ' || b.last || ' ' || b.count);
+end;
+/
