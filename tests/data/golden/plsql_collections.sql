@@ -77,3 +77,16 @@ begin
   dbms_output.put_line(n(1) || ' ' || b.first || ' ' || b.last || ' ' || b.count);
 end;
 /
+
+-- Nested tables compare equal when they hold the same elements in any order; NULL elements: unknown.
+declare
+  type nt is table of integer;
+  a nt := nt(1, 2, 3); b nt := nt(3, 2, 1); c nt := nt(1, 2); d nt := nt(null); e nt := nt(null);
+  procedure show(x boolean) is
+  begin
+    dbms_output.put_line(case when x is null then 'null' when x then 'true' else 'false' end);
+  end;
+begin
+  show(a = b); show(a = c); show(a <> c); show(d = e); show(nt() = nt());
+end;
+/

@@ -83,6 +83,17 @@ PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, c
         return sawNull ? PlValue() : PlValue::boolean(op != "MEMBER");
     }
     auto x = elements(e, a), y = elements(e, b);
+    if (op == "=" || op == "<>") {
+        // nested tables are equal when they hold the same elements, in any order; a NULL
+        // element leaves the answer unknown
+        if (!x || !y) return {};
+        if (x->size() != y->size()) return PlValue::boolean(op == "<>");
+        auto hasNull = [](const std::vector<PlValue>& v) { return std::any_of(v.begin(), v.end(), [](const PlValue& p) { return p.isNull(); }); };
+        if (hasNull(*x) || hasNull(*y)) return {};
+        bool equal = true;
+        for (const PlValue& v : *x) equal = equal && takeOne(e, *y, v);
+        return PlValue::boolean(equal == (op == "="));
+    }
     if (op == "SUBMULTISET" || op == "NOT SUBMULTISET") {
         if (!x || !y) return {};
         bool sub = true;

@@ -185,6 +185,8 @@ PlValue Engine::eval(const Expr& e)
         }
         case Operator::Eq: case Operator::Ne: case Operator::Lt: case Operator::Gt: case Operator::Le: case Operator::Ge: {
             if (a.isNull() || b.isNull()) return {};
+            if ((op == Operator::Eq || op == Operator::Ne) && (a.coll() || b.coll()))
+                return collectionOperator(*this, op == Operator::Eq ? "=" : "<>", a, b);
             int c = compareValues(*this, a, b);
             bool r = op == Operator::Eq ? c == 0 : op == Operator::Ne ? c != 0 : op == Operator::Lt ? c < 0
                    : op == Operator::Gt ? c > 0 : op == Operator::Le ? c <= 0 : c >= 0;
