@@ -90,3 +90,18 @@ begin
   show(a = b); show(a = c); show(a <> c); show(d = e); show(nt() = nt());
 end;
 /
+
+-- Collections of collections: a(i)(j)(k) reads and writes an element of an element.
+declare
+  type d1 is table of varchar2(10) index by pls_integer;
+  type d2 is table of d1 index by pls_integer;
+  type d3 is table of d2 index by pls_integer;
+  a d3;
+  function f return d2 is r d2; begin r(1)(2) := 'f12'; return r; end;
+begin
+  a(1)(2)(3) := 'x';
+  a(1)(5)(6) := 'y';
+  dbms_output.put_line(a(1)(2)(3) || a(1)(5)(6) || ' ' || a(1).count || ' ' || a(1)(5).count || ' ' || f()(1)(2));
+  dbms_output.put_line(case when a(1)(2).exists(3) then 'yes' else 'no' end);
+end;
+/

@@ -1056,6 +1056,14 @@ ExprPtr Parser::nameExpr()
             p.args = arguments();
         }
         e->parts.push_back(std::move(p));
+        // a(i)(j): an element of an element, a part without a name
+        while (peek().sym("(") && e->parts.back().call) {
+            NamePart sub;
+            sub.at = next().begin;
+            sub.call = true;
+            sub.args = arguments();
+            e->parts.push_back(std::move(sub));
+        }
     } while (acceptSym("."));
     if (acceptSym("%")) {
         e->attribute = name();
