@@ -91,3 +91,18 @@ begin
   dbms_output.put_line(c.count || ' ' || d.count || ' ' || d(3));
 end;
 /
+
+-- Supplied functions without arguments inside SQL statements, as Oracle allows them.
+create table errlog (stack varchar2(4000), err varchar2(4000), bt varchar2(4000));
+create or replace procedure log_it is
+begin
+  insert into errlog values (dbms_utility.format_call_stack, dbms_utility.format_error_stack, dbms_utility.format_error_backtrace);
+end;
+/
+begin
+  raise no_data_found;
+exception when others then log_it;
+end;
+/
+select substr(stack, 1, 30) s, err, bt from errlog;
+select count(*) from dual where dbms_random.value between 0 and 1;

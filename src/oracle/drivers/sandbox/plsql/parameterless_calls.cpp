@@ -1,5 +1,7 @@
 // A stored function without arguments is called in SQL without parentheses too (f, pkg.f,
 // owner.pkg.f), as Oracle allows: a name SQLite finds no column for is tried as such a call.
+#include <set>
+
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
@@ -70,10 +72,20 @@ bool callWithoutParentheses(SandboxConnection& c, const std::string& message, st
         for (size_t p = 0; p < parts.size(); ++p) dotted += (p ? "." : "") + t[i + 2 * p].text;
     }
     if (found.empty()) return false;
-    try {
-        if (!c.plsqlEngine().sqlFunction(dotted)) return false;
-    } catch (const plsql::PlError&) {
-        return false;  // reported as the name it is
+    // DBMS_UTILITY.FORMAT_CALL_STACK, DBMS_RANDOM.VALUE ... in a statement: the supplied functions without arguments
+    static const std::set<std::string> supplied = {
+        "DBMS_UTILITY.FORMAT_CALL_STACK", "DBMS_UTILITY.FORMAT_ERROR_STACK", "DBMS_UTILITY.FORMAT_ERROR_BACKTRACE",
+        "DBMS_UTILITY.GET_TIME",          "DBMS_UTILITY.GET_CPU_TIME",       "DBMS_RANDOM.VALUE",
+        "DBMS_RANDOM.RANDOM",             "DBMS_RANDOM.NORMAL"};
+    if (supplied.count(upperAscii(dotted))) {
+        dotted = upperAscii(dotted);
+        if (!registerSuppliedFunction(c, dotted)) return false;
+    } else {
+        try {
+            if (!c.plsqlEngine().sqlFunction(dotted)) return false;
+        } catch (const plsql::PlError&) {
+            return false;  // reported as the name it is
+        }
     }
     std::string call = "\"";
     for (char ch : dotted) call += ch == '"' ? std::string("\"\"") : std::string(1, ch);
