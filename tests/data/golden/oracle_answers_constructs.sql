@@ -103,3 +103,6 @@ select id, name from t order by o;
 -- Refused clearly.
 select * from pay match_recognize (order by id pattern (a) define a as salary > 0);
 select 1 connect by 1 from dual;
+
+-- The MODEL clause is refused by name.
+select d, cv from dual model dimension by (0 d) measures (1 cv) rules (cv[0] = 2);

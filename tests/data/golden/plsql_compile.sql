@@ -130,3 +130,32 @@ end;
 declare v broken_t; begin null; end;
 /
 select count(*) from broken_uses;
+
+-- CURSOR(subquery) passed to a function: a pipelined function streaming another query's rows,
+-- and a scalar function counting them.
+create or replace function doubled(p_rows sys_refcursor) return int_list pipelined is
+  v number;
+begin
+  loop
+    fetch p_rows into v;
+    exit when p_rows%notfound;
+    pipe row (v * 2);
+  end loop;
+  close p_rows;
+  return;
+end;
+/
+select column_value from table(doubled(cursor(select id from parts where name <> 'it''s' order by id)));
+create or replace function row_count(p_rows sys_refcursor) return number is
+  v varchar2(100);
+  n number := 0;
+begin
+  loop
+    fetch p_rows into v;
+    exit when p_rows%notfound;
+    n := n + 1;
+  end loop;
+  return n;
+end;
+/
+select row_count(cursor(select name from parts)) n from dual;

@@ -60,6 +60,8 @@ std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner,
 bool registerLobFunction(SandboxConnection& connection, const std::string& name);
 
 void registerTriggerFunctions(SandboxConnection& connection);
+// SBX_CURSOR(text): the value CURSOR(subquery) passes to a function.
+void registerCursorExpressions(sqlite3* db);
 // For SQLite's "no such function: DBMS_RANDOM.VALUE" and the like: the supplied packages'
 // functions for SQL. False when `dotted` names none.
 bool registerSuppliedFunction(SandboxConnection& connection, const std::string& dotted);

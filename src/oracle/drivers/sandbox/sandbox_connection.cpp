@@ -196,6 +196,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerCharacterFunctions(db_);
     registerStatisticalAggregates(db_);
     registerTriggerFunctions(*this);
+    registerCursorExpressions(db_);
     trackTransactionRows(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
     sqlite3_set_authorizer(db_, authorize, this);

@@ -28,7 +28,7 @@ void callStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
     runFromSql(*f->connection, ctx, [&](plsql::Engine& engine) {
         std::vector<plsql::PlValue> args;
-        for (int k = 0; k < argc; ++k) args.push_back(plsql::fromSqlite(argv[k]));
+        for (int k = 0; k < argc; ++k) args.push_back(plsql::argumentFromSqlite(engine, argv[k]));
         return engine.callFromSql(f->name, std::move(args));
     });
 }

@@ -13,6 +13,8 @@ namespace tvx::oracle::sandbox::plsql {
 class Engine;
 
 PlValue fromSqlite(sqlite3_value* v);
+// A SQL function's argument for a PL/SQL call: fromSqlite, and CURSOR(subquery) opened.
+PlValue argumentFromSqlite(Engine& e, sqlite3_value* v);
 // fromSqlite of a text value.
 PlValue fromSqliteText(std::string text);
 // A SQL function's argument as text; empty for NULL.

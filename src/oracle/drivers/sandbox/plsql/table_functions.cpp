@@ -104,9 +104,9 @@ int filter(sqlite3_vtab_cursor* cur, int, const char*, int argc, sqlite3_value**
     std::string error;
     try {
         const unsigned char* fn = sqlite3_value_text(argv[0]);
-        std::vector<PlValue> args;
-        for (int k = 1; k < argc; ++k) args.push_back(plsql::fromSqlite(argv[k]));
         plsql::Engine& engine = table->connection->plsqlEngine();
+        std::vector<PlValue> args;
+        for (int k = 1; k < argc; ++k) args.push_back(plsql::argumentFromSqlite(engine, argv[k]));
         struct Inside {
             int& d;
             ~Inside() { --d; }

@@ -87,6 +87,9 @@ void rewriteObjectAccess(Rewrite& r);
 // functions that run the engine's collection operations.
 void rewriteMultisets(Rewrite& r);
 
+// CURSOR(subquery) as an argument: SBX_CURSOR('the query'), opened by the function it is passed to.
+void rewriteCursorExpressions(Rewrite& r, const std::string& text);
+
 // UPDATE t alias SET alias.col = ... and DELETE [FROM] t alias: SQLite wants AS and bare columns.
 void rewriteDmlAlias(Rewrite& r);
 

@@ -86,6 +86,14 @@ const std::vector<Unsupported>& unsupportedConstructs()
     static const std::vector<Unsupported> rules = {
         {"PIVOT", "XML", "PIVOT XML"},
         {"MODEL", "(", "MODEL"},
+        {"MODEL", "DIMENSION", "MODEL"},
+        {"MODEL", "PARTITION", "MODEL"},
+        {"MODEL", "RETURN", "MODEL"},
+        {"MODEL", "MAIN", "MODEL"},
+        {"MODEL", "REFERENCE", "MODEL"},
+        {"MODEL", "IGNORE", "MODEL"},
+        {"MODEL", "KEEP", "MODEL"},
+        {"MODEL", "UNIQUE", "MODEL"},
         {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
     };
     return rules;
@@ -139,6 +147,8 @@ public:
         using T = Translator;
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { t.checkUnsupported(); }},
+            // first: the query it holds is the called function's, translated when it is opened
+            {"CURSOR expressions", Phase::Statement, {"CURSOR"}, [](T& t) { rewriteCursorExpressions(t.rw_, t.text_); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
             // before the select list is split at its FROM: NTH_VALUE(...) FROM LAST has one more
             {"NTH_VALUE", Phase::Statement, {"NTH_VALUE"}, [](T& t) { rewriteNthValue(t.rw_); }},
