@@ -64,3 +64,15 @@ select lpad('x', 3, ''), rpad('x', 3, null), translate('abc', 'b', null), length
 -- TO_CHAR's FM drops the zeros of 9 positions; months between two month ends are whole.
 select to_char(123.45, 'FM999.009'), to_char(1.5, 'FM9.99'), to_char(0.5, 'FM990.00') from dual;
 select months_between(date '2024-03-31', date '2024-02-29'), months_between(date '2024-03-15', date '2024-02-14') from dual;
+
+-- The NLS parameters of TO_CHAR and TO_DATE (the third argument).
+select to_char(date '2009-10-15', 'fmDay, Month DD, YYYY', 'NLS_DATE_LANGUAGE = American') a,
+       to_char(1234567.891, '9G999G999D99', 'NLS_NUMERIC_CHARACTERS = '',.''') b,
+       to_char(-10000, 'L99G999D99MI', 'NLS_NUMERIC_CHARACTERS = '',.'' NLS_CURRENCY = ''AusDollars'' ') c
+  from dual;
+select to_date('15-OCT-2009', 'DD-MON-YYYY', 'nls_date_language=english') d from dual;
+select to_char(date '2009-10-15', 'DD', 'NLS_DATE_LANGUAGE = FRENCH') from dual;
+select to_char(1, '9', 'NLS_BOGUS = x') from dual;
+-- Constructs the sandbox refuses by name.
+select * from dual sample (50);
+select * from dual cross apply (select 1 x from dual);

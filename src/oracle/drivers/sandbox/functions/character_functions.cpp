@@ -223,6 +223,8 @@ void registerCharacterFunctions(sqlite3* db)
         {"NLS_INITCAP", 2, fnCase<Case::Initial>, true}, {"ASCII", 1, fnAscii, true},
         {"REVERSE", 1, fnReverse, true},                 {"LENGTHB", 1, fnLengthb, true},
         {"TO_CLOB", 1, fnSame, true},                    {"TO_NCLOB", 1, fnSame, true},
+        {"ROWIDTOCHAR", 1, fnSame, true},                {"ROWIDTONCHAR", 1, fnSame, true},
+        {"CHARTOROWID", 1, fnSame, true},
         {"UNISTR", 1, fnUnistr, true},                   {"ASCIISTR", 1, fnAsciistr, true},
         {"BITAND", 2, fnBitand, true},                   {"NANVL", 2, fnNanvl, true},
         {"BIN_TO_NUM", -1, fnBinToNum, true},

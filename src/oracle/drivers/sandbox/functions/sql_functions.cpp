@@ -15,6 +15,7 @@
 #include "oracle/drivers/sandbox/functions/decimal_rounding.h"
 #include "oracle/drivers/sandbox/functions/interval_functions.h"
 #include "oracle/drivers/sandbox/functions/interval_values.h"
+#include "oracle/drivers/sandbox/functions/nls_parameters.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
@@ -120,16 +121,17 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** a)
     try {
         int t = sqlite3_value_type(a[0]);
         std::string fmt = n > 1 && !isNull(a[1]) ? std::string(textOf(a[1])) : std::string();
+        NlsParameters nls = n > 2 && !isNull(a[2]) ? parseNlsParameters(textOf(a[2])) : NlsParameters{};
         if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
             double v = sqlite3_value_double(a[0]);
-            return resultText(c, fmt.empty() ? formatNumber(v) : formatNumberModel(v, fmt));
+            return resultText(c, fmt.empty() ? formatNumber(v) : withNlsCharacters(formatNumberModel(v, fmt), fmt, nls));
         }
         std::string_view text = textOf(a[0]);
         if (auto d = parseIsoDate(text); d && text.size() >= 19)
             return resultText(c, formatDate(*d, fmt.empty() ? (text.size() > 19 ? ctx->nlsTimestampFormat : ctx->nlsDateFormat) : fmt));
         if (!fmt.empty()) {
             double v = parseNumber(text);
-            return resultText(c, formatNumberModel(v, fmt));
+            return resultText(c, withNlsCharacters(formatNumberModel(v, fmt), fmt, nls));
         }
         resultText(c, std::string(text));
     } catch (const FormatError& e) {
@@ -143,6 +145,7 @@ void fnToDate(sqlite3_context* c, int n, sqlite3_value** a)
     if (isNull(a[0])) return sqlite3_result_null(c);
     std::string_view text = textOf(a[0]);
     try {
+        if (n > 2 && !isNull(a[2])) parseNlsParameters(textOf(a[2]));  // the date language must be one the sandbox knows
         if (n < 2 || isNull(a[1])) {
             if (auto d = parseIsoDate(text); d && text.size() >= 19) return resultText(c, isoDate(*d));
             return resultText(c, isoDate(parseDate(text, ctx->nlsDateFormat)));
@@ -173,6 +176,7 @@ void fnToTimestamp(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
     try {
+        if (n > 2 && !isNull(a[2])) parseNlsParameters(textOf(a[2]));
         DateTime d = n < 2 || isNull(a[1]) ? timestampOf(ctxOf(c), textOf(a[0])) : parseDate(textOf(a[0]), textOf(a[1]));
         resultText(c, isoTimestamp(d));
     } catch (const FormatError& e) {
@@ -194,13 +198,11 @@ void fnTimestampValue(sqlite3_context* c, int, sqlite3_value** a)
 
 // TO_NUMBER's third argument, NLS_NUMERIC_CHARACTERS = 'dg': the text's decimal and group
 // characters become the session's (. and ,), which the format model's D and G read.
-std::string withSessionNumericCharacters(const std::string& text, std::string_view nls)
+std::string withSessionNumericCharacters(const std::string& text, std::string_view nlsText)
 {
-    std::string upper = upperAscii(std::string(nls));
-    size_t at = upper.find("NLS_NUMERIC_CHARACTERS");
-    size_t quote = at == std::string::npos ? at : upper.find('\'', at);
-    if (quote == std::string::npos || quote + 2 >= upper.size()) throw FormatError{12702, "invalid NLS parameter string used in SQL function"};
-    char decimal = nls[quote + 1], group = nls[quote + 2];
+    NlsParameters nls = parseNlsParameters(nlsText);
+    if (!nls.numericCharacters) return text;
+    char decimal = (*nls.numericCharacters)[0], group = (*nls.numericCharacters)[1];
     std::string out = text;
     for (char& ch : out) {
         if (ch == decimal) ch = '.';
@@ -834,8 +836,9 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
 {
     static const SqlFunctionDef defs[] = {
         {"NVL", 2, fnNvl, true},           {"NVL2", 3, fnNvl2, true},         {"DECODE", -1, fnDecode, true},
-        {"TO_CHAR", 1, fnToChar, true},    {"TO_CHAR", 2, fnToChar, true},    {"TO_DATE", 1, fnToDate, true},
-        {"TO_DATE", 2, fnToDate, true},    {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
+        {"TO_CHAR", 1, fnToChar, true},    {"TO_CHAR", 2, fnToChar, true},    {"TO_CHAR", 3, fnToChar, true},
+        {"TO_DATE", 1, fnToDate, true},    {"TO_DATE", 2, fnToDate, true},    {"TO_DATE", 3, fnToDate, true},
+        {"TO_TIMESTAMP", 3, fnToTimestamp, true},    {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
         {"TO_NUMBER", 3, fnToNumber, true},
         {"TO_TIMESTAMP", 1, fnToTimestamp, true}, {"TO_TIMESTAMP", 2, fnToTimestamp, true},
         {"SBX_TIMESTAMP", 2, fnTimestampValue, true},

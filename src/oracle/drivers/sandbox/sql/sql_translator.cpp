@@ -94,6 +94,11 @@ const std::vector<Unsupported>& unsupportedConstructs()
         {"MODEL", "IGNORE", "MODEL"},
         {"MODEL", "KEEP", "MODEL"},
         {"MODEL", "UNIQUE", "MODEL"},
+        {"SAMPLE", "(", "SAMPLE"},
+        {"SAMPLE", "BLOCK", "SAMPLE"},
+        {"CROSS", "APPLY", "CROSS APPLY"},
+        {"OUTER", "APPLY", "OUTER APPLY"},
+        {"AS", "OF", "flashback query (AS OF)"},
         {"MATCH_RECOGNIZE", "(", "MATCH_RECOGNIZE"},
     };
     return rules;
