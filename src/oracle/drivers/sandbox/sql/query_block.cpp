@@ -5,6 +5,7 @@
 
 #include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -124,19 +125,32 @@ size_t operandStart(const Rewrite& r, size_t last)
     return k;
 }
 
-// Words after which a following word is not a select-list alias.
-bool isClauseWord(const std::string& w)
+bool isReservedWord(const std::string& w)
 {
+    // Oracle's reserved words (SQL Language Reference, "Oracle SQL Reserved Words")
     static const std::set<std::string> words = {
-        "FROM",  "WHERE",     "GROUP",   "ORDER",  "HAVING", "UNION",  "INTERSECT", "MINUS", "EXCEPT",
-        "INTO",  "CONNECT",   "START",   "JOIN",   "INNER",  "LEFT",   "RIGHT",     "FULL",  "CROSS",
-        "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
-        "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
-        "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
+        "ACCESS",  "ADD",      "ALL",       "ALTER",     "AND",       "ANY",        "AS",      "ASC",     "AUDIT",
+        "BETWEEN", "BY",       "CHAR",      "CHECK",     "CLUSTER",   "COLUMN",     "COMMENT", "COMPRESS", "CONNECT",
+        "CREATE",  "CURRENT",  "DATE",      "DECIMAL",   "DEFAULT",   "DELETE",     "DESC",    "DISTINCT", "DROP",
+        "ELSE",    "EXCLUSIVE", "EXISTS",   "FILE",      "FLOAT",     "FOR",        "FROM",    "GRANT",   "GROUP",
+        "HAVING",  "IDENTIFIED", "IMMEDIATE", "IN",      "INCREMENT", "INDEX",      "INITIAL", "INSERT",  "INTEGER",
+        "INTERSECT", "INTO",   "IS",        "LEVEL",     "LIKE",      "LOCK",       "LONG",    "MAXEXTENTS", "MINUS",
+        "MLSLABEL", "MODE",    "MODIFY",    "NOAUDIT",   "NOCOMPRESS", "NOT",       "NOWAIT",  "NULL",    "NUMBER",
+        "OF",      "OFFLINE",  "ON",        "ONLINE",    "OPTION",    "OR",         "ORDER",   "PCTFREE", "PRIOR",
+        "PUBLIC",  "RAW",      "RENAME",    "RESOURCE",  "REVOKE",    "ROW",        "ROWID",   "ROWNUM",  "ROWS",
+        "SELECT",  "SESSION",  "SET",       "SHARE",     "SIZE",      "SMALLINT",   "START",   "SUCCESSFUL", "SYNONYM",
+        "SYSDATE", "TABLE",    "THEN",      "TO",        "TRIGGER",   "UID",        "UNION",   "UNIQUE",  "UPDATE",
+        "USER",    "VALIDATE", "VALUES",    "VARCHAR",   "VARCHAR2",  "VIEW",       "WHENEVER", "WHERE",  "WITH"};
     return words.count(w) > 0;
 }
 
+bool isClauseWord(const std::string& w)
+{
+    static const std::set<std::string> words = {"AND", "OR",   "NOT",      "IS",  "IN",  "LIKE", "BETWEEN", "THEN",
+                                                "ELSE", "WHEN", "END",     "CASE", "AS", "DISTINCT", "ALL", "LIMIT",
+                                                "BY",  "ASC",  "DESC",     "NULL", "PRIOR", "CONNECT_BY_ROOT"};
+    return words.count(w) > 0 || clauseWords().count(w) > 0;
+}
 
 bool endsOperand(const Rewrite& r, size_t i)
 {
@@ -148,10 +162,11 @@ bool endsOperand(const Rewrite& r, size_t i)
     case TokenKind::QuotedName:
     case TokenKind::Bind: return true;
     case TokenKind::Word: {
-        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE",  "THEN", "ELSE",  "WHEN",     "AND",
-                                                       "OR",      "NOT",    "IN",     "IS",     "BETWEEN", "LIKE", "BY", "VALUES",
-                                                       "SET",     "LIMIT",  "CASE",   "HAVING", "ON",   "AS",    "DISTINCT", "ALL"};
-        return !keywords.count(t.key);
+        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "THEN", "ELSE",    "WHEN", "AND",  "OR",
+                                                       "NOT",     "IN",     "IS",   "BETWEEN", "LIKE", "BY",   "LIMIT",
+                                                       "CASE",    "AS",     "DISTINCT", "ALL"};
+        // a clause word no name can take begins an operand; one a column may be named (OFFSET) may end one
+        return !keywords.count(t.key) && !(clauseWords().count(t.key) && isReservedWord(t.key));
     }
     case TokenKind::Symbol: return t.key == ")";
     default: return false;
