@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "oracle/drivers/sandbox/access/identifiers.h"
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "oracle/drivers/sandbox/access/identifiers.h"
 #include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
 #include "oracle/drivers/sandbox/sql/translation_rules.h"
@@ -123,25 +124,6 @@ size_t operandStart(const Rewrite& r, size_t last)
     }
     while (k >= 2 && r.isSym(k - 1, ".") && r.isName(k - 2)) k -= 2;
     return k;
-}
-
-bool isReservedWord(const std::string& w)
-{
-    // Oracle's reserved words (SQL Language Reference, "Oracle SQL Reserved Words")
-    static const std::set<std::string> words = {
-        "ACCESS",  "ADD",      "ALL",       "ALTER",     "AND",       "ANY",        "AS",      "ASC",     "AUDIT",
-        "BETWEEN", "BY",       "CHAR",      "CHECK",     "CLUSTER",   "COLUMN",     "COMMENT", "COMPRESS", "CONNECT",
-        "CREATE",  "CURRENT",  "DATE",      "DECIMAL",   "DEFAULT",   "DELETE",     "DESC",    "DISTINCT", "DROP",
-        "ELSE",    "EXCLUSIVE", "EXISTS",   "FILE",      "FLOAT",     "FOR",        "FROM",    "GRANT",   "GROUP",
-        "HAVING",  "IDENTIFIED", "IMMEDIATE", "IN",      "INCREMENT", "INDEX",      "INITIAL", "INSERT",  "INTEGER",
-        "INTERSECT", "INTO",   "IS",        "LEVEL",     "LIKE",      "LOCK",       "LONG",    "MAXEXTENTS", "MINUS",
-        "MLSLABEL", "MODE",    "MODIFY",    "NOAUDIT",   "NOCOMPRESS", "NOT",       "NOWAIT",  "NULL",    "NUMBER",
-        "OF",      "OFFLINE",  "ON",        "ONLINE",    "OPTION",    "OR",         "ORDER",   "PCTFREE", "PRIOR",
-        "PUBLIC",  "RAW",      "RENAME",    "RESOURCE",  "REVOKE",    "ROW",        "ROWID",   "ROWNUM",  "ROWS",
-        "SELECT",  "SESSION",  "SET",       "SHARE",     "SIZE",      "SMALLINT",   "START",   "SUCCESSFUL", "SYNONYM",
-        "SYSDATE", "TABLE",    "THEN",      "TO",        "TRIGGER",   "UID",        "UNION",   "UNIQUE",  "UPDATE",
-        "USER",    "VALIDATE", "VALUES",    "VARCHAR",   "VARCHAR2",  "VIEW",       "WHENEVER", "WHERE",  "WITH"};
-    return words.count(w) > 0;
 }
 
 bool isClauseWord(const std::string& w)

@@ -42,8 +42,6 @@ size_t operandStart(const Rewrite& r, size_t last);
 // table and the operators' words.
 bool isClauseWord(const std::string& w);
 
-// Words Oracle reserves: never a name.
-bool isReservedWord(const std::string& w);
 
 // Whether token i can end an operand, so that a + or - after it is binary: a literal, a name
 // that is no keyword, or a closing parenthesis.
