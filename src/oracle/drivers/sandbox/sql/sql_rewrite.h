@@ -118,6 +118,9 @@ void rewriteConcatenation(Rewrite& r);
 // The results of the arithmetic calls where values are sorted or grouped: compared as intervals
 // when they are some.
 void collateArithmetic(Rewrite& r);
+// CASE, NVL, DECODE, COALESCE, GREATEST, LEAST ... where sorted, grouped or compared with a value
+// that is no column: compared as intervals when they give some.
+void collateChoices(Rewrite& r);
 
 // CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
 // (identitySequenceName), made when the table is.

@@ -112,6 +112,9 @@ public:
             {"multiplication", Phase::Operators, {"*"}, [](T& t) { rewriteMultiplication(t.rw_); }},
             {"concatenation", Phase::Operators, {"||"}, [](T& t) { rewriteConcatenation(t.rw_); }},
             {"interval order of arithmetic", Phase::Operators, {"+", "-", "*", "/"}, [](T& t) { collateArithmetic(t.rw_); }},
+            // a choice is sorted in a query and compared in a condition or a CASE
+            {"interval order of choices", Phase::Operators, {"SELECT", "WHERE", "HAVING", "ON", "WHEN"},
+             [](T& t) { collateChoices(t.rw_); }},
             {"cancel check", Phase::Final, {}, [](T& t) { if (!t.result_.steps) addCancelCheck(t.rw_); }},
         };
         return table;
