@@ -57,6 +57,20 @@ size_t storageClause(const Rewrite& r, const std::string& text, size_t i, int de
     return 0;
 }
 
+// CREATE TABLE t (a, b) AS query: SQLite names a new table's columns only in a WITH.
+void nameQueryColumns(Rewrite& r)
+{
+    size_t open = r.isSym(3, ".") ? 5 : 3;
+    if (!r.isSym(open, "(")) return;
+    size_t close = r.closeParen(open);
+    if (!r.isWord(close + 1, "AS")) return;
+    for (size_t k = open + 1; k < close; ++k)
+        if ((k - open) % 2 == 1 ? !r.isName(k) : !r.isSym(k, ",")) return;
+    TokenBuilder with(r.toks[close + 1].origin);
+    with.sql("AS WITH SBX_COLUMNS").copy(r, open, close + 1).sql("AS (").copy(r, close + 2, r.toks.size()).sql(") SELECT * FROM SBX_COLUMNS");
+    replaceTokens(r, open, r.toks.size(), with.toks);
+}
+
 }  // namespace
 
 void rewriteTableClauses(Rewrite& r, const std::string& text, const std::string& currentUser)
@@ -79,6 +93,7 @@ void rewriteTableClauses(Rewrite& r, const std::string& text, const std::string&
         }
     }
     if (r.isWord(1, "TABLE")) {
+        nameQueryColumns(r);
         rewriteIdentityColumns(r, currentUser);
         addColumnChecks(r, currentUser);
     }
