@@ -86,7 +86,7 @@ bool givesText(const Rewrite& r, size_t b, size_t e, bool& star)
 std::string label(const Rewrite& r, size_t b, size_t e, const std::string& text)
 {
     // seq.NEXTVAL is headed NEXTVAL, as a qualified column is headed by its name
-    if ((r.isWord(e - 1, "NEXTVAL") || r.isWord(e - 1, "CURRVAL")) && e - b >= 3 && r.isSym(e - 2, ".")) return r.toks[e - 1].key;
+    if ((r.isWord(e - 1, "NEXTVAL") || r.isWord(e - 1, "CURRVAL")) && isQualifiedName(r, b, e)) return r.toks[e - 1].key;
     std::string out;
     for (size_t k = r.toks[b].origin; k < r.toks[e - 1].originEnd; ++k) {
         char c = text[k];
