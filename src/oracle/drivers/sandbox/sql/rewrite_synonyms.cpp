@@ -11,11 +11,12 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
+// A clause word ends the FROM list, except the joins and the table operators, which go on with it.
 bool endsFromList(const Rewrite& r, size_t i)
 {
-    static const std::set<std::string> words = {"WHERE", "GROUP", "ORDER",  "HAVING", "CONNECT", "START", "UNION",
-                                                "INTERSECT", "MINUS", "EXCEPT", "SET", "VALUES", "FETCH", "OFFSET"};
-    return r.toks[i].kind == TokenKind::Word && words.count(r.toks[i].key);
+    static const std::set<std::string> joins = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "OUTER", "ON",
+                                                "USING", "PIVOT", "UNPIVOT", "MODEL", "MATCH_RECOGNIZE"};
+    return r.toks[i].kind == TokenKind::Word && clauseWords().count(r.toks[i].key) && !joins.count(r.toks[i].key);
 }
 
 bool isAlias(const Rewrite& r, size_t i)
