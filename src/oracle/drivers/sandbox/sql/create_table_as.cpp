@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
@@ -100,15 +101,44 @@ std::vector<Column> columnsOf(SandboxConnection& c, const std::string& owner, co
     return cols;
 }
 
-// The declared types of the query's columns where it copies a column, by position.
-std::vector<std::string> copiedTypes(SandboxConnection& c, const std::string& query, size_t count)
+struct Copied {
+    std::string type;     // the copied column's Oracle type, empty for an expression
+    bool notNull = false; // it has a NOT NULL constraint of its own, which the copy gets too
+};
+
+bool hasNotNull(SandboxConnection& c, const char* owner, const char* table, const char* column)
 {
-    std::vector<std::string> types(count);
+    if (!owner || !table || !column) return false;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT 1 FROM main.sbx_constraints c JOIN main.sbx_cons_columns k ON k.owner = c.owner "
+                      "AND k.constraint_name = c.constraint_name WHERE c.owner = ?1 AND c.table_name = ?2 AND k.column_name = ?3 "
+                      "AND c.constraint_type = 'C' AND c.status = 'ENABLED' AND c.search_condition = '\"' || ?3 || '\" IS NOT NULL'";
+    bool found = false;
+    if (sqlite3_prepare_v2(c.db(), sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, owner, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, table, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, column, -1, SQLITE_TRANSIENT);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// What the query's columns copy, by position: a column selected as it is keeps its type and
+// its NOT NULL.
+std::vector<Copied> copiedColumns(SandboxConnection& c, const std::string& query, size_t count)
+{
+    std::vector<Copied> copied(count);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c.db(), query.c_str(), -1, &st, nullptr) == SQLITE_OK && static_cast<size_t>(sqlite3_column_count(st)) == count)
-        for (size_t i = 0; i < count; ++i) types[i] = oracleType(sqlite3_column_decltype(st, static_cast<int>(i)));
+        for (size_t i = 0; i < count; ++i) {
+            int k = static_cast<int>(i);
+            copied[i].type = oracleType(sqlite3_column_decltype(st, k));
+            copied[i].notNull = !copied[i].type.empty() && hasNotNull(c, sqlite3_column_database_name(st, k),
+                                                                       sqlite3_column_table_name(st, k), sqlite3_column_origin_name(st, k));
+        }
     sqlite3_finalize(st);
-    return types;
+    return copied;
 }
 
 }  // namespace
@@ -124,13 +154,13 @@ void typeCreatedTableColumns(SandboxConnection& c, const PreparedSql& p)
     std::string table = quoteName(owner) + "." + quoteName(name), rows = "temp.\"SBX_CREATED_ROWS\"";
     std::vector<Column> cols = columnsOf(c, owner, name);
     if (cols.empty()) return;
-    std::vector<std::string> types = copiedTypes(c, innerQuery(p.translation.sql.substr(query)), cols.size());
+    std::vector<Copied> copied = copiedColumns(c, innerQuery(p.translation.sql.substr(query)), cols.size());
     std::string ddl = "CREATE TABLE " + table + " (";
     for (size_t k = 0; k < cols.size(); ++k) {
         if (cols[k].name.find_first_of(" ()'") != std::string::npos)
             throw OracleError::ora(998, "must name this expression with a column alias", 0);
-        std::string type = types[k].empty() ? typeOfValues(c, table, cols[k].name, cols[k].affinity) : types[k];
-        ddl += (k ? ", " : "") + quoteName(cols[k].name) + " " + type;
+        std::string type = copied[k].type.empty() ? typeOfValues(c, table, cols[k].name, cols[k].affinity) : copied[k].type;
+        ddl += (k ? ", " : "") + quoteName(cols[k].name) + " " + type + (copied[k].notNull ? " NOT NULL" : "");
     }
     ddl += ")";
     TokenList tokens = tokenize(ddl);
@@ -143,6 +173,15 @@ void typeCreatedTableColumns(SandboxConnection& c, const PreparedSql& p)
     c.exec(typed.sql);
     c.exec("INSERT INTO " + table + " SELECT * FROM " + rows);
     c.exec("DROP TABLE " + rows);
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (!copied[k].notNull) continue;
+        ConstraintDef notNull;
+        notNull.type = 'C';
+        notNull.columns = {cols[k].name};
+        notNull.condition = quoteName(cols[k].name) + " IS NOT NULL";
+        notNull.generated = true;
+        recordConstraint(c.db(), owner, name, notNull);
+    }
 }
 
 }  // namespace tvx::oracle::sandbox
