@@ -166,7 +166,12 @@ void typeCreatedTableColumns(SandboxConnection& c, const PreparedSql& p)
     TokenList tokens = tokenize(ddl);
     TranslateOptions options;
     options.currentUser = owner;
-    Translation typed = translateSql(ddl, tokens.tokens, 0, tokens.tokens.size() - 1, options);
+    Translation typed;
+    try {
+        typed = translateSql(ddl, tokens.tokens, 0, tokens.tokens.size() - 1, options);
+    } catch (const TranslationError&) {
+        return;  // a type the sandbox cannot declare again: the columns keep SQLite's
+    }
     // no RENAME: SQLite refuses one while any view of the schema is broken
     c.exec("CREATE TEMP TABLE " + rows + " AS SELECT * FROM " + table);
     c.exec("DROP TABLE " + table);
