@@ -134,6 +134,34 @@ TEST_F(IntervalTest, IntervalsCompareByValue)
     for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
 }
 
+// CASE, NVL, DECODE, COALESCE, GREATEST and LEAST give intervals too: negative ones and ones of
+// wider precisions sort, aggregate and compare by value.
+TEST_F(IntervalTest, ChoicesAmongIntervalsCompareByValue)
+{
+    run("CREATE TABLE spans (id NUMBER, ds INTERVAL DAY(3) TO SECOND(2), alt INTERVAL DAY TO SECOND, ym INTERVAL YEAR(3) TO MONTH)");
+    for (const char* v : {"(1, INTERVAL '100' DAY(3), INTERVAL '-2' DAY, INTERVAL '10-1' YEAR TO MONTH)",
+                          "(2, INTERVAL '99' DAY, INTERVAL '5' DAY, INTERVAL '-1-0' YEAR TO MONTH)",
+                          "(3, INTERVAL '-2 03:00:00' DAY TO SECOND, NULL, INTERVAL '100-11' YEAR(3) TO MONTH)",
+                          "(4, INTERVAL '-3' HOUR, INTERVAL '1' HOUR, NULL)"})
+        run(std::string("INSERT INTO spans VALUES ") + v);
+    const QueryCase cases[] = {
+        {"SELECT id FROM spans ORDER BY nvl(alt, ds)", "3;1;4;2"},
+        {"SELECT id, CASE WHEN id > 2 THEN ds ELSE alt END c FROM spans ORDER BY 2 DESC",
+         "2 +05 00:00:00.000000;4 -00 03:00:00.000000;1 -02 00:00:00.000000;3 -02 03:00:00.000000"},
+        {"SELECT id FROM spans ORDER BY coalesce(ym, INTERVAL '0' MONTH), id", "2;4;1;3"},
+        {"SELECT max(nvl(alt, ds)), min(coalesce(alt, ds)) FROM spans", "+05 00:00:00.000000 -02 03:00:00.000000"},
+        {"SELECT max(decode(id, 4, INTERVAL '0' MONTH, ym)), min(nvl2(ym, ym, NULL)) FROM spans", "+100-11 -01-00"},
+        {"SELECT id FROM spans WHERE nvl(alt, ds) < nvl(ds, alt) ORDER BY id", "1;2"},
+        {"SELECT id FROM spans WHERE nvl(alt, ds) < INTERVAL '0' DAY ORDER BY id", "1;3"},
+        {"SELECT id FROM spans WHERE CASE WHEN id < 3 THEN ds END > INTERVAL '99 12' DAY TO HOUR ORDER BY id", "1"},
+        {"SELECT greatest(ds, alt), least(ds, alt) FROM spans WHERE id IN (1, 4) ORDER BY id",
+         "+100 00:00:00.000000 -02 00:00:00.000000;+00 01:00:00.000000 -00 03:00:00.000000"},
+        {"SELECT count(*) FROM spans GROUP BY nvl(alt, ds) HAVING nvl(alt, ds) = INTERVAL '5' DAY", "1"},
+        {"SELECT decode(ds, INTERVAL '99' DAY, 'hit', 'miss') FROM spans WHERE id = 2", "hit"},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(table(c.sql), c.want) << c.sql;
+}
+
 // Differences of timestamps are intervals too, negative ones among them.
 TEST_F(IntervalTest, DifferencesSortByValue)
 {

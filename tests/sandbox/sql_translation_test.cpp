@@ -169,7 +169,10 @@ TEST_F(TranslationTest, LabelsLikeOracle)
         {"select e.ename, sysdate from emp e", {"ENAME", "SYSDATE"}},
         {"select 'Total System Global Area' \"Название\", 1 \"Значение\" from dual", {"Название", "Значение"}},
         {"select null nothing, case when sal > 0 then 'a' end flag, 10 / 4 from emp", {"NOTHING", "FLAG", "10/4"}},
+        // a sequence's value is headed NEXTVAL; an expression of sequences by its text
+        {"select lab_seq.nextval, lab_seq.nextval - lab_seq.currval from dual", {"NEXTVAL", "LAB_SEQ.NEXTVAL-LAB_SEQ.CURRVAL"}},
     };
+    run("CREATE SEQUENCE lab_seq");
     for (const Label& l : labels) {
         SCOPED_TRACE(l.sql);
         Outcome o = run(l.sql);

@@ -63,6 +63,41 @@ TEST_F(TableDdlTest, DropTableWithReferences)
     EXPECT_EQ(run("ANALYZE TABLE ch COMPUTE STATISTICS").result.functionCode, 62);
 }
 
+// CREATE TABLE ... AS query: copied columns keep their types and NOT NULL, expressions take their
+// values' types; the new columns check what is put in them as any others; an expression needs an alias.
+TEST_F(TableDdlTest, CreateTableAsQueryKeepsOracleTypes)
+{
+    run("CREATE TABLE src (n NUMBER(7,2) PRIMARY KEY, s VARCHAR2(10) NOT NULL, c CHAR(2), d DATE, ds INTERVAL DAY(3) TO SECOND(2))");
+    run("INSERT INTO src VALUES (1.5, 'abc', 'xy', DATE '2024-01-31', INTERVAL '2' DAY)");
+    run("CREATE TABLE copy AS SELECT s.*, n * 2 twice, s || 'de' longer, d + 1 next_day, ds * 2 ds2 FROM src s");
+    run("CREATE TABLE named (a, b) AS SELECT n, s FROM src WHERE 1 = 0");
+    EXPECT_EQ(rows("SELECT table_name, column_name, data_type, data_length, data_precision, data_scale FROM user_tab_columns "
+                   "WHERE table_name IN ('COPY', 'NAMED') ORDER BY table_name, column_id"),
+              (Rows{{"COPY", "N", "NUMBER", "22", "7", "2"},
+                    {"COPY", "S", "VARCHAR2", "10", "", ""},
+                    {"COPY", "C", "CHAR", "2", "", ""},
+                    {"COPY", "D", "DATE", "7", "", ""},
+                    {"COPY", "DS", "INTERVAL DAY(3) TO SECOND(2)", "11", "3", "2"},
+                    {"COPY", "TWICE", "NUMBER", "22", "", ""},
+                    {"COPY", "LONGER", "VARCHAR2", "5", "", ""},
+                    {"COPY", "NEXT_DAY", "DATE", "7", "", ""},
+                    {"COPY", "DS2", "INTERVAL DAY(9) TO SECOND(9)", "11", "9", "9"},
+                    {"NAMED", "A", "NUMBER", "22", "7", "2"},
+                    {"NAMED", "B", "VARCHAR2", "10", "", ""}}));
+    EXPECT_EQ(rows("SELECT n, s, twice, longer, to_char(next_day, 'YYYY-MM-DD'), ds2 FROM copy"),
+              (Rows{{"1.5", "abc", "3", "abcde", "2024-02-01", "+000000004 00:00:00.000000000"}}));
+    // a NOT NULL of its own goes with a column selected as it is; a primary key's does not
+    EXPECT_EQ(rows("SELECT table_name, column_name FROM user_tab_columns WHERE nullable = 'N' AND table_name IN ('COPY', 'NAMED') "
+                   "ORDER BY 1, 2"),
+              (Rows{{"COPY", "S"}, {"NAMED", "B"}}));
+    EXPECT_EQ(value("SELECT count(*) FROM user_constraints WHERE table_name = 'COPY' AND search_condition = '\"S\" IS NOT NULL'"), "1");
+    EXPECT_EQ(error("INSERT INTO copy (n) VALUES (2)").code(), 1400);
+    EXPECT_EQ(error("INSERT INTO named VALUES (1, 'abcdefghijk')").code(), 12899);
+    EXPECT_EQ(error("INSERT INTO copy (n, s) VALUES ('x', 'a')").code(), 1722);
+    EXPECT_EQ(error("CREATE TABLE bad AS SELECT n + 1 FROM src").code(), 998);
+    EXPECT_EQ(value("SELECT count(*) FROM user_tables WHERE table_name = 'BAD'"), "0");
+}
+
 // Foreign keys without a name in the child's text go with the parent as named ones do.
 TEST_F(TableDdlTest, DropTableCascadeTakesUnnamedForeignKeys)
 {

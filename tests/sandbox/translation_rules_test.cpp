@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "oracle/drivers/sandbox/access/identifiers.h"
+#include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
@@ -12,12 +14,19 @@
 namespace tvx::oracle::sandbox::test {
 namespace {
 
-Translation translate(const std::string& sql)
+Translation translate(const std::string& sql, const SynonymMap* synonyms = nullptr)
 {
     TokenList list = tokenize(sql);
     TranslateOptions options;
     options.currentUser = "U";
+    options.synonyms = synonyms;
+    options.ownObject = [](const std::string&) { return false; };
     return translateSql(sql, list.tokens, 0, list.tokens.size() - 1, options);
+}
+
+bool contains(const std::vector<std::string>& words, const std::string& w)
+{
+    return std::find(words.begin(), words.end(), w) != words.end();
 }
 
 TEST(TranslationRules, PhasesRunInTheirOrder)
@@ -58,6 +67,43 @@ TEST(TranslationRules, RewritesWordListsAreTheirTriggers)
     // an INSERT of an interval expression is translated, not run as written
     EXPECT_FALSE(translate("INSERT INTO t VALUES ((:a - :b) DAY TO SECOND)").identity);
     EXPECT_FALSE(translate("INSERT INTO t VALUES (-numtodsinterval(1, 'DAY'))").identity);
+}
+
+// A clause a rule rewrites calls for that rule; the words that tell a clause from an alias or an
+// operand are the table's clause words.
+TEST(TranslationRules, KeywordListsAgreeWithTheRuleTable)
+{
+    for (const TranslationRuleInfo& rule : translationRules())
+        for (const std::string& w : rule.clauses) EXPECT_TRUE(contains(rule.triggers, w)) << rule.name << ": " << w;
+    for (const std::string& w : plainClauseWords())
+        for (const TranslationRuleInfo& rule : translationRules()) EXPECT_FALSE(contains(rule.clauses, w)) << rule.name << ": " << w;
+    std::vector<WTok> toks;
+    Rewrite r(toks);
+    for (const std::string& w : clauseWords()) {
+        EXPECT_TRUE(isClauseWord(w)) << w;
+        toks = {WTok{TokenKind::Word, w, w, 0, w.size()}};
+        // a word no name can take never ends an operand: a minus after it is unary
+        if (isReservedWord(w)) {
+            EXPECT_FALSE(endsOperand(r, 0)) << w;
+        }
+    }
+    // a column may be called OFFSET: OFFSET - 1 is a difference
+    EXPECT_NE(translate("SELECT offset - 1 FROM t").sql.find("SBX_MINUS"), std::string::npos);
+}
+
+// A synonym's table keeps the synonym's name as its alias unless a clause follows it.
+TEST(TranslationRules, NoClauseWordIsTakenForAnAlias)
+{
+    SynonymMap synonyms = {{"S", SynonymTarget{"U", "T"}}};
+    EXPECT_NE(translate("SELECT * FROM s", &synonyms).sql.find("AS S"), std::string::npos);
+    for (const std::string& w : clauseWords()) {
+        std::string sql = "SELECT * FROM s " + w;
+        try {
+            EXPECT_NE(translate(sql, &synonyms).sql.find("AS S"), std::string::npos) << sql;
+        } catch (const TranslationError&) {
+            // refused as incomplete: taken for no alias either
+        }
+    }
 }
 
 // Arithmetic compares as intervals where it is sorted or grouped, but never in a condition,

@@ -46,6 +46,8 @@ bool quotedName(const std::string& n)
 
 }  // namespace
 
+bool isReservedWord(const std::string& w) { return reservedWord(w); }
+
 int identifierError(const Token& name, int invalidCode)
 {
     if (name.kind == TokenKind::QuotedName && name.text.empty()) return 1741;

@@ -7,6 +7,9 @@
 
 namespace tvx::oracle::sandbox {
 
+// Whether Oracle reserves the (upper-case) word: it names nothing unless quoted.
+bool isReservedWord(const std::string& w);
+
 // Why a name token cannot name a new user or object: 0 when it can; 972 longer than 30 bytes,
 // 1741 an empty quoted name, otherwise `invalidCode` (a reserved word, a digit or symbol first,
 // a double quote or control character inside a quoted name).

@@ -8,6 +8,7 @@
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/sql/create_table_as.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 #include "oracle/drivers/sandbox/catalog/schema_text.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
@@ -621,7 +622,10 @@ void checkCreatedView(SandboxConnection& c, const PreparedSql& p)
 void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
-    if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(c, p);
+    if (t[0].is("CREATE") && p.kind.objectType == "TABLE") {
+        typeCreatedTableColumns(c, p);
+        recordCreatedTable(c, p);
+    }
     if (t[0].is("CREATE") && p.kind.objectType == "VIEW") checkCreatedView(c, p);
     if (!isAlterTable(p)) return;
     auto [owner, table, i] = tableOf(c, p);

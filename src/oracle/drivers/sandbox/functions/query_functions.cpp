@@ -15,6 +15,7 @@
 #include "oracle/drivers/sandbox/functions/ordered_aggregates.h"
 #include "oracle/drivers/sandbox/functions/byte_functions.h"
 #include "oracle/drivers/sandbox/functions/interval_functions.h"
+#include "oracle/drivers/sandbox/functions/metadata_ddl.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
@@ -240,6 +241,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
     registerOrderedAggregates(db);
     registerByteFunctions(db, ctx);
     registerIntervalFunctions(db, ctx);
+    registerMetadataFunctions(db, ctx);
 }
 
 }  // namespace tvx::oracle::sandbox

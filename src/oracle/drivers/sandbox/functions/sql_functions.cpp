@@ -1,5 +1,7 @@
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
 
+#include "oracle/drivers/sandbox/functions/interval_collation.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ bool sameValue(sqlite3_value* x, sqlite3_value* y)
         auto a = toNumber(textOf(nx ? y : x));
         return a && *a == sqlite3_value_double(nx ? x : y);
     }
-    return textOf(x) == textOf(y);
+    return compareIntervalTexts(textOf(x), textOf(y)) == 0;  // intervals of other precisions by value
 }
 
 void fnDecode(sqlite3_context* c, int n, sqlite3_value** a)
@@ -462,7 +464,8 @@ void fnGreatestLeast(sqlite3_context* c, int n, sqlite3_value** a, bool greatest
     std::string best = valueAsText(ctxOf(c), a[0]);
     for (int i = 1; i < n; ++i) {
         std::string v = valueAsText(ctxOf(c), a[i]);
-        if (greatest ? v > best : v < best) best = v;
+        int order = compareIntervalTexts(v, best);  // text by its bytes, intervals by value
+        if (greatest ? order > 0 : order < 0) best = v;
     }
     resultText(c, best);
 }

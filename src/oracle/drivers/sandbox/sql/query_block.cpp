@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "oracle/drivers/sandbox/access/identifiers.h"
 #include "oracle/drivers/sandbox/functions/sort_keys.h"
 #include "oracle/drivers/sandbox/sql/sql_translator.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -124,19 +126,13 @@ size_t operandStart(const Rewrite& r, size_t last)
     return k;
 }
 
-// Words after which a following word is not a select-list alias.
 bool isClauseWord(const std::string& w)
 {
-    static const std::set<std::string> words = {
-        "FROM",  "WHERE",     "GROUP",   "ORDER",  "HAVING", "UNION",  "INTERSECT", "MINUS", "EXCEPT",
-        "INTO",  "CONNECT",   "START",   "JOIN",   "INNER",  "LEFT",   "RIGHT",     "FULL",  "CROSS",
-        "ON",    "USING",     "AND",     "OR",     "NOT",    "IS",     "IN",        "LIKE",  "BETWEEN",
-        "THEN",  "ELSE",      "WHEN",    "END",    "CASE",   "AS",     "DISTINCT",  "ALL",   "SELECT",
-        "LIMIT", "FOR",       "NATURAL", "OUTER",  "WITH",   "BY",     "ASC",       "DESC",  "NULL",
-        "PRIOR", "SET",       "VALUES",  "RETURNING", "CONNECT_BY_ROOT"};
-    return words.count(w) > 0;
+    static const std::set<std::string> words = {"AND", "OR",   "NOT",      "IS",  "IN",  "LIKE", "BETWEEN", "THEN",
+                                                "ELSE", "WHEN", "END",     "CASE", "AS", "DISTINCT", "ALL", "LIMIT",
+                                                "BY",  "ASC",  "DESC",     "NULL", "PRIOR", "CONNECT_BY_ROOT"};
+    return words.count(w) > 0 || clauseWords().count(w) > 0;
 }
-
 
 bool endsOperand(const Rewrite& r, size_t i)
 {
@@ -148,10 +144,11 @@ bool endsOperand(const Rewrite& r, size_t i)
     case TokenKind::QuotedName:
     case TokenKind::Bind: return true;
     case TokenKind::Word: {
-        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "SELECT", "WHERE",  "THEN", "ELSE",  "WHEN",     "AND",
-                                                       "OR",      "NOT",    "IN",     "IS",     "BETWEEN", "LIKE", "BY", "VALUES",
-                                                       "SET",     "LIMIT",  "CASE",   "HAVING", "ON",   "AS",    "DISTINCT", "ALL"};
-        return !keywords.count(t.key);
+        static const std::set<std::string> keywords = {"DEFAULT", "RETURN", "THEN", "ELSE",    "WHEN", "AND",  "OR",
+                                                       "NOT",     "IN",     "IS",   "BETWEEN", "LIKE", "BY",   "LIMIT",
+                                                       "CASE",    "AS",     "DISTINCT", "ALL"};
+        // a clause word no name can take begins an operand; one a column may be named (OFFSET) may end one
+        return !keywords.count(t.key) && !(clauseWords().count(t.key) && isReservedWord(t.key));
     }
     case TokenKind::Symbol: return t.key == ")";
     default: return false;

@@ -38,8 +38,10 @@ size_t operandEnd(const Rewrite& r, size_t b);
 // The first index of the operand that ends at `last` (inclusive).
 size_t operandStart(const Rewrite& r, size_t last);
 
-// Words after which a following word is not a select-list alias.
+// Words after which a following word is not a select-list alias: the clause words of the rule
+// table and the operators' words.
 bool isClauseWord(const std::string& w);
+
 
 // Whether token i can end an operand, so that a + or - after it is binary: a literal, a name
 // that is no keyword, or a closing parenthesis.

@@ -10,6 +10,7 @@
 
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -43,14 +44,7 @@ ColumnClass classOf(const std::string& declared)
     return {};
 }
 
-bool isClauseStop(const WTok& t)
-{
-    static const std::set<std::string> words = {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT",
-                                                "MINUS", "EXCEPT", "ON", "USING", "JOIN", "INNER", "LEFT", "RIGHT", "FULL",
-                                                "CROSS", "NATURAL", "SET", "VALUES", "FETCH", "OFFSET", "FOR", "RETURNING",
-                                                "PIVOT", "UNPIVOT", "WINDOW", "SELECT", "OUTER"};
-    return t.kind == TokenKind::Word && words.count(t.key);
-}
+bool isClauseStop(const WTok& t) { return t.kind == TokenKind::Word && clauseWords().count(t.key); }
 
 class ImplicitConversion {
 public:

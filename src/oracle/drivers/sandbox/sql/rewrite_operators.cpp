@@ -2,9 +2,7 @@
 // divides integers as integers, adds no dates and keeps no decimal digits in products. Each
 // operator takes whole operands: a call with its window, a CASE, a parenthesised expression.
 #include <algorithm>
-#include <set>
 
-#include "oracle/drivers/sandbox/functions/interval_collation.h"
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
@@ -28,60 +26,7 @@ void wrapBinary(Rewrite& r, const char* fn, size_t start, size_t op, size_t end)
 
 size_t endOf(const Rewrite& r, size_t first) { return std::min(operandEnd(r, first), r.toks.size()); }
 
-bool isArithmetic(const Rewrite& r, size_t i)
-{
-    return (r.isWord(i, "SBX_PLUS") || r.isWord(i, "SBX_MINUS") || r.isWord(i, "SBX_MUL") || r.isWord(i, "SBX_DIV")) && r.isSym(i + 1, "(");
-}
-
-// Per token: whether it stands in a select list, GROUP BY or ORDER BY, where a value is
-// sorted, grouped or returned, and not in a condition or inside the parentheses of IN,
-// EXISTS, ANY / ALL or a comparison, where a collation would keep SQLite from an index.
-std::vector<char> orderingPlaces(const Rewrite& r)
-{
-    static const std::set<std::string> conditions = {"WHERE", "HAVING", "ON", "SET", "VALUES", "START", "CONNECT", "USING", "FROM"};
-    static const std::set<std::string> lockers = {"IN", "EXISTS", "ANY", "ALL", "SOME", "=", "<>", "<", ">", "<=", ">="};
-    struct Place { bool ordering = false, locked = false; };
-    std::vector<Place> stack(1);
-    std::vector<char> out(r.toks.size());
-    for (size_t i = 0; i < r.toks.size(); ++i) {
-        const WTok& t = r.toks[i];
-        if (r.isSym(i, "(")) {
-            Place inner = stack.back();
-            inner.locked = inner.locked || (i > 0 && lockers.count(r.toks[i - 1].key));
-            stack.push_back(inner);
-        } else if (r.isSym(i, ")") && stack.size() > 1) {
-            stack.pop_back();
-        } else if (t.kind == TokenKind::Word) {
-            if (t.key == "SELECT" || t.key == "GROUP" || t.key == "ORDER") stack.back().ordering = true;
-            else if (conditions.count(t.key)) stack.back().ordering = false;
-        }
-        out[i] = stack.back().ordering && !stack.back().locked;
-    }
-    return out;
-}
-
 }  // namespace
-
-// The outermost arithmetic calls of select lists, GROUP BY and ORDER BY compare through the
-// interval collation: a difference of timestamps or a product of an interval column sorts by
-// its value, not by its shown text.
-void collateArithmetic(Rewrite& r)
-{
-    std::vector<char> places = orderingPlaces(r);
-    std::vector<size_t> ends;
-    for (size_t i = 0; i < r.toks.size(); ++i) {
-        if (!places[i] || !isArithmetic(r, i)) continue;
-        size_t close = r.closeParen(i + 1);
-        if (close >= r.toks.size()) break;
-        ends.push_back(close + 1);
-        i = close;
-    }
-    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
-        size_t o = r.toks[*it - 1].originEnd;
-        r.toks.insert(r.toks.begin() + static_cast<long>(*it),
-                      {WTok{TokenKind::Word, "COLLATE", "COLLATE", o, o}, WTok{TokenKind::Word, kIntervalCollation, kIntervalCollation, o, o}});
-    }
-}
 
 // -x of anything but a number literal: SQLite negates text as the number it starts with, which
 // turns an interval ("+01 ...") into -1; SBX_MUL(x, -1) negates numbers and intervals alike.

@@ -6,26 +6,24 @@
 
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
 
+// A clause word ends the FROM list, except the joins and the table operators, which go on with it.
 bool endsFromList(const Rewrite& r, size_t i)
 {
-    static const std::set<std::string> words = {"WHERE", "GROUP", "ORDER",  "HAVING", "CONNECT", "START", "UNION",
-                                                "INTERSECT", "MINUS", "EXCEPT", "SET", "VALUES", "FETCH", "OFFSET"};
-    return r.toks[i].kind == TokenKind::Word && words.count(r.toks[i].key);
+    static const std::set<std::string> joins = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "OUTER", "ON",
+                                                "USING", "PIVOT", "UNPIVOT", "MODEL", "MATCH_RECOGNIZE"};
+    return r.toks[i].kind == TokenKind::Word && clauseWords().count(r.toks[i].key) && !joins.count(r.toks[i].key);
 }
 
 bool isAlias(const Rewrite& r, size_t i)
 {
-    static const std::set<std::string> notAliases = {
-        "WHERE", "GROUP", "ORDER",   "HAVING", "CONNECT", "START", "UNION",  "INTERSECT", "MINUS",   "EXCEPT", "SET",
-        "VALUES", "ON",   "JOIN",    "INNER",  "LEFT",    "RIGHT", "FULL",   "CROSS",     "NATURAL", "OUTER",  "USING",
-        "FETCH", "OFFSET", "FOR",    "WITH",   "PARTITION", "SELECT", "WHEN", "RETURNING", "LIMIT",  "PIVOT",  "UNPIVOT",
-        "MODEL", "SAMPLE", "LOG",    "DEFAULT", "AS"};
+    static const std::set<std::string> notAliases = {"PARTITION", "WHEN", "LIMIT", "SAMPLE", "LOG", "DEFAULT", "AS"};
     if (r.isWord(i, "AS")) return true;
-    return r.isName(i) && !(r.toks[i].kind == TokenKind::Word && notAliases.count(r.toks[i].key));
+    return r.isName(i) && !(r.toks[i].kind == TokenKind::Word && (notAliases.count(r.toks[i].key) || clauseWords().count(r.toks[i].key)));
 }
 
 class SynonymRewrite {

@@ -9,6 +9,32 @@ std::string Rewrite::text(size_t b, size_t e) const
     return s;
 }
 
+namespace {
+
+// s between two q's, each q inside doubled
+std::string enclosed(const std::string& s, char q)
+{
+    std::string out(1, q);
+    out.reserve(s.size() + 2);
+    for (char c : s) {
+        if (c == q) out += q;
+        out += c;
+    }
+    return out + q;
+}
+
+}  // namespace
+
+std::string quoteLiteral(const std::string& s) { return enclosed(s, '\''); }
+std::string quoteName(const std::string& s) { return enclosed(s, '"'); }
+
+const std::set<std::string>& sqliteOnlyKeywords()
+{
+    static const std::set<std::string> words = {"NOTHING", "INDEXED", "LIMIT",         "GLOB",       "MATCH",   "REGEXP",
+                                                "ISNULL",  "NOTNULL", "AUTOINCREMENT", "DEFERRABLE", "DEFERRED"};
+    return words;
+}
+
 size_t Rewrite::closeParen(size_t i) const
 {
     int depth = 0;

@@ -2,6 +2,7 @@
 // each Oracle construct is one function over this list.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,60 @@ public:
     std::vector<WTok>& toks;
 };
 
+// 'text' and "name" quoted for SQLite.
+std::string quoteLiteral(const std::string& s);
+std::string quoteName(const std::string& s);
+
+// Words SQLite reserves that Oracle takes as names; the sandbox never writes them as keywords
+// itself except LIMIT, which it adds as a token of its own.
+const std::set<std::string>& sqliteOnlyKeywords();
+
+// Pseudo-columns that SQLite needs as calls: SYSDATE, USER ...
+const std::set<std::string>& pseudoFunctions();
+
+// A construct the sandbox refuses: `first` followed by `second` (a word, "(" or "'", a text literal).
+struct UnsupportedConstruct {
+    const char* first;
+    const char* second;
+    const char* construct;
+};
+const std::vector<UnsupportedConstruct>& unsupportedConstructs();
+// ORA-03001 naming the first of them the statement holds.
+void checkUnsupported(Rewrite& r);
+
+// The outer select list's expressions get the label Oracle gives them; `textColumns` tells, by
+// position, the items that surely give text (none when the list has a *).
+void labelSelectList(Rewrite& r, const std::string& text, std::vector<bool>& textColumns);
+
+// SYS.DBA_SOURCE, PUBLIC.X, V_$MYSTAT, GV$SESSION: the session's views, noted in out.dynamicTables;
+// TABLE(DBMS_XPLAN.DISPLAY(...)): the plan's rows, its statement id in out.
+void rewriteDictionaryNames(Rewrite& r, const std::string& text, Translation& out);
+
+// TABLE(f(args)) of a stored function and TABLE(alias.column) of a nested table column.
+void rewriteTableFunctions(Rewrite& r, const TranslateOptions& options);
+
+// DUAL; SYSDATE and the other pseudo-columns as calls; MINUS as EXCEPT; DATE '...' and
+// TIMESTAMP '...' as SQLite's text; seq.NEXTVAL as SBX_NEXTVAL('OWNER', 'SEQ'); (10 CHAR) as (10).
+void rewriteDual(Rewrite& r);
+void rewritePseudoColumns(Rewrite& r);
+void rewriteMinus(Rewrite& r);
+void rewriteDateLiterals(Rewrite& r);
+void rewriteSequences(Rewrite& r, const std::string& currentUser);
+void rewriteLengthSemantics(Rewrite& r);
+
+// CREATE TABLE's storage clauses go, ALTER TABLE ADD (c type) loses its parentheses; a new
+// table's columns get the checks of their types (addColumnChecks).
+void rewriteTableClauses(Rewrite& r, const std::string& text, const std::string& currentUser);
+void addColumnChecks(Rewrite& r, const std::string& currentUser);
+
+// The unqualified name of the object a CREATE makes, at token `name`: in the user's schema, or
+// in the schema of the table a CREATE INDEX is on.
+void qualifyObjectName(Rewrite& r, size_t name, const std::string& currentUser);
+
+// UPDATE, DELETE and INSERT ... SELECT call SBX_GO() once per row, which fails when the user
+// breaks the statement off.
+void addCancelCheck(Rewrite& r);
+
 // ROWNUM in a select list or as ROWNUM < | <= | = | > n in a WHERE clause: a row number, a
 // LIMIT or a condition of all rows or none. FOR UPDATE goes; DELETE t becomes DELETE FROM t.
 void rewriteRownum(Rewrite& r);
@@ -63,6 +118,9 @@ void rewriteConcatenation(Rewrite& r);
 // The results of the arithmetic calls where values are sorted or grouped: compared as intervals
 // when they are some.
 void collateArithmetic(Rewrite& r);
+// CASE, NVL, DECODE, COALESCE, GREATEST, LEAST ... where sorted, grouped or compared with a value
+// that is no column: compared as intervals when they give some.
+void collateChoices(Rewrite& r);
 
 // CREATE TABLE: a column GENERATED ... AS IDENTITY takes its values from a sequence of its own
 // (identitySequenceName), made when the table is.
