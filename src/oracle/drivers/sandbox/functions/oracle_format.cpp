@@ -283,11 +283,43 @@ std::string formatInteger(int64_t value)
     return std::to_string(value);
 }
 
+namespace {
+
+// A value of 1 or more with few decimals (money, measures) straight from its digits: when v
+// scaled to 15 digits rounds to an integer that divides back exactly to v, that integer's digits
+// are the 15 significant digits printf's %.15g gives. False when they are not, or v is out of range.
+bool shortDecimalText(double v, std::string& text)
+{
+    double a = std::fabs(v);
+    if (!(a >= 1 && a < 1e14)) return false;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    int whole = 1;
+    while (a >= kPowers[whole]) ++whole;
+    double scale = kPowers[15 - whole];
+    double r = std::nearbyint(a * scale);
+    if (r >= 1e15 || r / scale != a) return false;
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(r));
+    const char* end = res.ptr;
+    while (end > buf + whole && end[-1] == '0') --end;
+    text.clear();
+    if (v < 0) text += '-';
+    text.append(buf, static_cast<size_t>(whole));
+    if (end > buf + whole) {
+        text += '.';
+        text.append(buf + whole, static_cast<size_t>(end - (buf + whole)));
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string formatNumber(double v)
 {
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+    if (std::string text; shortDecimalText(v, text)) return text;
     // 15 significant digits (to_chars: printf's %.15g without its cost), composed on the stack:
     // a query prints this for every cell of a million rows
     char buf[64];
