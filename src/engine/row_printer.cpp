@@ -1,6 +1,8 @@
 // Printing the rows of the open result set as text columns: measured widths, headings,
 // underline, the row cap, and wrapping of long values.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/line_wrapping.h"
 #include "engine/number_model.h"
@@ -11,10 +13,16 @@
 namespace tvx {
 namespace {
 
+// Eight bytes at a time: a listing measures and pads every cell it prints.
 bool isAscii(std::string_view s)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 

@@ -159,6 +159,22 @@ TEST_F(ScriptHostTest, AListingIsPrintedWhileFetchedOnceItsWidthsAreKnown)
     }
 }
 
+// Widths count characters: a letter of two bytes past the eighth byte, or first, widens nothing.
+TEST_F(ScriptHostTest, CellsAreMeasuredAndPaddedByCharacters)
+{
+    const char* values[][2] = {{"abcdefghijkl", "x"}, {"abcdefgh\u00e9", "y"}, {"\u00e9abcdefghijk", "z"}};
+    server->on("select s, t from u").generate({{"S", DataKind::String}, {"T", DataKind::String}}, 3,
+                                             [&](size_t row, oracle::RowStore& out) {
+                                                 out.addText(values[row][0]);
+                                                 out.addText(values[row][1]);
+                                             });
+    script.Echo = false;
+    const std::string out = run("select s, t from u;");
+    for (const char* line : {"S            T\n", "------------ -\n", "abcdefghijkl x\n", "abcdefgh\u00e9    y\n",
+                             "\u00e9abcdefghijk z\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 TEST_F(ScriptHostTest, TheGridSnapshotHasItsOwnLimitAndOutlivesTheNextQuery)
 {
     numbers(25);
