@@ -238,6 +238,7 @@ private:
     std::unique_ptr<oracle::Query> query_;
     std::unique_ptr<oracle::DataSet> dataSet_;
     std::vector<int> measuredWidths_;
+    std::optional<std::vector<int>> unsettledWidths_;  // measured when WidthsSettled last said no
     std::vector<std::string> breakValues_;  // of the row printed last, for BREAK
     bool breakRowSeen_ = false;
     int linesOnPage_ = 0;                   // of the page under way, for PAGESIZE

@@ -1,6 +1,8 @@
 // Printing the rows of the open result set as text columns: measured widths, headings,
 // underline, the row cap, and wrapping of long values.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/line_wrapping.h"
 #include "engine/number_model.h"
@@ -11,10 +13,16 @@
 namespace tvx {
 namespace {
 
+// Eight bytes at a time: a listing measures and pads every cell it prints.
 bool isAscii(std::string_view s)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 
@@ -53,8 +61,9 @@ void TVxOracleScript::MeasureRow(const oracle::Query& query, size_t recordNumber
     for (int c = 0; c < columns; ++c) {
         if (query.field(c).isLob() || rows.isNull(row, c))
             continue;
-        heldBytes_ += rows.text(row, c).size();
-        int length = static_cast<int>(charLength(rows.text(row, c)));
+        std::string_view text = rows.text(row, c);
+        heldBytes_ += text.size();
+        int length = static_cast<int>(charLength(text));
         if (length > measuredWidths_[c])
             measuredWidths_[c] = length;
     }
@@ -230,6 +239,7 @@ constexpr size_t kHeldListingBytes = 16u << 20;
 void TVxOracleScript::StartListing()
 {
     measuredWidths_.clear();
+    unsettledWidths_.reset();
     listing_.reset();
     printedRows_ = 0;
     heldBytes_ = 0;
@@ -240,6 +250,9 @@ void TVxOracleScript::StartListing()
 
 bool TVxOracleScript::WidthsSettled()
 {
+    // asked after every row fetched, and most rows widen no column: the answer stands until one does
+    if (unsettledWidths_ == measuredWidths_)
+        return false;
     RowLayout now, widest;
     for (int c = 0; c < dataSet_->fieldCount(); ++c)
         LayOutColumn(now, c);
@@ -248,7 +261,10 @@ bool TVxOracleScript::WidthsSettled()
     for (int c = 0; c < dataSet_->fieldCount(); ++c)
         LayOutColumn(widest, c);
     measured.swap(measuredWidths_);
-    return now.widths == widest.widths;
+    if (now.widths == widest.widths)
+        return true;
+    unsettledWidths_ = measuredWidths_;
+    return false;
 }
 
 bool TVxOracleScript::PrintFetchedRows()
@@ -355,6 +371,7 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
     std::vector<std::string> scratch(n);
     std::vector<std::string_view> cells(n);
     std::vector<std::vector<std::string>> pieces(n);  // of the cells that wrap
+    std::vector<size_t> partLines;  // of each part of the row, its lines
     const auto lineOf = [&](size_t i, size_t k) {
         if (!pieces[i].empty()) return k < pieces[i].size() ? std::string_view(pieces[i][k]) : std::string_view();
         return k == 0 ? cells[i] : std::string_view();
@@ -371,7 +388,7 @@ bool TVxOracleScript::PrintBody(const RowLayout& layout, int color, bool limited
             if (layout.wraps[i] && w > 0) pieces[i] = cellPieces(cells[i], w, layout.formats[i]);
         }
         ApplyBreaks(layout, row, cells, pieces, color, linesOnPage);
-        std::vector<size_t> partLines(layout.lineStarts.size(), 1);
+        partLines.assign(layout.lineStarts.size(), 1);
         int rowLines = 0;
         for (size_t part = 0; part < layout.lineStarts.size(); ++part) {
             for (size_t i = layout.lineStarts[part]; i < layout.partEnd(part); ++i)

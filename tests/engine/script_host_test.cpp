@@ -134,18 +134,19 @@ size_t occurrences(const std::string& text, const std::string& part)
 TEST_F(ScriptHostTest, AListingIsPrintedWhileFetchedOnceItsWidthsAreKnown)
 {
     const struct {
-        const char* first;         // the first row's value; the others are "ab"
+        size_t wide;               // the row of "abcdefgh", wider than the column may be; the others are "ab"
         const char* printedAtRow;  // rows printed when each row is fetched
         size_t heldAfter;
     } cases[] = {
-        {"abcdefgh", "0 0 2 2 4 ", 0},  // wider than the column may be: its width is known at once
-        {"ab", "0 0 0 0 0 ", 5},        // a wider row could still come: held to the end
+        {0, "0 0 2 2 4 ", 0},  // its width is known at once
+        {5, "0 0 0 0 0 ", 5},  // a wider row could still come: held to the end
+        {2, "0 0 0 0 4 ", 0},  // rows that widen nothing do not settle it, the wide one does
     };
     for (const auto& c : cases) {
         std::string printed;
         server->on("select s from t").generate({{"S", DataKind::String}}, 5, [&](size_t row, oracle::RowStore& out) {
             printed += std::to_string(occurrences(script.Output.asPlainText(), "ab")) + " ";
-            out.addText(row == 0 ? c.first : "ab");
+            out.addText(row == c.wide ? "abcdefgh" : "ab");
         });
         script.Echo = false;
         script.CharWidth = 4;
@@ -156,6 +157,22 @@ TEST_F(ScriptHostTest, AListingIsPrintedWhileFetchedOnceItsWidthsAreKnown)
         EXPECT_EQ(occurrences(out, "ab"), 5u) << out;
         EXPECT_NE(out.find("Выбрано: 5 строк"), std::string::npos) << out;
     }
+}
+
+// Widths count characters: a letter of two bytes past the eighth byte, or first, widens nothing.
+TEST_F(ScriptHostTest, CellsAreMeasuredAndPaddedByCharacters)
+{
+    const char* values[][2] = {{"abcdefghijkl", "x"}, {"abcdefgh\u00e9", "y"}, {"\u00e9abcdefghijk", "z"}};
+    server->on("select s, t from u").generate({{"S", DataKind::String}, {"T", DataKind::String}}, 3,
+                                             [&](size_t row, oracle::RowStore& out) {
+                                                 out.addText(values[row][0]);
+                                                 out.addText(values[row][1]);
+                                             });
+    script.Echo = false;
+    const std::string out = run("select s, t from u;");
+    for (const char* line : {"S            T\n", "------------ -\n", "abcdefghijkl x\n", "abcdefgh\u00e9    y\n",
+                             "\u00e9abcdefghijk z\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 TEST_F(ScriptHostTest, TheGridSnapshotHasItsOwnLimitAndOutlivesTheNextQuery)

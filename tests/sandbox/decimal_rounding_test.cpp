@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 namespace tvx::oracle::sandbox {
 namespace {
 
@@ -61,6 +67,31 @@ TEST(NumberTextTest, DecimalWhileItFitsFortyCharacters)
         {1.25e-7, ".000000125"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+}
+
+// From 1 on, below 1e15, Oracle's text of a fraction is printf's %.15g: values with few decimals
+// (taken from their digits) and values with a full 15 or 17 digits (taken the long way) alike.
+TEST(NumberTextTest, FractionsFromOneOnAreTheirFifteenDigits)
+{
+    std::vector<double> values = {1.25, 99.99, 100000000000000.5, 99999999999999.95, 9.999999999999999, 1.0000000000000002,
+                                  123456.7890123456, 5e13 + 0.25, 0.1 * 3 + 1, 2.675, 1e14 - 0.03};
+    uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int i = 0; i < 20000; ++i) {
+        double cents = static_cast<double>(next() >> 20) / 100;  // up to about 1.7e11, two decimals
+        values.push_back(cents);
+        values.push_back(-static_cast<double>(next() >> (12 + i % 40)) / 1000);
+        double bits;
+        uint64_t raw = (next() & 0x000FFFFFFFFFFFFFULL) | (uint64_t(1023 + i % 47) << 52);  // [1, 2^47)
+        std::memcpy(&bits, &raw, sizeof bits);
+        values.push_back(bits);
+    }
+    for (double v : values) {
+        if (v == std::floor(v) || std::fabs(v) < 1) continue;
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%.15g", v);
+        ASSERT_EQ(formatNumber(v), expected) << std::hexfloat << v;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "oracle/drivers/sandbox/functions/number_format_elements.h"
@@ -301,11 +302,42 @@ std::string formatInteger(int64_t value)
     return std::to_string(value);
 }
 
+namespace {
+
+// A value of 1 or more with few decimals (money, measures) straight from its digits: when v
+// scaled to 15 digits rounds to an integer that divides back exactly to v, that integer's digits
+// are the 15 significant digits printf's %.15g gives. Writes them to `out` and returns their
+// length; 0 when they are not, or v is out of range.
+size_t shortDecimalText(double v, char (&out)[24])
+{
+    double a = std::fabs(v);
+    if (!(a >= 1 && a < 1e14)) return 0;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    size_t whole = 1;
+    while (a >= kPowers[whole]) ++whole;
+    double scale = kPowers[15 - whole];
+    auto scaled = static_cast<int64_t>(a * scale + 0.5);  // below 1e15 + 1: exact
+    if (scaled >= 1000000000000000 || static_cast<double>(scaled) / scale != a) return 0;
+    size_t n = v < 0 ? 1 : 0;
+    out[0] = '-';
+    char* digits = out + n;
+    char* end = std::to_chars(digits, out + sizeof out, scaled).ptr;  // 15 digits: a >= 10^(whole-1)
+    while (end > digits + whole && end[-1] == '0') --end;
+    if (end == digits + whole) return n + whole;
+    std::memmove(digits + whole + 1, digits + whole, static_cast<size_t>(end - (digits + whole)));
+    digits[whole] = '.';
+    return static_cast<size_t>(end + 1 - out);
+}
+
+}  // namespace
+
 std::string formatNumber(double v)
 {
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v > 0 ? "~" : "-~";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+    char fixed[24];
+    if (size_t n = shortDecimalText(v, fixed)) return std::string(fixed, n);
     // 15 significant digits (to_chars: printf's %.15g without its cost), composed on the stack:
     // a query prints this for every cell of a million rows
     char buf[64];
