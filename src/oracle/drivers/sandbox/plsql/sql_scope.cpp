@@ -3,6 +3,7 @@
 #include <set>
 
 #include "oracle/drivers/sandbox/plsql/runtime.h"
+#include "oracle/drivers/sandbox/sql/translation_rules.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
@@ -12,11 +13,8 @@ bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == Toke
 
 bool isClause(const Token& t)
 {
-    static const std::set<std::string> words = {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS",
-                                                "INTERSECT", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL",
-                                                "ON", "USING", "SET", "FOR", "FETCH", "OFFSET", "RETURNING", "LOG", "WITH",
-                                                "VALUES", "SELECT", "MODEL", "PIVOT", "UNPIVOT"};
-    return t.kind == TokenKind::Word && words.count(t.text);
+    // the translator's clause words, and LOG ERRORS after a DML statement's table
+    return t.kind == TokenKind::Word && (clauseWords().count(t.text) || t.text == "LOG");
 }
 
 }  // namespace
