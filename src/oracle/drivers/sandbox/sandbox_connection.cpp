@@ -2,6 +2,7 @@
 #include "oracle/drivers/sandbox/functions/character_functions.h"
 #include "oracle/drivers/sandbox/functions/statistical_aggregates.h"
 #include "oracle/drivers/sandbox/functions/regexp_functions.h"
+#include "oracle/drivers/sandbox/sql/dml_error_logging.h"
 #include "oracle/drivers/sandbox/sql/returning_into.h"
 
 #include <sqlite3.h>
@@ -782,6 +783,7 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (executeDepth_ == 0)
         if (auto into = splitReturningInto(sql)) return executeReturningInto(*this, *into, binds, cursor);
+    if (auto logging = splitErrorLogging(sql, ctx_.user)) return executeWithErrorLogging(*this, *logging, binds, cursor);
     closeCursor(cursor);
     if (executeDepth_ == 0 && ctx_.cancelRequested.load()) {
         // A break that came just before the call (the caller had started it) cancels it; an old

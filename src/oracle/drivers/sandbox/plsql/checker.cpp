@@ -43,6 +43,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
          {"GET_TIME", "GET_CPU_TIME", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
           "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY"}},
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
+        {"DBMS_ERRLOG", {"CREATE_ERROR_LOG"}},
         {"DBMS_ASSERT",
          {"NOOP", "SIMPLE_SQL_NAME", "QUALIFIED_SQL_NAME", "SQL_OBJECT_NAME", "SCHEMA_NAME", "ENQUOTE_NAME", "ENQUOTE_LITERAL"}},
         {"DBMS_DB_VERSION",

@@ -237,6 +237,7 @@ bool Engine::supplied(const std::string& pkg, const std::string& proc, const Nam
         raise(static_cast<int>(-code), text);
     }
     if (pkg == "DBMS_OUTPUT") return dbmsOutput(*this, proc, p);
+    if (pkg == "DBMS_ERRLOG") return dbmsErrlog(*this, proc, p);
     if (suppliedMore(*this, pkg, proc, p, r)) return true;
     if (pkg == "DBMS_LOB") return dbmsLob(*this, proc, p, r);
     if (pkg == "DBMS_STATS") return dbmsStats(*this, proc, p);

@@ -70,5 +70,7 @@ inline std::string unhex(Engine& e, const std::string& h)
 
 // The supplied packages beyond the first few (supplied_*.cpp): true when pkg.proc is one.
 bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r);
+// DBMS_ERRLOG.CREATE_ERROR_LOG.
+bool dbmsErrlog(Engine& e, const std::string& proc, const NamePart& p);
 
 }  // namespace tvx::oracle::sandbox::plsql
