@@ -103,7 +103,7 @@ PlValue Engine::collectionAsJson(const Collection* c)
     if (!c || !c->initialized) raise(6531, "Reference to uninitialized collection");
     std::string json = "[";
     bool first = true;
-    for (const auto& item : c->items) {
+    for (const auto& item : c->items()) {
         if (!first) json += ',';
         first = false;
         if (Record* r = item.second.rec()) {

@@ -23,7 +23,7 @@ std::vector<int64_t> indexes(Engine& e, const Stmt& s)
     if (!c.coll()->initialized) e.raise(6531, "Reference to uninitialized collection");
     std::optional<int64_t> lo, hi;
     if (s.low) lo = e.eval(*s.low).asInteger(), hi = e.eval(*s.high).asInteger();
-    for (const auto& [key, value] : c.coll()->items) {
+    for (const auto& [key, value] : c.coll()->items()) {
         if (s.bounds == Stmt::Bounds::ValuesOf) {
             if (value.isNull()) e.raise(22160, "element at index [" + std::to_string(std::get<int64_t>(key)) + "] does not exist");
             out.push_back(value.asInteger());
