@@ -76,6 +76,8 @@ TEST_F(PlsqlCollectionStorageTest, RowsFetchedInBulkReadAsTheyWereFetched)
          "3 three - 3\n2 one -\n1 three\n0\n"},
         // reading past the rows, then changing them: they behave as any collection
         {"DECLARE r cs.rows_t := cs.r; BEGIN DBMS_OUTPUT.PUT_LINE(r(4).id); END;", "ORA-06533"},
+        {"DECLARE r cs.rows_t := cs.r; BEGIN DBMS_OUTPUT.PUT_LINE(r(NULL).id); END;", "ORA-06502"},
+        {"DECLARE r cs.rows_t := cs.r; BEGIN DBMS_OUTPUT.PUT_LINE(r(1).nosuch); END;", "ORA-06550"},
         {"DECLARE r cs.rows_t := cs.r; BEGIN r(2).name := 'two'; r.DELETE(1); r.EXTEND; r(4) := r(3); r(4).id := 4;\n"
          "  DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || r.FIRST || ' ' || r(2).name || ' ' || r(4).id || ' ' || cs.r(2).id || NVL(cs.r(2).name, '-')); END;",
          "3 2 two 4 2-\n"},

@@ -48,16 +48,11 @@ void BulkTarget::finish()
     *dst = PlValue::collection(std::move(c));
 }
 
-long long bulkCollect(Engine& e, const Unit& u, const SqlText& q)
+long long collectRows(Engine& e, CursorState& cs, const std::vector<ExprPtr>& into)
 {
-    e.checkMutating(u, q.begin, q.end);
-    std::vector<BindVariable> binds;
-    std::string sql = e.sqlFor(u, q, binds);
-    CursorState cs;
-    e.openCursor(cs, sql, binds);
     std::vector<BulkTarget> targets;
-    targets.reserve(q.into.size());
-    for (const ExprPtr& into : q.into) targets.emplace_back(e, *into, q.into.size() == 1 ? cs.columns : std::vector<std::string>{});
+    targets.reserve(into.size());
+    for (const ExprPtr& t : into) targets.emplace_back(e, *t, into.size() == 1 ? cs.columns : std::vector<std::string>{});
     long long n = 0;
     std::vector<PlValue> row;
     try {
@@ -76,6 +71,16 @@ long long bulkCollect(Engine& e, const Unit& u, const SqlText& q)
     e.closeCursor(cs);
     for (BulkTarget& t : targets) t.finish();
     return n;
+}
+
+long long bulkCollect(Engine& e, const Unit& u, const SqlText& q)
+{
+    e.checkMutating(u, q.begin, q.end);
+    std::vector<BindVariable> binds;
+    std::string sql = e.sqlFor(u, q, binds);
+    CursorState cs;
+    e.openCursor(cs, sql, binds);
+    return collectRows(e, cs, q.into);
 }
 
 }  // namespace tvx::oracle::sandbox::plsql

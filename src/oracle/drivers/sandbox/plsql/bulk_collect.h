@@ -30,6 +30,8 @@ private:
     int64_t count_ = 0;
 };
 
+// Every row of the open cursor `cs` into `into`, then the cursor closed; returns the rows' count.
+long long collectRows(Engine& e, CursorState& cs, const std::vector<ExprPtr>& into);
 // SELECT ... BULK COLLECT INTO of q; returns the rows' count.
 long long bulkCollect(Engine& e, const Unit& u, const SqlText& q);
 

@@ -233,9 +233,6 @@ static Flow rangeLoop(Engine& e, const Stmt& s)
     return result;
 }
 
-static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, std::vector<std::vector<PlValue>>& rows,
-                     const std::vector<std::string>& names);
-
 static void executeImmediate(Engine& e, const Stmt& s)
 {
     std::string sql = e.eval(*s.value).asText();
@@ -257,17 +254,7 @@ static void executeImmediate(Engine& e, const Stmt& s)
         // EXECUTE IMMEDIATE ... BULK COLLECT INTO: every row
         CursorState cs;
         e.openCursor(cs, sql, binds);
-        std::vector<std::vector<PlValue>> rows;
-        try {
-            for (std::vector<PlValue> row; e.fetchRow(cs, row);) rows.push_back(row);
-        } catch (...) {
-            e.closeCursor(cs);
-            throw;
-        }
-        std::vector<std::string> cols = cs.columns;
-        e.closeCursor(cs);
-        fillBulk(e, s.fetchInto, rows, cols);
-        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        sqlRowCountRef(e) = collectRows(e, cs, s.fetchInto);
         return;
     }
     if (!s.fetchInto.empty()) {
@@ -357,9 +344,7 @@ static void sqlStatement(Engine& e, const Stmt& s)
     std::vector<std::vector<PlValue>> rows;
     std::vector<std::string> names;
     if (q.bulk) {
-        e.runSql(u, q, &rows, static_cast<size_t>(-1), &names);
-        fillBulk(e, q.into, rows, names);
-        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        sqlRowCountRef(e) = bulkCollect(e, u, q);
         return;
     }
     e.runSql(u, q, &rows, 2, &names);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/plsql/compact_rows.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 
@@ -161,6 +162,21 @@ static PlValue* element(Engine& en, PlValue& holder, const PlValue& index, bool 
     return &it->second;
 }
 
+// A field of an element of compact rows read without making the element: r(i).name in a loop.
+// False when the rows are not compact records with that field or have no such element.
+static bool compactField(Engine& en, const Collection& c, const PlValue& index, const std::string& field, PlValue& out)
+{
+    const CompactRows* rows = c.compact();
+    int column = rows && rows->records() ? rows->column(field) : -1;
+    if (column < 0) return false;
+    CollectionKey key = keyOf(en, c, index);
+    const auto* i = std::get_if<int64_t>(&key);
+    if (!i || *i < 1 || static_cast<uint64_t>(*i) > rows->size()) return false;
+    PlValue cell = rows->cell(static_cast<size_t>(*i - 1), static_cast<size_t>(column));
+    out = std::move(cell);
+    return true;
+}
+
 // `writing`: the name is assigned to or called as a statement (c.DELETE, r(i).proc): each
 // collection on the way gets a copy of its own before anything in it changes.
 static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch,
@@ -187,7 +203,14 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
             if (!v->coll()->initialized) en.raise(6531, "Reference to uninitialized collection");
             if (collectionMethod(en, *v, p, scratch)) return &scratch;
             if (p.call && p.args.size() == 1) {
-                v = element(en, *v, en.eval(*p.args[0].value), create, writing, scratch);
+                PlValue index = en.eval(*p.args[0].value);
+                bool field = !writing && k + 1 < parts.size() && !parts[k + 1].call;
+                if (field && compactField(en, *v->coll(), index, parts[k + 1].name, scratch)) {
+                    v = &scratch;
+                    ++k;
+                    continue;
+                }
+                v = element(en, *v, index, create, writing, scratch);
                 continue;
             }
         }
@@ -440,7 +463,11 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             if (head.call) {
                 if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + head.name + "' exists in this scope");
                 if (!v->coll()->initialized) raise(6531, "Reference to uninitialized collection");
-                v = element(*this, *v, eval(*head.args.at(0).value), false, !wantValue, headElement);
+                PlValue index = eval(*head.args.at(0).value);
+                bool field = wantValue && from < parts.size() && !parts[from].call;
+                if (field && compactField(*this, *v->coll(), index, parts[from].name, headElement))
+                    return *walk(*this, &headElement, parts, from + 1, false, scratch);
+                v = element(*this, *v, index, false, !wantValue, headElement);
             }
             return *walk(*this, v, parts, from, false, scratch, !wantValue);
         }
