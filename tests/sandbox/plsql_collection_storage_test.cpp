@@ -14,6 +14,7 @@ protected:
         run("INSERT INTO src VALUES (1, 'one', DATE '2020-01-02', 1.5)");
         run("INSERT INTO src VALUES (2, NULL, NULL, NULL)");
         run("INSERT INTO src VALUES (3, 'three', DATE '2020-03-04', -7)");
+        run("CREATE TYPE cs_nums AS TABLE OF NUMBER");
         run("CREATE OR REPLACE PACKAGE cs IS TYPE rows_t IS TABLE OF src%ROWTYPE; r rows_t; "
             "END;");
         run("BEGIN SELECT * BULK COLLECT INTO cs.r FROM src ORDER BY id; END;");
@@ -31,8 +32,9 @@ TEST_F(PlsqlCollectionStorageTest, AWriteToACopyLeavesTheOriginalAndTheOtherWayR
          "1 20 10 2\n3 4 3\n1 4 2\n"},
         // records in a collection: a field written in the copy
         {"DECLARE a cs.rows_t := cs.r; BEGIN a(1).name := 'changed'; cs.r(3).id := 30; cs.r(2) := cs.r(3);\n"
-         "  DBMS_OUTPUT.PUT_LINE(cs.r(1).name || ' ' || a(1).name || ' ' || cs.r(3).id || ' ' || a(3).id || ' ' || cs.r(2).name || NVL(a(2).name, '-')); END;",
-         "one changed 30 3 three-\n"},
+         "  DBMS_OUTPUT.PUT_LINE(cs.r(1).name || ' ' || a(1).name || ' ' || cs.r(3).id || ' ' || a(3).id || ' ' || cs.r(2).name || NVL(a(2).name, '-'));\n"
+         "  cs.r.TRIM; DBMS_OUTPUT.PUT_LINE(cs.r.COUNT || ' ' || a.COUNT); END;",
+         "one changed 30 3 three-\n2 3\n"},
         // a collection in a record: the record's copy has its own
         {"DECLARE TYPE nums_t IS TABLE OF NUMBER; TYPE holder_t IS RECORD (tag VARCHAR2(10), nums nums_t); h holder_t; g holder_t;\n"
          "BEGIN h.nums := nums_t(1, 2); g := h; g.nums(1) := 9; g.nums.EXTEND;\n"
@@ -83,6 +85,11 @@ TEST_F(PlsqlCollectionStorageTest, RowsFetchedInBulkReadAsTheyWereFetched)
          "3 2 two 4 2-\n"},
         {"DECLARE r cs.rows_t := cs.r; n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM TABLE(r) WHERE name IS NOT NULL;\n"
          "  DBMS_OUTPUT.PUT_LINE(n); END;", "2\n"},
+        // multiset operators and a stored collection type's value
+        {"DECLARE TYPE ids_t IS TABLE OF NUMBER; ids ids_t; BEGIN SELECT id BULK COLLECT INTO ids FROM src ORDER BY id;\n"
+         "  ids := ids MULTISET UNION DISTINCT ids_t(3, 4); DBMS_OUTPUT.PUT_LINE(CARDINALITY(ids) || ' ' || ids(4)); END;", "4 4\n"},
+        {"DECLARE n cs_nums; k NUMBER; BEGIN SELECT id BULK COLLECT INTO n FROM src ORDER BY id;\n"
+         "  SELECT COUNT(*) INTO k FROM dual WHERE n = cs_nums(1, 2, 3); DBMS_OUTPUT.PUT_LINE(k); END;", "1\n"},
     });
 }
 
@@ -94,6 +101,11 @@ TEST_F(PlsqlCollectionStorageTest, ForallInsertsRowsFetchedInBulk)
                     "3\n"}});
     EXPECT_EQ(rows("SELECT id, name, TO_CHAR(born, 'YYYY-MM-DD'), amount FROM dst ORDER BY id"),
               (Rows{{"1", "one", "2020-01-02", "1.5"}, {"2", "", "", ""}, {"3", "three", "2020-03-04", "-7"}}));
+    expectPrinted({{"DECLARE r cs.rows_t := cs.r; BEGIN FORALL i IN INDICES OF r DELETE FROM dst WHERE id = r(i).id AND name = r(i).name;\n"
+                    "  DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); END;",
+                    "2\n"}});
+    EXPECT_EQ(rows("SELECT id, name, TO_CHAR(born, 'YYYY-MM-DD'), amount FROM dst ORDER BY id"),
+              (Rows{{"2", "", "", ""}}));
 }
 
 }  // namespace

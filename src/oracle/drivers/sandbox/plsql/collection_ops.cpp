@@ -25,7 +25,7 @@ std::optional<std::vector<PlValue>> elements(Engine& e, const PlValue& v)
     if (!c->initialized) return std::nullopt;
     std::vector<PlValue> out;
     out.reserve(c->size());
-    for (const auto& [k, x] : c->items()) out.push_back(x);
+    c->forEach([&](const CollectionKey&, const PlValue& x) { out.push_back(x); });
     return out;
 }
 

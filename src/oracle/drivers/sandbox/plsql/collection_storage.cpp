@@ -100,4 +100,14 @@ bool Collection::get(const CollectionKey& k, PlValue& out) const
     return true;
 }
 
+void Collection::forEach(const std::function<void(const CollectionKey&, const PlValue&)>& f) const
+{
+    if (!compact_) {
+        for (const auto& [k, v] : items_) f(k, v);
+        return;
+    }
+    std::shared_ptr<const CompactRows> rows = compact_;  // f may open this collection
+    for (size_t r = 0; r < rows->size(); ++r) f(CollectionKey(static_cast<int64_t>(r + 1)), rows->element(r));
+}
+
 }  // namespace tvx::oracle::sandbox::plsql

@@ -77,11 +77,11 @@ void putValue(std::string& out, const PlValue& v)
         putText(out, c.typeName);
         out += static_cast<char>((c.dense ? 1 : 0) | (c.byText ? 2 : 0));
         putU64(out, c.size());
-        for (const auto& [key, item] : c.items()) {
+        c.forEach([&](const CollectionKey& key, const PlValue& item) {
             if (const auto* i = std::get_if<int64_t>(&key)) putValue(out, PlValue::integer(*i));
             else putValue(out, PlValue::text(std::get<std::string>(key)));
             putValue(out, item);
-        }
+        });
         return;
     }
     default: break;
@@ -205,7 +205,7 @@ void appendText(std::string& out, const PlValue& v, const std::string& dateForma
         if (object)
             for (const PlValue& x : v.rec()->values) one(x);
         else
-            for (const auto& item : v.coll()->items()) one(item.second);
+            v.coll()->forEach([&](const CollectionKey&, const PlValue& x) { one(x); });
         out += ")";
         return;
     }

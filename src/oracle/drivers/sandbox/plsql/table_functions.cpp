@@ -249,7 +249,7 @@ std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, s
         // TABLE(alias.column): the elements of the row's collection; a NULL one has none
         const Collection* c = args.empty() ? nullptr : args[0].coll();
         if (c && c->initialized)
-            for (const auto& item : c->items()) rows.push_back(item.second.rec() ? item.second.rec()->values : std::vector<PlValue>{item.second});
+            c->forEach([&](const CollectionKey&, const PlValue& x) { rows.push_back(x.rec() ? x.rec()->values : std::vector<PlValue>{x}); });
         return rows;
     }
     if (TypePtr t = sqlFunction(dotted) ? nullptr : constructedCollection(dotted)) {
@@ -266,10 +266,7 @@ std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, s
     const Collection* c = v.coll();
     if (!c) raise(22905, "cannot access rows from a non-nested table item");
     if (!c->initialized) raise(6531, "Reference to uninitialized collection");
-    for (const auto& item : c->items()) {
-        if (Record* r = item.second.rec()) rows.push_back(r->values);
-        else rows.push_back({item.second});
-    }
+    c->forEach([&](const CollectionKey&, const PlValue& x) { rows.push_back(x.rec() ? x.rec()->values : std::vector<PlValue>{x}); });
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -107,6 +108,8 @@ struct Collection {
     bool contains(const CollectionKey& k) const;
     // The element at k; false when there is none.
     bool get(const CollectionKey& k, PlValue& out) const;
+    // Each element in key order; compact rows stay compact, their elements made one at a time.
+    void forEach(const std::function<void(const CollectionKey&, const PlValue&)>& f) const;
     // Compact rows, or null when the elements are in items().
     const CompactRows* compact() const { return compact_.get(); }
     // The elements become `rows` (keys 1 .. N).
