@@ -104,16 +104,18 @@ static bool collectionMethod(Engine& en, PlValue& holder, const NamePart& p, PlV
     if (m != "DELETE" && m != "EXTEND" && m != "TRIM") return false;
     std::vector<PlValue> args;
     for (size_t i = 0; i < p.args.size(); ++i) args.push_back(arg(i));
+    if (m == "DELETE" && args.empty()) {
+        holder.ownColl()->clear();  // compact rows are dropped, not opened first
+        out = PlValue();
+        return true;
+    }
     Collection::Items& items = holder.ownColl()->items();
     if (m == "DELETE") {
-        if (args.empty()) items.clear();
-        else {
-            const PlValue& a = args[0];
-            const PlValue& b = args.size() > 1 ? args[1] : a;
-            auto lo = items.lower_bound(c.byText ? CollectionKey(a.asText()) : CollectionKey(a.asInteger()));
-            auto hi = items.upper_bound(c.byText ? CollectionKey(b.asText()) : CollectionKey(b.asInteger()));
-            if (lo != items.end() && (hi == items.end() || lo->first < hi->first)) items.erase(lo, hi);
-        }
+        const PlValue& a = args[0];
+        const PlValue& b = args.size() > 1 ? args[1] : a;
+        auto lo = items.lower_bound(c.byText ? CollectionKey(a.asText()) : CollectionKey(a.asInteger()));
+        auto hi = items.upper_bound(c.byText ? CollectionKey(b.asText()) : CollectionKey(b.asInteger()));
+        if (lo != items.end() && (hi == items.end() || lo->first < hi->first)) items.erase(lo, hi);
     } else if (m == "EXTEND") {
         int64_t n = args.empty() ? 1 : args[0].asInteger();
         int64_t last = items.empty() ? 0 : std::get<int64_t>(items.rbegin()->first);

@@ -114,6 +114,7 @@ struct Collection {
     const CompactRows* compact() const { return compact_.get(); }
     // The elements become `rows` (keys 1 .. N).
     void setCompact(std::shared_ptr<const CompactRows> rows);
+    void clear() { setCompact(nullptr); }
 
 private:
     mutable Items items_;
