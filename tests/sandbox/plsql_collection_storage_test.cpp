@@ -83,6 +83,9 @@ TEST_F(PlsqlCollectionStorageTest, RowsFetchedInBulkReadAsTheyWereFetched)
         {"DECLARE r cs.rows_t := cs.r; BEGIN r(2).name := 'two'; r.DELETE(1); r.EXTEND; r(4) := r(3); r(4).id := 4;\n"
          "  DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || r.FIRST || ' ' || r(2).name || ' ' || r(4).id || ' ' || cs.r(2).id || NVL(cs.r(2).name, '-')); END;",
          "3 2 two 4 2-\n"},
+        {"DECLARE r cs.rows_t := cs.r; BEGIN r.TRIM; r.EXTEND; r.DELETE(1);\n"
+         "  DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || r.FIRST || ' ' || r(2).id || ' ' || cs.r.COUNT || ' ' || cs.r(1).id); END;",
+         "2 2 2 3 1\n"},
         {"DECLARE r cs.rows_t := cs.r; BEGIN r.DELETE; DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || cs.r.COUNT || ' ' || NVL(r.FIRST, 0));\n"
          "  r.EXTEND; r(1) := cs.r(3); DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || r(1).name); END;",
          "0 3 0\n1 three\n"},
