@@ -129,7 +129,6 @@ static bool collectionMethod(Engine& en, PlValue& holder, const NamePart& p, PlV
     return true;
 }
 
-// Follows parts [from, end) of a name from a value: fields, elements, methods.
 // Reading an element that is not there: a nested table or VARRAY read outside 1 .. COUNT is
 // ORA-06533, a deleted element or an absent key ORA-01403.
 [[noreturn]] static void missingElement(Engine& en, const Collection& c, const CollectionKey& key)
@@ -179,6 +178,7 @@ static bool compactField(Engine& en, const Collection& c, const PlValue& index, 
     return true;
 }
 
+// Follows parts [from, end) of a name from a value: fields, elements, methods.
 // `writing`: the name is assigned to or called as a statement (c.DELETE, r(i).proc): each
 // collection on the way gets a copy of its own before anything in it changes.
 static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch,
