@@ -3,6 +3,7 @@
 // without it, FORALL INSERT of 100,000 rows from a collection against that INSERT ... SELECT, and
 // BULK COLLECT of a million rows. (DBMS_OUTPUT through the engine: bench/plsql_output.sh.)
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <memory>
@@ -119,9 +120,31 @@ void BM_ForallInsert(benchmark::State& state)
 }
 BENCHMARK(BM_ForallInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The bytes the heap has handed out and not had back.
+double heapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// The heap a million collected rows hold, kept in a package variable past their block, and that
+// per byte of their text.
+void heldByCollection(benchmark::State& state, DriverConnection& c, const std::string& table, double text)
+{
+    run(c, "CREATE OR REPLACE PACKAGE bkeep IS TYPE t IS TABLE OF " + table + "%ROWTYPE; r t; END;");
+    run(c, "BEGIN bkeep.r := NULL; END;");
+    double before = heapInUse();
+    run(c, "BEGIN SELECT * BULK COLLECT INTO bkeep.r FROM " + table + "; END;");
+    double held = heapInUse() - before;
+    run(c, "BEGIN bkeep.r.DELETE; END;");
+    state.counters["held_bytes"] = held;
+    state.counters["held_per_text_byte"] = held / text;
+}
+
 // A million rows of two columns into a collection of records; the label gives the rows' text
-// (the bytes of their values as text). Peak memory: run it under /usr/bin/time -v, and
-// BM_BulkCollectMillionTableOnly for the same process without the collection.
+// (the bytes of their values as text), the counters the heap the collection holds. Peak memory:
+// run it under /usr/bin/time -v, and BM_BulkCollectMillionTableOnly for the same process without
+// the collection (building the table may peak higher than the collection then).
 void bulkCollectMillion(benchmark::State& state, bool collect)
 {
     auto c = sandboxConnection();
@@ -149,6 +172,7 @@ void bulkCollectMillion(benchmark::State& state, bool collect)
     binds[0].name = "B";
     binds[0].type = otFloat;
     c->newStatement()->execute("BEGIN SELECT SUM(LENGTH(id) + LENGTH(name)) INTO :b FROM " + t + "; END;", binds);
+    if (collect) heldByCollection(state, *c, t, binds[0].value.asFloat());
     state.SetLabel("rows " + count + ", text " + binds[0].value.asText() + " bytes");
 }
 

@@ -17,15 +17,15 @@ bool same(Engine& e, const PlValue& a, const PlValue& b)
 // The elements in index order; nullopt for an atomically NULL collection.
 std::optional<std::vector<PlValue>> elements(Engine& e, const PlValue& v)
 {
-    Collection* c = v.coll();
+    const Collection* c = v.coll();
     if (!c) {
         if (v.isNull()) return std::nullopt;
         e.raise(6550, "PLS-00306: wrong number or types of arguments in call to 'MULTISET'");
     }
     if (!c->initialized) return std::nullopt;
     std::vector<PlValue> out;
-    out.reserve(c->items.size());
-    for (const auto& [k, x] : c->items) out.push_back(x);
+    out.reserve(c->size());
+    c->forEach([&](const CollectionKey&, const PlValue& x) { out.push_back(x); });
     return out;
 }
 
@@ -63,7 +63,7 @@ PlValue like(const PlValue& a, const std::optional<std::vector<PlValue>>& items)
     c->initialized = items.has_value();
     if (items) {
         int64_t k = 1;
-        for (const PlValue& x : *items) c->items[k++] = x.deepCopy();
+        for (const PlValue& x : *items) c->items()[k++] = x.deepCopy();
     }
     return PlValue::collection(c);
 }

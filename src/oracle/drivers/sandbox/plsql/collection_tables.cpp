@@ -103,10 +103,10 @@ PlValue Engine::collectionAsJson(const Collection* c)
     if (!c || !c->initialized) raise(6531, "Reference to uninitialized collection");
     std::string json = "[";
     bool first = true;
-    for (const auto& item : c->items) {
+    c->forEach([&](const CollectionKey&, const PlValue& item) {
         if (!first) json += ',';
         first = false;
-        if (Record* r = item.second.rec()) {
+        if (Record* r = item.rec()) {
             json += '[';
             for (size_t i = 0; i < r->values.size(); ++i) {
                 if (i) json += ',';
@@ -114,9 +114,9 @@ PlValue Engine::collectionAsJson(const Collection* c)
             }
             json += ']';
         } else {
-            appendJsonScalar(json, item.second);
+            appendJsonScalar(json, item);
         }
-    }
+    });
     json += ']';
     return PlValue::text(json);
 }

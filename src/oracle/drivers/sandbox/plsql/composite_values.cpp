@@ -76,12 +76,12 @@ void putValue(std::string& out, const PlValue& v)
         out += 'c';
         putText(out, c.typeName);
         out += static_cast<char>((c.dense ? 1 : 0) | (c.byText ? 2 : 0));
-        putU64(out, c.items.size());
-        for (const auto& [key, item] : c.items) {
+        putU64(out, c.size());
+        c.forEach([&](const CollectionKey& key, const PlValue& item) {
             if (const auto* i = std::get_if<int64_t>(&key)) putValue(out, PlValue::integer(*i));
             else putValue(out, PlValue::text(std::get<std::string>(key)));
             putValue(out, item);
-        }
+        });
         return;
     }
     default: break;
@@ -167,7 +167,7 @@ PlValue Reader::collection()
     for (uint64_t n = u64(); n > 0; --n) {
         PlValue key = value();
         CollectionKey k = key.kind() == PlValue::Kind::Integer ? CollectionKey(key.asInteger()) : CollectionKey(key.rawText());
-        c->items[k] = value();
+        c->items()[k] = value();
     }
     return PlValue::collection(c);
 }
@@ -205,7 +205,7 @@ void appendText(std::string& out, const PlValue& v, const std::string& dateForma
         if (object)
             for (const PlValue& x : v.rec()->values) one(x);
         else
-            for (const auto& item : v.coll()->items) one(item.second);
+            v.coll()->forEach([&](const CollectionKey&, const PlValue& x) { one(x); });
         out += ")";
         return;
     }

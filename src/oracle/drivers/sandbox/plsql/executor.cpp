@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql/bulk_collect.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
@@ -276,9 +277,6 @@ static Flow rangeLoop(Engine& e, const Stmt& s)
     return result;
 }
 
-static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, std::vector<std::vector<PlValue>>& rows,
-                     const std::vector<std::string>& names);
-
 static void executeImmediate(Engine& e, const Stmt& s)
 {
     std::string sql = e.eval(*s.value).asText();
@@ -300,17 +298,7 @@ static void executeImmediate(Engine& e, const Stmt& s)
         // EXECUTE IMMEDIATE ... BULK COLLECT INTO: every row
         CursorState cs;
         e.openCursor(cs, sql, binds);
-        std::vector<std::vector<PlValue>> rows;
-        try {
-            for (std::vector<PlValue> row; e.fetchRow(cs, row);) rows.push_back(row);
-        } catch (...) {
-            e.closeCursor(cs);
-            throw;
-        }
-        std::vector<std::string> cols = cs.columns;
-        e.closeCursor(cs);
-        fillBulk(e, s.fetchInto, rows, cols);
-        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        sqlRowCountRef(e) = collectRows(e, cs, s.fetchInto);
         return;
     }
     if (!s.fetchInto.empty()) {
@@ -345,29 +333,18 @@ long long& sqlRowCountRef(Engine& e) { return e.sqlRowCount_; }
 
 // BULK COLLECT INTO: each target collection gets its column of the rows (one target and several
 // columns: a collection of records).
-// The rows' values move into the collections: a million rows are not held twice.
 static void fillBulk(Engine& e, const std::vector<ExprPtr>& into, std::vector<std::vector<PlValue>>& rows,
                      const std::vector<std::string>& names)
 {
     for (size_t t = 0; t < into.size(); ++t) {
-        PlValue* dst = e.lvalue(*into[t]);
-        if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
-        dst->coll()->initialized = true;
-        auto& items = dst->coll()->items;
-        items.clear();
+        BulkTarget target(e, *into[t], into.size() == 1 ? names : std::vector<std::string>{});
         for (size_t r = 0; r < rows.size(); ++r) {
-            PlValue v;
-            if (into.size() == 1 && rows[r].size() > 1) {
-                auto rec = std::make_shared<Record>();
-                rec->names = names;
-                rec->values = std::move(rows[r]);
-                v = PlValue::record(std::move(rec));
-            } else {
-                if (t >= rows[r].size()) e.raise(6550, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
-                v = std::move(rows[r][t]);
-            }
-            items.emplace_hint(items.end(), static_cast<int64_t>(r + 1), std::move(v));
+            if (into.size() > 1 && t >= rows[r].size())
+                e.raise(6550, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+            if (into.size() == 1) target.add(rows[r]);
+            else target.add({rows[r][t]});
         }
+        target.finish();
     }
 }
 
@@ -411,9 +388,7 @@ static void sqlStatement(Engine& e, const Stmt& s)
     std::vector<std::vector<PlValue>> rows;
     std::vector<std::string> names;
     if (q.bulk) {
-        e.runSql(u, q, &rows, static_cast<size_t>(-1), &names);
-        fillBulk(e, q.into, rows, names);
-        sqlRowCountRef(e) = static_cast<long long>(rows.size());
+        sqlRowCountRef(e) = bulkCollect(e, u, q);
         return;
     }
     e.runSql(u, q, &rows, 2, &names);
@@ -430,21 +405,9 @@ static Flow fetchStatement(Engine& e, const Stmt& s)
     std::vector<PlValue> row;
     if (s.sql.bulk) {
         int64_t limit = s.value ? e.eval(*s.value).asInteger() : INT64_MAX;
-        PlValue* dst = e.lvalue(*s.fetchInto.at(0));
-        if (dst->kind() != PlValue::Kind::Collection) e.raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
-        dst->coll()->initialized = true;
-        dst->coll()->items.clear();
-        int64_t n = 0;
-        while (n < limit && e.fetchRow(*c, row)) {
-            PlValue v = row.at(0);
-            if (row.size() > 1) {
-                auto rec = std::make_shared<Record>();
-                rec->names = c->columns;
-                rec->values = row;
-                v = PlValue::record(rec);
-            }
-            dst->coll()->items[++n] = v;
-        }
+        BulkTarget target(e, *s.fetchInto.at(0), c->columns);
+        for (int64_t n = 0; n < limit && e.fetchRow(*c, row); ++n) target.add(std::move(row));
+        target.finish();
         return Flow::Normal;
     }
     if (e.fetchRow(*c, row)) assignRow(e, s.fetchInto, row, c->columns);
@@ -565,8 +528,9 @@ static Flow execInner(Engine& e, const Stmt& s)
         if (!f.piped) e.raise(6550, "PLS-00629: PIPE statement cannot be used in non-pipelined functions");
         PlValue v = e.eval(*s.value);
         if (f.piped->element) v = e.coerce(std::move(v), f.piped->element.get(), s.at);
-        int64_t next = f.piped->items.empty() ? 1 : std::get<int64_t>(f.piped->items.rbegin()->first) + 1;
-        f.piped->items[next] = std::move(v);
+        auto& items = f.piped->items();
+        int64_t next = items.empty() ? 1 : std::get<int64_t>(items.rbegin()->first) + 1;
+        items[next] = std::move(v);
         return Flow::Normal;
     }
     case K::Sql: sqlStatement(e, s); return Flow::Normal;

@@ -23,16 +23,16 @@ std::vector<int64_t> indexes(Engine& e, const Stmt& s)
     if (!c.coll()->initialized) e.raise(6531, "Reference to uninitialized collection");
     std::optional<int64_t> lo, hi;
     if (s.low) lo = e.eval(*s.low).asInteger(), hi = e.eval(*s.high).asInteger();
-    for (const auto& [key, value] : c.coll()->items) {
+    c.coll()->forEach([&](const CollectionKey& key, const PlValue& value) {
         if (s.bounds == Stmt::Bounds::ValuesOf) {
             if (value.isNull()) e.raise(22160, "element at index [" + std::to_string(std::get<int64_t>(key)) + "] does not exist");
             out.push_back(value.asInteger());
-            continue;
+            return;
         }
         const auto* k = std::get_if<int64_t>(&key);
         if (!k) e.raise(6550, "PLS-00657: Implementation restriction: bulk SQL with associative arrays with VARCHAR2 key is not supported.");
         if ((!lo || *k >= *lo) && (!hi || *k <= *hi)) out.push_back(*k);
-    }
+    });
     return out;
 }
 

@@ -4,6 +4,7 @@
 // undone and the rounds run one by one, which gives every error its round as before.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql/compact_rows.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_module.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
@@ -172,6 +173,25 @@ bool scalar(const PlValue& v)
     }
 }
 
+// One bind's value in round k: coll(k)[.field]; false when the element or the field is missing.
+bool directValue(const Collection& c, const std::vector<std::string>& path, int64_t k, PlValue& out)
+{
+    if (const CompactRows* rows = c.compact()) {
+        if (k < 1 || static_cast<uint64_t>(k) > rows->size()) return false;
+        int column = path.size() == 3 && !rows->records() ? 0 : path.size() == 4 ? rows->column(path[3]) : -1;
+        if (column < 0) return false;
+        out = rows->cell(static_cast<size_t>(k - 1), static_cast<size_t>(column));
+        return true;
+    }
+    auto it = c.items().find(CollectionKey(k));
+    if (it == c.items().end()) return false;
+    const PlValue* v = &it->second;
+    for (size_t f = 3; f < path.size() && v; ++f) v = v->rec() ? v->rec()->field(path[f]) : nullptr;
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+
 // The rounds' values read straight from the collections the binds index with the FORALL's own
 // variable (r(i).id ...), each collection looked up once; false when a bind is of another kind or
 // an element is missing (the rounds one by one then say which).
@@ -187,22 +207,12 @@ bool gatherDirect(Engine& e, const Unit::BuiltSql& b, const std::string& var, co
     }
     rows.width = colls.size();
     rows.cells.reserve(rounds.size() * colls.size());
-    for (int64_t k : rounds) {
-        const Collection* lastColl = nullptr;
-        const PlValue* element = nullptr;
+    for (int64_t k : rounds)
         for (size_t p = 0; p < colls.size(); ++p) {
-            if (colls[p] != lastColl) {
-                auto it = colls[p]->items.find(CollectionKey(k));
-                if (it == colls[p]->items.end()) return false;
-                lastColl = colls[p];
-                element = &it->second;
-            }
-            const PlValue* v = element;
-            for (size_t f = 3; f < b.paths[p].size() && v; ++f) v = v->rec() ? v->rec()->field(b.paths[p][f]) : nullptr;
-            if (!v || !scalar(*v)) return false;
-            rows.cells.push_back(*v);
+            PlValue v;
+            if (!directValue(*colls[p], b.paths[p], k, v) || !scalar(v)) return false;
+            rows.cells.push_back(std::move(v));
         }
-    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/plsql/compact_rows.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 
@@ -75,74 +76,115 @@ PlValue sqlAttribute(Engine& en, const std::string& attr)
 }  // namespace
 
 // Methods of a collection: COUNT, FIRST, LAST, NEXT, PRIOR, EXISTS, DELETE, EXTEND, TRIM, LIMIT.
-static bool collectionMethod(Engine& en, Collection& c, const NamePart& p, PlValue& out)
+// `holder` is the collection's value: DELETE, EXTEND and TRIM change its own copy.
+static bool collectionMethod(Engine& en, PlValue& holder, const NamePart& p, PlValue& out)
 {
+    const Collection& c = *holder.coll();
     const std::string& m = p.name;
     auto arg = [&](size_t i) { return i < p.args.size() ? en.eval(*p.args[i].value) : PlValue(); };
-    auto toValue = [&](const CollectionKey& k) {
-        return std::holds_alternative<int64_t>(k) ? PlValue::integer(std::get<int64_t>(k)) : PlValue::text(std::get<std::string>(k));
+    auto toValue = [&](const std::optional<CollectionKey>& k) {
+        if (!k) return PlValue();
+        return std::holds_alternative<int64_t>(*k) ? PlValue::integer(std::get<int64_t>(*k)) : PlValue::text(std::get<std::string>(*k));
     };
-    if (m == "COUNT") { out = PlValue::integer(static_cast<int64_t>(c.items.size())); return true; }
+    if (m == "COUNT") { out = PlValue::integer(static_cast<int64_t>(c.size())); return true; }
     if (m == "LIMIT") { out = PlValue(); return true; }
     if (m == "FIRST" || m == "LAST") {
-        out = c.items.empty() ? PlValue() : toValue(m == "FIRST" ? c.items.begin()->first : c.items.rbegin()->first);
+        PlValue r = toValue(m == "FIRST" ? c.first() : c.last());
+        out = std::move(r);
         return true;
     }
     if (m == "NEXT" || m == "PRIOR" || m == "EXISTS") {
         PlValue k = arg(0);
         if (k.isNull()) { out = m == "EXISTS" ? PlValue::boolean(false) : PlValue(); return true; }
         CollectionKey key = c.byText ? CollectionKey(k.asText()) : CollectionKey(k.asInteger());
-        if (m == "EXISTS") { out = PlValue::boolean(c.items.count(key) > 0); return true; }
-        if (m == "NEXT") {
-            auto it = c.items.upper_bound(key);
-            out = it == c.items.end() ? PlValue() : toValue(it->first);
-        } else {
-            auto it = c.items.lower_bound(key);
-            out = it == c.items.begin() ? PlValue() : toValue(std::prev(it)->first);
-        }
+        PlValue r = m == "EXISTS" ? PlValue::boolean(c.contains(key)) : toValue(m == "NEXT" ? c.next(key) : c.prior(key));
+        out = std::move(r);
         return true;
     }
+    if (m != "DELETE" && m != "EXTEND" && m != "TRIM") return false;
+    std::vector<PlValue> args;
+    for (size_t i = 0; i < p.args.size(); ++i) args.push_back(arg(i));
+    if (m == "DELETE" && args.empty()) {
+        holder.ownColl()->clear();  // compact rows are dropped, not opened first
+        out = PlValue();
+        return true;
+    }
+    Collection::Items& items = holder.ownColl()->items();
     if (m == "DELETE") {
-        if (p.args.empty()) c.items.clear();
-        else {
-            PlValue a = arg(0), b = p.args.size() > 1 ? arg(1) : a;
-            auto lo = c.items.lower_bound(c.byText ? CollectionKey(a.asText()) : CollectionKey(a.asInteger()));
-            auto hi = c.items.upper_bound(c.byText ? CollectionKey(b.asText()) : CollectionKey(b.asInteger()));
-            if (lo != c.items.end() && (hi == c.items.end() || lo->first < hi->first)) c.items.erase(lo, hi);
-        }
-        out = PlValue();
-        return true;
+        const PlValue& a = args[0];
+        const PlValue& b = args.size() > 1 ? args[1] : a;
+        auto lo = items.lower_bound(c.byText ? CollectionKey(a.asText()) : CollectionKey(a.asInteger()));
+        auto hi = items.upper_bound(c.byText ? CollectionKey(b.asText()) : CollectionKey(b.asInteger()));
+        if (lo != items.end() && (hi == items.end() || lo->first < hi->first)) items.erase(lo, hi);
+    } else if (m == "EXTEND") {
+        int64_t n = args.empty() ? 1 : args[0].asInteger();
+        int64_t last = items.empty() ? 0 : std::get<int64_t>(items.rbegin()->first);
+        for (int64_t k = 1; k <= n; ++k) items[last + k] = PlValue();
+    } else {
+        int64_t n = args.empty() ? 1 : args[0].asInteger();
+        if (n > static_cast<int64_t>(items.size())) en.raise(6533, "Subscript beyond count");
+        for (int64_t k = 0; k < n; ++k) items.erase(std::prev(items.end()));
     }
-    if (m == "EXTEND") {
-        int64_t n = p.args.empty() ? 1 : arg(0).asInteger();
-        int64_t last = c.items.empty() ? 0 : std::get<int64_t>(c.items.rbegin()->first);
-        for (int64_t k = 1; k <= n; ++k) c.items[last + k] = PlValue();
-        out = PlValue();
-        return true;
-    }
-    if (m == "TRIM") {
-        int64_t n = p.args.empty() ? 1 : arg(0).asInteger();
-        if (n > static_cast<int64_t>(c.items.size())) en.raise(6533, "Subscript beyond count");
-        for (int64_t k = 0; k < n; ++k) c.items.erase(std::prev(c.items.end()));
-        out = PlValue();
-        return true;
-    }
-    return false;
+    out = PlValue();
+    return true;
 }
 
-// Follows parts [from, end) of a name from a value: fields, elements, methods.
 // Reading an element that is not there: a nested table or VARRAY read outside 1 .. COUNT is
 // ORA-06533, a deleted element or an absent key ORA-01403.
 [[noreturn]] static void missingElement(Engine& en, const Collection& c, const CollectionKey& key)
 {
     const auto* at = std::get_if<int64_t>(&key);
-    if (c.dense && at && (*at < 1 || c.items.empty() || *at > std::get<int64_t>(c.items.rbegin()->first)))
+    auto last = c.last();
+    if (c.dense && at && (*at < 1 || !last || *at > std::get<int64_t>(*last)))
         en.raise(6533, "Subscript beyond count");
     en.raise(1403, "no data found");
 }
 
-static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch)
+// The element of `holder` at `index`. A read of compact rows makes the element in `scratch`;
+// `create` adds a missing element of an associative array.
+static PlValue* element(Engine& en, PlValue& holder, const PlValue& index, bool create, bool writing, PlValue& scratch)
 {
+    const Collection& c = *holder.coll();
+    CollectionKey key = keyOf(en, c, index);
+    if (!writing && c.compact()) {
+        PlValue found;
+        if (!c.get(key, found)) missingElement(en, c, key);
+        scratch = std::move(found);
+        return &scratch;
+    }
+    Collection& own = writing ? *holder.ownColl() : const_cast<Collection&>(c);  // a read leaves it as it is
+    auto it = own.items().find(key);
+    if (it == own.items().end()) {
+        if (!create) missingElement(en, own, key);
+        if (own.dense) en.raise(6533, "Subscript beyond count");
+        PlValue init = own.element ? en.initialValue(std::const_pointer_cast<TypeSpec>(own.element)) : PlValue();
+        it = own.items().emplace(key, init).first;
+    }
+    return &it->second;
+}
+
+// A field of an element of compact rows read without making the element: r(i).name in a loop.
+// False when the rows are not compact records with that field or have no such element.
+static bool compactField(Engine& en, const Collection& c, const PlValue& index, const std::string& field, PlValue& out)
+{
+    const CompactRows* rows = c.compact();
+    int column = rows && rows->records() ? rows->column(field) : -1;
+    if (column < 0) return false;
+    CollectionKey key = keyOf(en, c, index);
+    const auto* i = std::get_if<int64_t>(&key);
+    if (!i || *i < 1 || static_cast<uint64_t>(*i) > rows->size()) return false;
+    PlValue cell = rows->cell(static_cast<size_t>(*i - 1), static_cast<size_t>(column));
+    out = std::move(cell);
+    return true;
+}
+
+// Follows parts [from, end) of a name from a value: fields, elements, methods.
+// `writing`: the name is assigned to or called as a statement (c.DELETE, r(i).proc): each
+// collection on the way gets a copy of its own before anything in it changes.
+static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts, size_t from, bool create, PlValue& scratch,
+                     bool writing = false)
+{
+    writing = writing || create;
     for (size_t k = from; k < parts.size(); ++k) {
         const NamePart& p = parts[k];
         if (create && (v->isNull() || (v->rec() && v->rec()->atomicNull)))
@@ -160,19 +202,17 @@ static PlValue* walk(Engine& en, PlValue* v, const std::vector<NamePart>& parts,
             if (!p.call) continue;  // rec.coll(i) goes on to the element
         }
         if (v->kind() == PlValue::Kind::Collection) {
-            Collection& c = *v->coll();
-            if (!c.initialized) en.raise(6531, "Reference to uninitialized collection");
-            if (collectionMethod(en, c, p, scratch)) return &scratch;
+            if (!v->coll()->initialized) en.raise(6531, "Reference to uninitialized collection");
+            if (collectionMethod(en, *v, p, scratch)) return &scratch;
             if (p.call && p.args.size() == 1) {
-                CollectionKey key = keyOf(en, c, en.eval(*p.args[0].value));
-                auto it = c.items.find(key);
-                if (it == c.items.end()) {
-                    if (!create) missingElement(en, c, key);
-                    if (c.dense) en.raise(6533, "Subscript beyond count");
-                    PlValue init = c.element ? en.initialValue(std::const_pointer_cast<TypeSpec>(c.element)) : PlValue();
-                    it = c.items.emplace(key, init).first;
+                PlValue index = en.eval(*p.args[0].value);
+                bool field = !writing && k + 1 < parts.size() && !parts[k + 1].call;
+                if (field && compactField(en, *v->coll(), index, parts[k + 1].name, scratch)) {
+                    v = &scratch;
+                    ++k;
+                    continue;
                 }
-                v = &it->second;
+                v = element(en, *v, index, create, writing, scratch);
                 continue;
             }
         }
@@ -236,24 +276,21 @@ PlValue* Engine::lvalue(const Expr& e, TypePtr* type)
     PlValue* v = &en->var.value;
     if (first.call && from == 0) {
         // coll(i) := ...
-        PlValue scratch;
-        Collection* c = v->coll();
+        const Collection* c = v->coll();
         if (!c) raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
         if (!c->initialized) raise(6531, "Reference to uninitialized collection");
-        CollectionKey key = keyOf(*this, *c, eval(*first.args.at(0).value));
-        auto it = c->items.find(key);
-        if (it == c->items.end()) {
-            if (c->dense) raise(6533, "Subscript beyond count");
-            it = c->items.emplace(key, c->element ? initialValue(std::const_pointer_cast<TypeSpec>(c->element)) : PlValue()).first;
-        }
-        v = &it->second;
         if (type && c->element) *type = std::const_pointer_cast<TypeSpec>(c->element);
+        PlValue scratch;
+        v = element(*this, *v, eval(*first.args.at(0).value), true, true, scratch);
         PlValue s2;
         return walk(*this, v, e.parts, 1, true, s2);
     }
-    if (type && e.parts.size() == from + 1) *type = en->var.type;
+    // pkg.coll(i) := ...: the member's own part carries the index
+    bool indexed = from == 1 && e.parts[1].call && v->coll();
+    if (type && e.parts.size() == from + 1)
+        *type = !indexed ? en->var.type : v->coll()->element ? std::const_pointer_cast<TypeSpec>(v->coll()->element) : nullptr;
     PlValue scratch;
-    return walk(*this, v, e.parts, from + 1, true, scratch);
+    return walk(*this, v, e.parts, indexed ? from : from + 1, true, scratch);
 }
 
 void Engine::assign(const Expr& target, PlValue v)
@@ -428,16 +465,17 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             const NamePart& head = parts[from - 1];  // var, var(i), label.var, label.var(i)
             PlValue* v = &en->var.value;
             PlValue scratch;
+            PlValue headElement;
             if (head.call) {
                 if (v->kind() != PlValue::Kind::Collection) raise(6550, "PLS-00222: no function with name '" + head.name + "' exists in this scope");
-                Collection& c = *v->coll();
-                if (!c.initialized) raise(6531, "Reference to uninitialized collection");
-                CollectionKey key = keyOf(*this, c, eval(*head.args.at(0).value));
-                auto it = c.items.find(key);
-                if (it == c.items.end()) missingElement(*this, c, key);
-                v = &it->second;
+                if (!v->coll()->initialized) raise(6531, "Reference to uninitialized collection");
+                PlValue index = eval(*head.args.at(0).value);
+                bool field = wantValue && from < parts.size() && !parts[from].call;
+                if (field && compactField(*this, *v->coll(), index, parts[from].name, headElement))
+                    return *walk(*this, &headElement, parts, from + 1, false, scratch);
+                v = element(*this, *v, index, false, !wantValue, headElement);
             }
-            return *walk(*this, v, parts, from, false, scratch);
+            return *walk(*this, v, parts, from, false, scratch, !wantValue);
         }
         if (en->kind == Entry::Kind::Subs) {
             SubRef ref = chooseOverload(*en, first, wantValue || parts.size() > 1);
@@ -493,7 +531,7 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
                 PlValue scratch;
                 // pkg.coll(i): the member's own part carries the index
                 bool indexed = m.call && me->var.value.kind() == PlValue::Kind::Collection;
-                return *walk(*this, &me->var.value, parts, indexed ? member : member + 1, false, scratch);
+                return *walk(*this, &me->var.value, parts, indexed ? member : member + 1, false, scratch, !wantValue);
             }
             if (me->kind == Entry::Kind::Subs) {
                 bool more = parts.size() > member + 1;

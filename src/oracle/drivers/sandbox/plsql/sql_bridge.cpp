@@ -239,15 +239,15 @@ PlValue Engine::elementForSql(const std::string& coll, const std::string& index)
 {
     Entry* en = lookup(coll);
     if (!en || en->var.value.kind() != PlValue::Kind::Collection) return {};
-    Collection& c = *en->var.value.coll();
+    const Collection& c = *en->var.value.coll();
     if (!c.initialized) raise(6531, "Reference to uninitialized collection");
     PlValue key;
     if (Entry* ix = lookup(index); ix && ix->kind == Entry::Kind::Var) key = ix->var.value;
     else key = PlValue::text(index);
     if (key.isNull()) raise(6502, "PL/SQL: numeric or value error: NULL index table key value");
-    auto it = c.items.find(c.byText ? CollectionKey(key.asText()) : CollectionKey(key.asInteger()));
-    if (it == c.items.end()) raise(1403, "no data found");
-    return it->second;
+    PlValue element;
+    if (!c.get(c.byText ? CollectionKey(key.asText()) : CollectionKey(key.asInteger()), element)) raise(1403, "no data found");
+    return element;
 }
 
 void Engine::checkMutating(const Unit& u, size_t begin, size_t end)

@@ -20,10 +20,10 @@ std::string shortName(const std::string& dotted) { return dotted.substr(dotted.r
 PlValue sqlConstruct(Engine& e, const TypePtr& t, std::vector<PlValue> args)
 {
     PlValue v = e.initialValue(t);
-    if (Collection* c = v.coll()) {
+    if (Collection* c = v.ownColl()) {
         c->initialized = true;
         int64_t k = 1;
-        for (PlValue& a : args) c->items[k++] = c->element ? e.coerce(std::move(a), c->element.get(), 0) : std::move(a);
+        for (PlValue& a : args) c->items()[k++] = c->element ? e.coerce(std::move(a), c->element.get(), 0) : std::move(a);
         return v;
     }
     Record* r = v.rec();

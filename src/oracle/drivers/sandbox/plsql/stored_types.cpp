@@ -26,12 +26,12 @@ PlValue Engine::construct(const TypePtr& declared, const NamePart& call)
     TypePtr t = resolveType(declared);
     PlValue v = initialValue(t);
     if (Record* r = v.rec()) r->atomicNull = false;
-    if (Collection* c = v.coll()) {
+    if (Collection* c = v.ownColl()) {
         c->initialized = true;
         int64_t k = 1;
         for (const Arg& a : call.args) {
             PlValue x = eval(*a.value);
-            c->items[k++] = c->element ? coerce(std::move(x), c->element.get(), a.value->at) : std::move(x);
+            c->items()[k++] = c->element ? coerce(std::move(x), c->element.get(), a.value->at) : std::move(x);
         }
         return v;
     }

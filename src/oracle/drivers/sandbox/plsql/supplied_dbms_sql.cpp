@@ -92,7 +92,7 @@ std::vector<CollectionKey> arrayRounds(DbmsSqlCursor& c)
         if (!v.coll()) continue;
         auto bounds = c.arrayBounds[name];
         std::vector<CollectionKey> keys;
-        for (const auto& [k, item] : v.coll()->items) {
+        for (const auto& [k, item] : v.coll()->items()) {
             const auto* i = std::get_if<int64_t>(&k);
             if (i && bounds.first <= bounds.second && (*i < bounds.first || *i > bounds.second)) continue;
             if (first || std::find(out.begin(), out.end(), k) != out.end()) keys.push_back(k);
@@ -111,7 +111,7 @@ int64_t executeArrays(Engine& e, DbmsSqlCursor& c)
         if (v.coll()) arrays[name] = v;
     int64_t rows = 0;
     for (const CollectionKey& k : arrayRounds(c)) {
-        for (auto& [name, v] : arrays) c.binds[name] = v.coll()->items.at(k);
+        for (auto& [name, v] : arrays) c.binds[name] = v.coll()->items().at(k);
         std::vector<BindVariable> binds;
         try {
             binds = bindsOf(e, c);
@@ -197,7 +197,7 @@ PlValue describe(Engine& e, DbmsSqlCursor& c)
         *r.field("COL_CHARSETFORM") = PlValue::integer(info.oracleType == 1 || info.oracleType == 96 || info.oracleType == 112 ? 1 : 0);
         *r.field("COL_NULL_OK") = PlValue::boolean(info.nullable);
         *r.field("COL_SCHEMA_NAME_LEN") = PlValue::integer(0);
-        out.coll()->items[static_cast<int64_t>(k + 1)] = rec;
+        out.ownColl()->items()[static_cast<int64_t>(k + 1)] = rec;
     }
     return out;
 }
@@ -208,11 +208,10 @@ void arrayColumnValue(Engine& e, DbmsSqlCursor& c, const Args& a, int64_t pos)
     DefinedArray& d = c.arrays[pos];
     PlValue table = a.value(2);
     if (!table.coll()) e.raise(6550, "PLS-00306: wrong number or types of arguments in call to 'COLUMN_VALUE'");
-    table = table.deepCopy();
-    table.coll()->initialized = true;
+    table.ownColl()->initialized = true;
     for (const auto& row : c.batch) {
         if (static_cast<size_t>(pos) > row.size()) e.raise(1007, "variable not in select list");
-        table.coll()->items[d.lower + d.delivered++] = row[static_cast<size_t>(pos - 1)];
+        table.ownColl()->items()[d.lower + d.delivered++] = row[static_cast<size_t>(pos - 1)];
     }
     a.out(2, table);
 }
@@ -340,7 +339,7 @@ bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         Args a(e, p, {"C", "COL_CNT", "DESC_T"});
         DbmsSqlCursor& c = cursorAt(e, a);
         PlValue d = describe(e, c);
-        a.out(1, PlValue::integer(static_cast<int64_t>(d.coll()->items.size())));
+        a.out(1, PlValue::integer(static_cast<int64_t>(d.coll()->size())));
         a.out(2, d);
     } else if (proc == "LAST_ROW_COUNT") {
         r = PlValue::integer(s.lastRowCount);

@@ -69,11 +69,11 @@ void commaToTable(Engine& e, const NamePart& p)
             if (list[comma] == '"') quoted = !quoted;
         std::string item = list.substr(from, comma - from);
         if (!validName(trimmed(item))) e.raise(20001, "comma-separated list invalid near " + trimmed(item));
-        c->items[++n] = PlValue::text(item);
+        c->items()[++n] = PlValue::text(item);
         if (comma >= list.size()) break;
         from = comma + 1;
     }
-    c->items[n + 1] = PlValue();
+    c->items()[n + 1] = PlValue();
     a.out(1, PlValue::integer(n));
     a.out(2, PlValue::collection(c));
 }
@@ -84,11 +84,11 @@ void tableToComma(Engine& e, const NamePart& p)
     PlValue tab = a.value(0);
     std::string list;
     int64_t n = 0;
-    if (Collection* c = tab.coll())
+    if (const Collection* c = tab.coll())
         for (int64_t k = 1;; ++k) {
-            auto it = c->items.find(CollectionKey(k));
-            if (it == c->items.end() || it->second.isNull()) break;
-            list += (n++ ? "," : "") + it->second.asText();
+            PlValue item;
+            if (!c->get(CollectionKey(k), item) || item.isNull()) break;
+            list += (n++ ? "," : "") + item.asText();
         }
     a.out(1, PlValue::integer(n));
     a.out(2, PlValue::text(list));

@@ -247,9 +247,9 @@ std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, s
     std::string_view marker(kColumnRows);
     if (dotted.size() > marker.size() && dotted.compare(dotted.size() - marker.size(), marker.size(), marker) == 0) {
         // TABLE(alias.column): the elements of the row's collection; a NULL one has none
-        Collection* c = args.empty() ? nullptr : args[0].coll();
+        const Collection* c = args.empty() ? nullptr : args[0].coll();
         if (c && c->initialized)
-            for (const auto& item : c->items) rows.push_back(item.second.rec() ? item.second.rec()->values : std::vector<PlValue>{item.second});
+            c->forEach([&](const CollectionKey&, const PlValue& x) { rows.push_back(x.rec() ? x.rec()->values : std::vector<PlValue>{x}); });
         return rows;
     }
     if (TypePtr t = sqlFunction(dotted) ? nullptr : constructedCollection(dotted)) {
@@ -263,13 +263,10 @@ std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, s
     }
     PlValue v = callFromSql(dotted, std::move(args));
     if (v.isNull()) return rows;
-    Collection* c = v.coll();
+    const Collection* c = v.coll();
     if (!c) raise(22905, "cannot access rows from a non-nested table item");
     if (!c->initialized) raise(6531, "Reference to uninitialized collection");
-    for (const auto& item : c->items) {
-        if (Record* r = item.second.rec()) rows.push_back(r->values);
-        else rows.push_back({item.second});
-    }
+    c->forEach([&](const CollectionKey&, const PlValue& x) { rows.push_back(x.rec() ? x.rec()->values : std::vector<PlValue>{x}); });
     return rows;
 }
 

@@ -120,16 +120,25 @@ PlValue PlValue::deepCopy() const
     if (Record* rec = this->rec()) {
         auto r = std::make_shared<Record>(*rec);
         for (auto& v : r->values)
-            if (v.rec() || v.coll()) v = v.deepCopy();  // a scalar's copy is the one just made
+            if (v.rec()) v = v.deepCopy();  // a scalar's copy is the one just made; a collection is shared
         return record(r);
     }
-    if (Collection* coll = this->coll()) {
-        auto c = std::make_shared<Collection>(*coll);
-        for (auto& [k, v] : c->items)
-            if (v.rec() || v.coll()) v = v.deepCopy();
-        return collection(c);
-    }
     return *this;
+}
+
+Collection* PlValue::ownColl()
+{
+    if (kind_ != Kind::Collection) return nullptr;
+    if (obj_.use_count() > 1) {
+        // another value sees this collection: this one changes a copy. Its records are copied
+        // too, as they may be changed in place; compact rows and nested collections stay shared.
+        auto c = std::make_shared<Collection>(*static_cast<const Collection*>(obj_.get()));
+        if (!c->compact())
+            for (auto& [k, v] : c->items())
+                if (v.rec()) v = v.deepCopy();
+        obj_ = std::move(c);
+    }
+    return static_cast<Collection*>(obj_.get());
 }
 
 }  // namespace tvx::oracle::sandbox::plsql

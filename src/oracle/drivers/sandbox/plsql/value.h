@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -47,13 +49,17 @@ public:
     std::string asText(const std::string& dateFormat = "DD.MM.RR") const;
     const std::string& rawText() const { return s_; }  // Text and Date
     Record* rec() const { return kind_ == Kind::Record ? static_cast<Record*>(obj_.get()) : nullptr; }
-    Collection* coll() const { return kind_ == Kind::Collection ? static_cast<Collection*>(obj_.get()) : nullptr; }
+    // Collections are shared between copies until one of them changes: read through coll(),
+    // change through ownColl(), which first gives this value a collection of its own.
+    const Collection* coll() const { return kind_ == Kind::Collection ? static_cast<Collection*>(obj_.get()) : nullptr; }
+    Collection* ownColl();
     CursorState* cur() const { return kind_ == Kind::Cursor ? static_cast<CursorState*>(obj_.get()) : nullptr; }
-    std::shared_ptr<CursorState> curPtr() const { return cur() ? std::static_pointer_cast<CursorState>(obj_) : nullptr; }
     std::shared_ptr<Collection> collPtr() const { return coll() ? std::static_pointer_cast<Collection>(obj_) : nullptr; }
+    std::shared_ptr<CursorState> curPtr() const { return cur() ? std::static_pointer_cast<CursorState>(obj_) : nullptr; }
     const std::shared_ptr<const LobRef>& lob() const { return lob_; }
     void setLob(std::shared_ptr<const LobRef> l) { lob_ = std::move(l); }
-    // A copy that shares nothing mutable: records and collections are values in PL/SQL.
+    // A copy that behaves as a value of its own: records and collections are values in PL/SQL.
+    // Records are copied; collections are shared until either side changes (see ownColl).
     PlValue deepCopy() const;
 
 private:
@@ -77,14 +83,44 @@ struct Record {
 };
 
 using CollectionKey = std::variant<int64_t, std::string>;
+class CompactRows;
 
 struct Collection {
+    using Items = std::map<CollectionKey, PlValue>;
+
     bool byText = false;    // INDEX BY VARCHAR2
     bool dense = false;     // nested table or VARRAY: needs EXTEND
     bool initialized = true;
     std::string typeName;   // OWNER.NAME of a stored nested table or VARRAY type; empty for a local one
     std::shared_ptr<const struct TypeSpec> element;
-    std::map<CollectionKey, PlValue> items;
+
+    // The elements by key. Rows held compactly (keys 1 .. N) are turned into this form first:
+    // whoever keeps a pointer to an element or changes the collection comes here.
+    Items& items();
+    const Items& items() const;
+    // Reads that leave compact rows compact.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    std::optional<CollectionKey> first() const;
+    std::optional<CollectionKey> last() const;
+    std::optional<CollectionKey> next(const CollectionKey& k) const;
+    std::optional<CollectionKey> prior(const CollectionKey& k) const;
+    bool contains(const CollectionKey& k) const;
+    // The element at k; false when there is none.
+    bool get(const CollectionKey& k, PlValue& out) const;
+    // Each element in key order; compact rows stay compact, their elements made one at a time.
+    void forEach(const std::function<void(const CollectionKey&, const PlValue&)>& f) const;
+    // Compact rows, or null when the elements are in items().
+    const CompactRows* compact() const { return compact_.get(); }
+    // The elements become `rows` (keys 1 .. N).
+    void setCompact(std::shared_ptr<const CompactRows> rows);
+    void clear() { setCompact(nullptr); }
+
+private:
+    mutable Items items_;
+    mutable std::shared_ptr<const CompactRows> compact_;  // shared by copies: it never changes
+    void open() const;
+    std::optional<int64_t> compactIndex(const CollectionKey& k) const;
 };
 
 // Texts of numbers as Oracle prints them with TO_CHAR and no format.
