@@ -56,3 +56,34 @@ begin
   dbms_output.put_line(v);
 end;
 /
+
+-- Rows collected into records take the record's field names by position; EXTEND gives a
+-- collection of records elements whose fields can be set, EXTEND(n, i) copies of element i.
+create table bulk_people (first_name varchar2(20), pay number);
+insert into bulk_people values ('ann', 10);
+insert into bulk_people values ('bob', 20);
+declare
+  type rec_t is record (name varchar2(100), salary number);
+  type tab_t is table of rec_t index by pls_integer;
+  type nt_t is table of rec_t;
+  l tab_t;
+  n nt_t := nt_t();
+  c sys_refcursor;
+begin
+  execute immediate 'select first_name, pay from bulk_people order by pay' bulk collect into l;
+  dbms_output.put_line(l(1).name || ' ' || l(2).salary);
+  open c for select first_name, pay from bulk_people order by pay desc;
+  fetch c bulk collect into l;
+  close c;
+  dbms_output.put_line(l(1).name || ' ' || l.count);
+  select first_name, pay bulk collect into l from bulk_people order by 1;
+  dbms_output.put_line(l(2).name);
+  n.extend;
+  n(1).name := 'cid';
+  n(1).salary := 5;
+  n.extend(2);
+  n.extend(1, 1);
+  n(3).name := 'dan';
+  dbms_output.put_line(n(1).name || n(1).salary || ' ' || n.count || ' ' || n(3).name || nvl(n(2).name, '-') || n(4).name);
+end;
+/

@@ -7,6 +7,12 @@ namespace tvx::oracle::sandbox::plsql {
 BulkTarget::BulkTarget(Engine& e, const Expr& target, std::vector<std::string> names)
     : e_(e), target_(target), names_(std::move(names))
 {
+    // a collection of records takes the columns by position, under its own field names
+    const PlValue* v = e.lvalue(target);
+    const Collection* c = v ? v->coll() : nullptr;
+    if (c && c->element && c->element->base == TypeSpec::Base::Record && c->element->fields.size() == names_.size()) {
+        for (size_t k = 0; k < names_.size(); ++k) names_[k] = c->element->fields[k].first;
+    }
 }
 
 void BulkTarget::add(std::vector<PlValue> row)

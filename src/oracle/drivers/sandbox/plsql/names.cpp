@@ -119,7 +119,18 @@ static bool collectionMethod(Engine& en, PlValue& holder, const NamePart& p, PlV
     } else if (m == "EXTEND") {
         int64_t n = args.empty() ? 1 : args[0].asInteger();
         int64_t last = items.empty() ? 0 : std::get<int64_t>(items.rbegin()->first);
-        for (int64_t k = 1; k <= n; ++k) items[last + k] = PlValue();
+        // a record's fields are there to be set; an object stays atomically NULL; EXTEND(n, i)
+        // appends copies of element i
+        PlValue added;
+        const TypeSpec* et = c.element.get();
+        if (args.size() > 1) {
+            auto from = items.find(CollectionKey(args[1].asInteger()));
+            if (from == items.end()) en.raise(6533, "Subscript beyond count");
+            added = from->second;
+        } else if (et && et->base == TypeSpec::Base::Record && et->objectName.empty()) {
+            added = en.initialValue(std::const_pointer_cast<TypeSpec>(c.element));
+        }
+        for (int64_t k = 1; k <= n; ++k) items[last + k] = added.deepCopy();
     } else {
         int64_t n = args.empty() ? 1 : args[0].asInteger();
         if (n > static_cast<int64_t>(items.size())) en.raise(6533, "Subscript beyond count");
