@@ -994,6 +994,8 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::DropUnit: return dropUnit(p);
     case Action::CreateSynonym: return createSynonym(p);
     case Action::DropSynonym: return dropSynonym(p);
+    case Action::CreateContext: return createContext(p);
+    case Action::DropContext: return dropContext(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
         if (p.tokens.tokens[0].is("ALTER") && (p.kind.objectType == "PROCEDURE" || p.kind.objectType == "FUNCTION" ||

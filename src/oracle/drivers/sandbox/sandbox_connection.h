@@ -240,6 +240,8 @@ private:
     // synonym_statements.cpp
     StatementResult createSynonym(PreparedSql& p);
     StatementResult dropSynonym(PreparedSql& p);
+    StatementResult createContext(PreparedSql& p);  // context_statements.cpp
+    StatementResult dropContext(PreparedSql& p);
     void refreshSynonyms();  // rereads the synonyms when the catalog changed
     SynonymMap readSynonyms(const std::string& user);
     bool hasObjectNamed(const std::string& owner, const std::string& name);  // a table, view, sequence or unit

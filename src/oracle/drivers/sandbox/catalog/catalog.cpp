@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS sbx_synonyms(owner TEXT, synonym_name TEXT, table_own
   PRIMARY KEY(owner, synonym_name));
 CREATE TABLE IF NOT EXISTS sbx_grants(grantor TEXT, grantee TEXT, privilege TEXT, owner TEXT, object_name TEXT,
   grantable TEXT);
+CREATE TABLE IF NOT EXISTS sbx_contexts(namespace TEXT PRIMARY KEY, schema TEXT, package TEXT, type TEXT);
 )";
 
 std::string quoteName(const std::string& s)

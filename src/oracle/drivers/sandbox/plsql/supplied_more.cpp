@@ -13,6 +13,7 @@ bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue&
 bool dbmsAssert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsSession(Engine& e, const std::string& proc, const NamePart& p);
 
 const std::set<std::string>& unavailablePackages()
 {
@@ -43,6 +44,7 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
     if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
     if (pkg == "DBMS_SQL") return dbmsSql(e, proc, p, r);
+    if (pkg == "DBMS_SESSION" && proc != "SLEEP") return dbmsSession(e, proc, p);
     return suppliedRaw(e, pkg, proc, p, r);
 }
 
