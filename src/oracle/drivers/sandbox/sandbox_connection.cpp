@@ -19,6 +19,7 @@
 #include "oracle/drivers/sandbox/catalog/catalog.h"
 #include "oracle/drivers/sandbox/functions/exact_sums.h"
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/functions/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/length_error.h"
@@ -475,6 +476,7 @@ void SandboxConnection::commitWork(bool counted)
         }
         if (intent) intent->finish(rc == SQLITE_OK, !sqlite3_get_autocommit(db_));
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
+        emptyTemporaryTables(db_, emptiedAtCommit_);
     }
     if (counted) stats_->value[stUserCommits]++;
 }
@@ -483,6 +485,7 @@ void SandboxConnection::rollbackWork(bool counted)
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (temporaryTablesMapped_) synonymsDirty_ = true;
     if (counted) stats_->value[stUserRollbacks]++;
 }
 
@@ -495,6 +498,7 @@ void SandboxConnection::rollbackSavepoint()
 {
     if (sqlite3_get_autocommit(db_)) return;  // SQLite already undid the whole transaction
     sqlite3_exec(db_, "ROLLBACK TO sbx_statement; RELEASE sbx_statement", nullptr, nullptr, nullptr);
+    if (temporaryTablesMapped_) synonymsDirty_ = true;
 }
 
 void SandboxConnection::enableDbmsOutput(int bufferSize)

@@ -7,6 +7,7 @@
 #include "oracle/drivers/sandbox/catalog/column_nullability.h"
 #include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
@@ -640,7 +641,10 @@ void checkCreatedView(SandboxConnection& c, const PreparedSql& p)
 void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
-    if (t[0].is("CREATE") && p.kind.objectType == "TABLE") recordCreatedTable(c, p);
+    if (t[0].is("CREATE") && p.kind.objectType == "TABLE") {
+        recordCreatedTable(c, p);
+        recordTemporaryTable(c, p);
+    }
     if (t[0].is("CREATE") && p.kind.objectType == "VIEW") checkCreatedView(c, p);
     if (!isAlterTable(p)) return;
     auto [owner, table, i] = tableOf(c, p);
@@ -665,6 +669,8 @@ void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const st
 {
     forgetTableConstraints(c.db(), owner, table);
     dropIdentities(c.db(), owner, table);
+    forgetTemporaryTable(c.db(), owner, table);
+    c.markNamesChanged();
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -24,6 +24,10 @@ struct TypeSpec {
     Base base = Base::Any;
     int length = 0;              // VARCHAR2(n): the most characters
     bool notNull = false;
+    bool ranged = false;                    // SUBTYPE ... RANGE low..high: values outside are ORA-06502
+    double rangeLow = 0, rangeHigh = 0;
+    char interval = 0;                      // 'D': INTERVAL DAY TO SECOND, 'Y': YEAR TO MONTH (Text holding Oracle's form)
+    int leading = 2, fraction = 6;          // the interval's precisions
     std::string name;            // Named: a user type; %TYPE / %ROWTYPE: the referenced name
     std::string attribute;       // "TYPE" or "ROWTYPE" for anchored types
     std::vector<std::pair<std::string, std::shared_ptr<TypeSpec>>> fields;  // Record

@@ -72,6 +72,12 @@ private:
 
     // ---- types ----
     TypePtr type();
+    double signedNumber()
+    {
+        bool minus = acceptSym("-");
+        if (peek().kind != TokenKind::Number) fail("an integer");
+        return std::stod(next().text) * (minus ? -1 : 1);
+    }
     void baseOf(TypeSpec& t, const std::string& n);
 
     // ---- declarations ----
@@ -172,6 +178,17 @@ TypePtr Parser::type()
         t->attribute = a;
         t->name = n;
         t->base = TypeSpec::Base::Named;
+        return t;
+    }
+    if (n == "INTERVAL" && (peek().is("DAY") || peek().is("YEAR"))) {
+        // its values travel as the text Oracle shows for them
+        bool days = next().is("DAY");
+        if (acceptSym("(")) { t->leading = static_cast<int>(signedNumber()); expectSym(")"); }
+        expect("TO");
+        expect(days ? "SECOND" : "MONTH");
+        if (days && acceptSym("(")) { t->fraction = static_cast<int>(signedNumber()); expectSym(")"); }
+        t->base = TypeSpec::Base::Text;
+        t->interval = days ? 'D' : 'Y';
         return t;
     }
     baseOf(*t, n);
@@ -397,6 +414,12 @@ void Parser::declaration(std::vector<Declaration>& out)
         d.name = name();
         expect("IS");
         d.type = type();
+        if (accept("RANGE")) {
+            d.type->rangeLow = signedNumber();
+            expectSym("..");
+            d.type->rangeHigh = signedNumber();
+            d.type->ranged = true;
+        }
         if (accept("NOT")) { expect("NULL"); d.type->notNull = true; }
         expectSym(";");
         out.push_back(std::move(d));
@@ -498,6 +521,12 @@ std::unique_ptr<Stmt> Parser::statement()
     const Token& t = peek();
     if (t.is("NULL") && peek(1).sym(";")) {
         skip(2);
+        return s;
+    }
+    if (t.is("PRAGMA") && peek(1).is("INLINE")) {
+        // a hint to the optimizer: nothing to run
+        while (!peek().sym(";") && !atEnd()) next();
+        expectSym(";");
         return s;
     }
     if (t.is("BEGIN") || t.is("DECLARE")) {
@@ -1100,6 +1129,19 @@ ExprPtr Parser::primary()
     if (t.is("NULL")) { next(); return e; }
     if (t.is("TRUE") || t.is("FALSE")) {
         e->literal = PlValue::boolean(next().is("TRUE"));
+        return e;
+    }
+    if (t.is("INTERVAL") && peek(1).kind == TokenKind::String) {
+        // INTERVAL 'text' field[(p)] [TO field[(s)]]: run by SQL
+        e->kind = Expr::Kind::SqlFragment;
+        e->tokBegin = i_;
+        skip(3);
+        if (acceptSym("(")) { while (!acceptSym(")") && !atEnd()) next(); }
+        if (accept("TO")) {
+            next();
+            if (acceptSym("(")) { while (!acceptSym(")") && !atEnd()) next(); }
+        }
+        e->tokEnd = i_;
         return e;
     }
     if ((t.is("DATE") || t.is("TIMESTAMP")) && peek(1).kind == TokenKind::String) {

@@ -203,6 +203,7 @@ public:
     PlValue* lvalue(const Expr& e, TypePtr* type = nullptr);
     void assign(const Expr& target, PlValue v);
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
+    PlValue intervalValue(const PlValue& v, const TypeSpec& t);
     PlValue initialValue(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
     TypePtr storedType(const std::string& dotted);  // CREATE TYPE's; null when there is none

@@ -591,9 +591,8 @@ private:
             return;
         }
         if (!create) return;
-        for (size_t i = 1; i < 4 && i < toks_.size(); ++i)
-            if (isWord(i, "GLOBAL") || isWord(i, "TEMPORARY"))
-                fail(3001, "unimplemented feature: global temporary tables are not supported by the sandbox database", i);
+        // a global temporary table is made as a table; temporary_tables.cpp gives each session its rows
+        while (isWord(1, "GLOBAL") || isWord(1, "TEMPORARY")) toks_.erase(toks_.begin() + 1);
         int depth = 0;
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (isSym(i, "(")) { ++depth; continue; }
@@ -626,6 +625,8 @@ private:
                 drop = isWord(i, "OVERFLOW") ? 1 : 2;
             else if (depth == 0 && (isWord(i, "PCTTHRESHOLD") || isWord(i, "INCLUDING")))
                 drop = 2;
+            else if (depth == 0 && isWord(i, "ON") && isWord(i + 1, "COMMIT") && (isWord(i + 2, "DELETE") || isWord(i + 2, "PRESERVE")))
+                drop = 4;  // ON COMMIT DELETE | PRESERVE ROWS
             if (drop) {
                 toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
                 --i;
