@@ -31,6 +31,10 @@ TEST_F(PlsqlDeclaredTypesTest, IntervalVariablesKeepTheirPrecisions)
          "+01 02:03:04.000000\n+001-02\n+000 01:30:00.00\n2024-02-01 02:03:04\n2022-11-30\n+01 03:33:04.000000\n"},
         {"DECLARE ds INTERVAL DAY(1) TO SECOND; BEGIN ds := numtodsinterval(12, 'DAY'); END;",
          "ORA-01873: the leading precision of the interval is too small"},
+        {"DECLARE d DSINTERVAL_UNCONSTRAINED := numtodsinterval(1.5, 'DAY'); y YMINTERVAL_UNCONSTRAINED := '2-3'; "
+         "t TIMESTAMP_UNCONSTRAINED := DATE '2024-01-01'; BEGIN dbms_output.put_line(d); dbms_output.put_line(y); "
+         "dbms_output.put_line(to_char(t + d, 'YYYY-MM-DD HH24:MI')); END;",
+         "+000000001 12:00:00.000000000\n+000000002-03\n2024-01-02 12:00\n"},
     });
 }
 

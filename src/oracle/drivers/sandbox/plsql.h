@@ -50,6 +50,9 @@ bool registerObjectFunction(SandboxConnection& connection, const std::string& na
 // TYPE(args) and TYPE.STATIC_METHOD(args) of a stored object or collection type. False when
 // `dotted` names none.
 bool registerTypeFunction(SandboxConnection& connection, const std::string& dotted);
+// "a NUMBER, b VARCHAR2(10)": the attributes of the object type `name` (as a statement writes
+// it) as its CREATE TYPE declared them, the supertypes' first; empty when it names none.
+std::string objectAttributeColumns(SandboxConnection& connection, const std::string& name);
 // True while a stored function called by a query runs outside any autonomous unit of its own.
 bool insideQueryCall(SandboxConnection& connection);
 

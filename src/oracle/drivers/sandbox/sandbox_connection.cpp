@@ -19,6 +19,7 @@
 #include "oracle/drivers/sandbox/catalog/catalog.h"
 #include "oracle/drivers/sandbox/functions/exact_sums.h"
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/catalog/object_tables.h"
 #include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/functions/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
@@ -806,7 +807,9 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     syncSchemas();
     refreshPrivileges();
     refreshSynonyms();
-    std::shared_ptr<PreparedSql> p = prepare(sql);
+    std::optional<std::string> objectTable =
+        expandObjectTable(sql, [this](const std::string& type) { return objectAttributeColumns(*this, type); });
+    std::shared_ptr<PreparedSql> p = prepare(objectTable ? *objectTable : sql);
     if (p->kind.action == Action::Dml && insideQueryCall(*this))
         throw OracleError::ora(14551, "cannot perform a DML operation inside a query");
     switch (p->kind.action) {

@@ -35,6 +35,10 @@ struct TypeSpec {
     std::shared_ptr<TypeSpec> element;  // Table
     bool indexByText = false, dense = false;
     std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
+    std::string supertype;       // CREATE TYPE ... UNDER [owner.]parent: as written
+    bool notInstantiable = false;  // NOT INSTANTIABLE: no constructor
+    bool inherited = false;        // the supertype's attributes have been put first
+    std::vector<std::string> memberMethods, staticMethods;  // an object type's methods as its specification names them
     std::string storedName;      // a stored collection type's OWNER.NAME: SQL shows it with its values
     size_t at = 0;
 };

@@ -187,6 +187,7 @@ PlValue Engine::eval(const Expr& e)
     }
     case K::Unary: {
         PlValue v = eval(*e.kids[0]);
+        if (e.op == "TREAT" || e.op == "AS" || e.op == "IS OF" || e.op == "IS NOT OF") return objectTypeOperator(*this, e, std::move(v));
         if (operatorOf(e) == Operator::Other) return collectionCondition(*this, e.op, v);
         if (operatorOf(e) == Operator::Not) return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
         if (v.isNull() || operatorOf(e) == Operator::Plus) return v;

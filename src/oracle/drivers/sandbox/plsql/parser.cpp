@@ -85,6 +85,7 @@ private:
     void declaration(std::vector<Declaration>& out);
     void typeDeclaration(Declaration& d);
     TypePtr typeBody(bool stored);
+    void objectSpec(TypeSpec& t, bool listRequired);
     std::vector<Param> params();
     std::shared_ptr<Subprogram> subprogram(bool allowBody);
     std::unique_ptr<Block> block(bool declareSection);
@@ -117,6 +118,8 @@ private:
     ExprPtr power();
     ExprPtr primary();
     ExprPtr nameExpr();
+    void typeAndPath(Expr& e);
+    NamePart namePart();
     ExprPtr caseExpr();
     ExprPtr sqlFragment(size_t begin);
     std::vector<Arg> arguments();
@@ -156,7 +159,16 @@ void Parser::baseOf(TypeSpec& t, const std::string& n)
     if (numbers.count(n)) t.base = TypeSpec::Base::Number;
     else if (integers.count(n)) t.base = TypeSpec::Base::Integer;
     else if (texts.count(n)) t.base = TypeSpec::Base::Text;
-    else if (n == "DATE" || n == "TIMESTAMP") t.base = TypeSpec::Base::Date;
+    else if (n == "DATE" || n == "TIMESTAMP" || n == "TIMESTAMP_UNCONSTRAINED" || n == "TIMESTAMP_TZ_UNCONSTRAINED" ||
+             n == "TIMESTAMP_LTZ_UNCONSTRAINED")
+        t.base = TypeSpec::Base::Date;
+    else if (n == "DSINTERVAL_UNCONSTRAINED" || n == "YMINTERVAL_UNCONSTRAINED") {
+        // STANDARD's intervals of the widest precisions
+        t.base = TypeSpec::Base::Text;
+        t.interval = n[0] == 'D' ? 'D' : 'Y';
+        t.leading = 9;
+        t.fraction = 9;
+    }
     else if (n == "BOOLEAN") t.base = TypeSpec::Base::Boolean;
     else if (n == "CLOB" || n == "NCLOB" || n == "BLOB" || n == "BFILE") t.base = TypeSpec::Base::Lob;
     else if (n == "SYS_REFCURSOR") t.base = TypeSpec::Base::RefCursor;
@@ -282,33 +294,53 @@ void Parser::typeDeclaration(Declaration& d)
     d.type = typeBody(false);
 }
 
+// An object type's ( attributes and method specifications ) and its [NOT] FINAL / [NOT]
+// INSTANTIABLE; the list may be left out after UNDER.
+void Parser::objectSpec(TypeSpec& t, bool listRequired)
+{
+    t.base = TypeSpec::Base::Record;
+    if (listRequired || peek().sym("(")) {
+        expectSym("(");
+        do {
+            static const std::set<std::string> methods = {"MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "NOT",
+                                                          "FINAL", "INSTANTIABLE", "OVERRIDING"};
+            if (peek().kind == TokenKind::Word && methods.count(peek().text)) {
+                // methods belong to a TYPE BODY: their names are kept, the rest passed over
+                int depth = 0;
+                bool isStatic = false, constructor = false;
+                while (!atEnd() && !(depth == 0 && (peek().sym(",") || peek().sym(")")))) {
+                    if (peek().sym("(")) ++depth;
+                    if (peek().sym(")")) --depth;
+                    isStatic = isStatic || peek().is("STATIC");
+                    constructor = constructor || peek().is("CONSTRUCTOR");
+                    bool named = depth == 0 && (peek().is("FUNCTION") || peek().is("PROCEDURE"));
+                    next();
+                    if (named && !constructor && isName(peek())) (isStatic ? t.staticMethods : t.memberMethods).push_back(peek().text);
+                }
+                continue;
+            }
+            std::string f = name();
+            t.fields.emplace_back(f, type());
+        } while (acceptSym(","));
+        expectSym(")");
+    }
+    for (;;) {
+        bool negated = accept("NOT");
+        if (accept("INSTANTIABLE")) t.notInstantiable = negated;
+        else if (!accept("FINAL")) {
+            if (negated) fail("FINAL INSTANTIABLE");
+            break;
+        }
+    }
+}
+
 // After TYPE name IS: RECORD (...), TABLE OF, VARRAY (n) OF, REF CURSOR; a stored type: OBJECT (...).
 TypePtr Parser::typeBody(bool stored)
 {
     auto t = std::make_shared<TypeSpec>();
     t->at = peek().begin;
     if (stored && accept("OBJECT")) {
-        t->base = TypeSpec::Base::Record;
-        expectSym("(");
-        do {
-            static const std::set<std::string> methods = {"MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "NOT",
-                                                          "FINAL", "INSTANTIABLE", "OVERRIDING"};
-            if (peek().kind == TokenKind::Word && methods.count(peek().text)) {
-                // methods belong to a TYPE BODY, which the sandbox does not run: their declarations are passed over
-                int depth = 0;
-                while (!atEnd() && !(depth == 0 && (peek().sym(",") || peek().sym(")")))) {
-                    if (peek().sym("(")) ++depth;
-                    if (peek().sym(")")) --depth;
-                    next();
-                }
-                continue;
-            }
-            std::string f = name();
-            t->fields.emplace_back(f, type());
-        } while (acceptSym(","));
-        expectSym(")");
-        while (accept("NOT") || accept("FINAL") || accept("INSTANTIABLE")) {
-        }
+        objectSpec(*t, true);
         return t;
     }
     if (!stored && accept("RECORD")) {
@@ -928,6 +960,29 @@ ExprPtr Parser::comparison()
             e = binary(op, std::move(e), additive(), at);
             continue;
         }
+        if (t.is("IS") && (peek(1).is("OF") || (peek(1).is("NOT") && peek(2).is("OF")))) {
+            // x IS [NOT] OF [TYPE] ([ONLY] t, ...): the types as parts, `call` marking ONLY
+            next();
+            auto n = std::make_unique<Expr>();
+            n->kind = Expr::Kind::Unary;
+            n->at = at;
+            n->op = accept("NOT") ? "IS NOT OF" : "IS OF";
+            expect("OF");
+            accept("TYPE");
+            expectSym("(");
+            do {
+                NamePart p;
+                p.call = accept("ONLY");
+                p.at = peek().begin;
+                p.name = name();
+                if (acceptSym(".")) p.name += "." + name();
+                n->parts.push_back(std::move(p));
+            } while (acceptSym(","));
+            expectSym(")");
+            n->kids.push_back(std::move(e));
+            e = std::move(n);
+            continue;
+        }
         if (t.is("IS")) {
             next();
             auto n = std::make_unique<Expr>();
@@ -1058,23 +1113,52 @@ ExprPtr Parser::sqlFragment(size_t begin)
     return e;
 }
 
+// After AS: type ) [.attribute | .method(...)]..., as the parts of `e`.
+void Parser::typeAndPath(Expr& e)
+{
+    NamePart type;
+    type.at = peek().begin;
+    type.name = name();
+    if (acceptSym(".")) type.name += "." + name();
+    e.parts.push_back(std::move(type));
+    expectSym(")");
+    while (acceptSym(".")) e.parts.push_back(namePart());
+    e.end = u_.tokens[i_ - 1].end;
+}
+
+// One link of a dotted name: name [(arguments)].
+NamePart Parser::namePart()
+{
+    NamePart p;
+    p.at = peek().begin;
+    p.name = name();
+    if (acceptSym("(")) {
+        p.call = true;
+        p.args = arguments();
+    }
+    return p;
+}
+
 ExprPtr Parser::nameExpr()
 {
     auto e = std::make_unique<Expr>();
     e->kind = Expr::Kind::Name;
     e->at = peek().begin;
-    static const std::set<std::string> sqlSyntax = {"CAST", "EXTRACT", "TRIM", "TREAT", "XMLELEMENT", "MULTISET"};
+    static const std::set<std::string> sqlSyntax = {"CAST", "EXTRACT", "TRIM", "XMLELEMENT", "MULTISET"};
     if (peek().kind == TokenKind::Word && sqlSyntax.count(peek().text) && peek(1).sym("(")) return sqlFragment(i_);
-    do {
-        NamePart p;
-        p.at = peek().begin;
-        p.name = name();
-        if (acceptSym("(")) {
-            p.call = true;
-            p.args = arguments();
-        }
-        e->parts.push_back(std::move(p));
-    } while (acceptSym("."));
+    if (peek().is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS [REF] type)[.attribute | .method(...)]...: the type, then the path, as parts
+        e->kind = Expr::Kind::Unary;
+        e->op = "TREAT";
+        skip(2);
+        e->kids.push_back(expression());
+        expect("AS");
+        accept("REF");
+        typeAndPath(*e);
+        return e;
+    }
+    do e->parts.push_back(namePart());
+    while (acceptSym("."));
     if (acceptSym("%")) {
         e->attribute = name();
         // SQL%BULK_ROWCOUNT(i), SQL%BULK_EXCEPTIONS(i).ERROR_CODE, SQL%BULK_EXCEPTIONS.COUNT
@@ -1156,6 +1240,14 @@ ExprPtr Parser::primary()
         next();
         if (peek().is("SELECT") || peek().is("WITH")) restriction("a subquery in a PL/SQL expression");
         ExprPtr inner = expression();
+        if (accept("AS")) {
+            // (SELF AS supertype).method(...): the supertype's method on this instance
+            e->kind = Expr::Kind::Unary;
+            e->op = "AS";
+            e->kids.push_back(std::move(inner));
+            typeAndPath(*e);
+            return e;
+        }
         expectSym(")");
         return inner;
     }
@@ -1368,7 +1460,14 @@ void Parser::unit()
         d.name = u_.name;
         d.at = peek().begin;
         if (accept("AS") || accept("IS")) d.type = typeBody(true);
-        else if (peek().is("UNDER")) restriction("a subtype of an object type");
+        else if (accept("UNDER")) {
+            std::string parent = name();
+            if (acceptSym(".")) parent += "." + name();
+            d.type = std::make_shared<TypeSpec>();
+            d.type->at = d.at;
+            objectSpec(*d.type, false);
+            d.type->supertype = parent;
+        }
         if (d.type) u_.decls.push_back(std::move(d));  // else an incomplete type: declared, no body yet
         acceptSym(";");
     } else if (type == "TYPE BODY") {

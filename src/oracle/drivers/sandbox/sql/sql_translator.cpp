@@ -569,6 +569,19 @@ private:
         }
     }
 
+    // After LOB (cols) at `store`: STORE AS [SECUREFILE | BASICFILE] [segment] [(parameters)].
+    size_t lobStorageEnd(size_t store) const
+    {
+        size_t k = store + 1;
+        if (isWord(k, "AS")) ++k;
+        if (isWord(k, "SECUREFILE") || isWord(k, "BASICFILE")) ++k;
+        if (k < toks_.size() && !isSym(k, "(") && toks_[k].kind != TokenKind::End && !isSym(k, ";") &&
+            (toks_[k].kind == TokenKind::Word || toks_[k].kind == TokenKind::QuotedName) && !isWord(k, "LOB"))
+            ++k;
+        if (isSym(k, "(")) k = closeParen(k) + 1;
+        return k;
+    }
+
     // Storage clauses of CREATE TABLE mean nothing to SQLite; ALTER TABLE ADD (c type) loses
     // its parentheses.
     void rewriteTableClauses()
@@ -627,6 +640,11 @@ private:
                 drop = 2;
             else if (depth == 0 && isWord(i, "ON") && isWord(i + 1, "COMMIT") && (isWord(i + 2, "DELETE") || isWord(i + 2, "PRESERVE")))
                 drop = 4;  // ON COMMIT DELETE | PRESERVE ROWS
+            else if (depth == 0 && isWord(i, "LOB") && isSym(i + 1, "(") && isWord(closeParen(i + 1) + 1, "STORE"))
+                drop = lobStorageEnd(closeParen(i + 1) + 1) - i;
+            // NESTED TABLE col STORE AS segment [RETURN AS LOCATOR | VALUE]: the column keeps its elements
+            else if (depth == 0 && isWord(i, "NESTED") && isWord(i + 1, "TABLE") && isWord(i + 3, "STORE") && isWord(i + 4, "AS"))
+                drop = isWord(i + 6, "RETURN") ? 9 : 6;
             if (drop) {
                 toks_.erase(toks_.begin() + static_cast<long>(i), toks_.begin() + static_cast<long>(std::min(i + drop, toks_.size())));
                 --i;
