@@ -1,5 +1,5 @@
-// Declarations real code uses: range subtypes, INTERVAL variables, PRAGMA INLINE, and
-// DBMS_UTILITY's answers about the database.
+// Declarations real code uses: range subtypes, INTERVAL variables, PRAGMA INLINE, the hints
+// after a function's RETURN type, and DBMS_UTILITY's answers about the database.
 #include "plsql_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -40,7 +40,12 @@ TEST_F(PlsqlDeclaredTypesTest, IntervalVariablesKeepTheirPrecisions)
 
 TEST_F(PlsqlDeclaredTypesTest, PragmaInlineAndDatabaseFacts)
 {
+    run("CREATE TABLE prefs (name VARCHAR2(10), value VARCHAR2(10))");
+    run("CREATE FUNCTION pref(n VARCHAR2) RETURN VARCHAR2 RESULT_CACHE RELIES_ON (prefs) PARALLEL_ENABLE IS "
+        "v VARCHAR2(10); BEGIN SELECT max(value) INTO v FROM prefs WHERE name = n; RETURN v; END;");
+    run("INSERT INTO prefs VALUES ('LEVEL', 'DEBUG')");
     expectPrinted({
+        {"BEGIN dbms_output.put_line(pref('LEVEL')); END;", "DEBUG\n"},
         {"DECLARE FUNCTION twice(x NUMBER) RETURN NUMBER IS BEGIN RETURN 2 * x; END; v VARCHAR2(20); c VARCHAR2(20); "
          "BEGIN PRAGMA INLINE(twice, 'YES'); dbms_output.put_line(twice(4)); "
          "IF NOT dbms_utility.is_cluster_database THEN dbms_output.put_line('single instance'); END IF; "

@@ -273,9 +273,19 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
         }
     }
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
-    for (;;) {
-        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) s->pipelined |= next().is("PIPELINED");
-        else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
+    for (bool hint = false;;) {
+        if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) {
+            hint = peek().is("PARALLEL_ENABLE");
+            s->pipelined |= next().is("PIPELINED");
+        } else if (accept("RELIES_ON") || (hint && peek().sym("("))) {
+            // RESULT_CACHE RELIES_ON (tables), PARALLEL_ENABLE (PARTITION ...): hints, passed over
+            hint = false;
+            expectSym("(");
+            for (int depth = 1; depth > 0 && !atEnd();) {
+                const Token& k = next();
+                depth += k.sym("(") ? 1 : k.sym(")") ? -1 : 0;
+            }
+        } else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         else break;
     }
     if (peek().sym(";") && allowBody) {
