@@ -53,6 +53,8 @@ bool registerTypeFunction(SandboxConnection& connection, const std::string& dott
 // "a NUMBER, b VARCHAR2(10)": the attributes of the object type `name` (as a statement writes
 // it) as its CREATE TYPE declared them, the supertypes' first; empty when it names none.
 std::string objectAttributeColumns(SandboxConnection& connection, const std::string& name);
+// The PLSQL_CCFLAGS owner.name (of `type`) was last compiled with ("" for none).
+std::string storedCcflags(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type);
 // True while a stored function called by a query runs outside any autonomous unit of its own.
 bool insideQueryCall(SandboxConnection& connection);
 

@@ -52,6 +52,8 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         // reaching the operating system: they compile, and a call says the sandbox does not offer them
         {"UTL_FILE", {}}, {"UTL_HTTP", {}}, {"UTL_TCP", {}}, {"UTL_SMTP", {}}, {"UTL_MAIL", {}},
         {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},
+        // the web toolkit: it answers web requests, which never come to the sandbox
+        {"OWA", {}}, {"HTP", {}}, {"HTF", {}}, {"OWA_UTIL", {}},
     };
     return m;
 }

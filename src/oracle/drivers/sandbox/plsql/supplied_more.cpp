@@ -38,6 +38,12 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (unavailablePackages().count(pkg))
         e.raise(6550, "PLS-00999: implementation restriction (may be temporary): " + pkg +
                           " is not available in the sandbox database: it would reach the operating system");
+    if (pkg == "OWA" || pkg == "HTP" || pkg == "HTF" || pkg == "OWA_UTIL") {
+        // the web toolkit outside a web request, as in any SQL session: no CGI variables, and its
+        // page buffer was never set up (code tells a web request from a session by this error)
+        if (proc == "NUM_CGI_VARS") return true;
+        e.raise(6502, "PL/SQL: numeric or value error");
+    }
     if (pkg == "DBMS_DB_VERSION") return dbmsDbVersion(proc, r);
     if (pkg == "DBMS_RANDOM") return dbmsRandom(e, proc, p, r);
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
