@@ -51,6 +51,12 @@ TEST_F(PlsqlObjectSubtypesTest, GeneralizedInvocationCallsTheSupertypesMethod)
     run("CREATE TYPE BODY tall_rect AS OVERRIDING MEMBER FUNCTION area RETURN NUMBER IS BEGIN "
         "RETURN 10 * (SELF AS rect).area(); END; END;");
     expectPrinted({{"DECLARE s shape := tall_rect('t', 2, 3); BEGIN dbms_output.put_line(s.describe); END;", "t of area 60\n"}});
+    run("CREATE TYPE counter AS OBJECT (n NUMBER, MEMBER PROCEDURE bump) NOT FINAL");
+    run("CREATE TYPE BODY counter AS MEMBER PROCEDURE bump IS BEGIN n := n + 1; END; END;");
+    run("CREATE TYPE twice_counter UNDER counter (OVERRIDING MEMBER PROCEDURE bump)");
+    run("CREATE TYPE BODY twice_counter AS OVERRIDING MEMBER PROCEDURE bump IS BEGIN "
+        "(SELF AS counter).bump; (SELF AS counter).bump(); END; END;");
+    expectPrinted({{"DECLARE c counter := twice_counter(1); BEGIN c.bump; dbms_output.put_line(c.n); END;", "3\n"}});
 }
 
 TEST_F(PlsqlObjectSubtypesTest, ObjectTablesHaveTheAttributesAsColumns)

@@ -302,7 +302,7 @@ void Checker::statementParts(const Stmt& s)
         name(*s.target, true);
         expr(*s.value);
         break;
-    case K::Call: name(*s.target, false); break;
+    case K::Call: expr(*s.target); break;
     case K::If:
     case K::Case:
         if (s.value) expr(*s.value);

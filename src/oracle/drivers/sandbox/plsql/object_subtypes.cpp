@@ -60,6 +60,20 @@ bool isOfType(Engine& e, std::string type, const std::string& wanted, bool only)
 
 }  // namespace
 
+void superCall(Engine& e, const Expr& x)
+{
+    PlValue self = e.eval(*x.kids[0]);
+    const Record* r = self.rec();
+    if (!r || r->atomicNull || r->objectType.empty()) e.raise(30625, "method dispatch on NULL SELF argument is disallowed");
+    const NamePart& call = x.parts[1];
+    InheritedMethod m = findInherited(e, objectTypeNamed(e, x.parts[0]), [&](const Unit& body) {
+        return typeMethod(body, call.name, call.args.size(), Subprogram::Method::Member);
+    });
+    if (!m.sub) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
+    e.invoke(SubRef{m.sub, nullptr, m.body, nullptr}, call.args, call.at, false, &self);
+    e.assign(*x.kids[0], std::move(self));
+}
+
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v)
 {
     const Record* r = v.rec();

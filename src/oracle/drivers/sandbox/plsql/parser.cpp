@@ -657,6 +657,14 @@ std::unique_ptr<Stmt> Parser::statement()
         sqlStatement(*s);
         return s;
     }
+    if (t.sym("(") && isName(peek(1)) && peek(2).is("AS")) {
+        // (SELF AS supertype).procedure(...): the supertype's procedure on this instance
+        s->target = primary();
+        if (s->target->op != "AS" || s->target->parts.size() != 2) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
+        return s;
+    }
     if (t.kind == TokenKind::Bind || isName(t)) {
         s->target = t.kind == TokenKind::Bind ? primary() : nameExpr();
         if (acceptSym(":=")) {

@@ -352,6 +352,8 @@ struct InheritedMethod {
 };
 InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
+// (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
+void superCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for
 // MAP, the type's MAP method whatever its name.
 const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want);
