@@ -114,6 +114,8 @@ constexpr std::array kEntries{
     Entry{157, "Директория создана", false},
     Entry{158, "Директория удалена", false},
     Entry{159, "Библиотека создана", false},
+    Entry{177, "Context created", false},
+    Entry{178, "Context dropped", false},
 };
 
 }  // namespace

@@ -59,5 +59,17 @@ TEST_F(PlsqlSuppliedTest, OperatingSystemPackagesCompileAndRefuseToRun)
     expectPrinted({{"BEGIN fetch_page; END;", "ORA-06550: line 1, column 48:\nPLS-00999: implementation restriction (may be temporary): UTL_HTTP is not available"}});
 }
 
+TEST_F(PlsqlSuppliedTest, TheWebToolkitAnswersAsOutsideAWebRequest)
+{
+    run("CREATE OR REPLACE FUNCTION output_format RETURN VARCHAR2 IS dummy VARCHAR2(100); BEGIN "
+        "dummy := owa_util.get_cgi_env('HTTP_HOST'); RETURN 'HTTP'; EXCEPTION WHEN value_error THEN RETURN 'DBMS_OUTPUT'; END;");
+    run("CREATE OR REPLACE PROCEDURE page IS BEGIN htp.p('<br/>'); END;");
+    EXPECT_EQ(value("SELECT status FROM user_objects WHERE object_name = 'PAGE'"), "VALID");
+    expectPrinted({
+        {"BEGIN dbms_output.put_line(output_format || ' ' || nvl(to_char(owa.num_cgi_vars), 'none')); END;", "DBMS_OUTPUT none\n"},
+        {"BEGIN page; END;", "ORA-06502: PL/SQL: numeric or value error"},
+    });
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -50,6 +50,11 @@ bool registerObjectFunction(SandboxConnection& connection, const std::string& na
 // TYPE(args) and TYPE.STATIC_METHOD(args) of a stored object or collection type. False when
 // `dotted` names none.
 bool registerTypeFunction(SandboxConnection& connection, const std::string& dotted);
+// "a NUMBER, b VARCHAR2(10)": the attributes of the object type `name` (as a statement writes
+// it) as its CREATE TYPE declared them, the supertypes' first; empty when it names none.
+std::string objectAttributeColumns(SandboxConnection& connection, const std::string& name);
+// The PLSQL_CCFLAGS owner.name (of `type`) was last compiled with ("" for none).
+std::string storedCcflags(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type);
 // True while a stored function called by a query runs outside any autonomous unit of its own.
 bool insideQueryCall(SandboxConnection& connection);
 

@@ -21,6 +21,8 @@
 #include "oracle/drivers/sandbox/catalog/catalog.h"
 #include "oracle/drivers/sandbox/functions/exact_sums.h"
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/catalog/object_tables.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/functions/listagg.h"
 #include "oracle/drivers/sandbox/foreign_key_error.h"
 #include "oracle/drivers/sandbox/length_error.h"
@@ -479,6 +481,7 @@ void SandboxConnection::commitWork(bool counted)
         }
         if (intent) intent->finish(rc == SQLITE_OK, !sqlite3_get_autocommit(db_));
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, ErrorContext{});
+        emptyTemporaryTables(db_, emptiedAtCommit_);
     }
     if (counted) stats_->value[stUserCommits]++;
 }
@@ -487,6 +490,7 @@ void SandboxConnection::rollbackWork(bool counted)
 {
     if (!db_) throw OracleError::ora(kOraNotConnected, "ORACLE not available");
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (temporaryTablesMapped_) synonymsDirty_ = true;
     if (counted) stats_->value[stUserRollbacks]++;
 }
 
@@ -499,6 +503,7 @@ void SandboxConnection::rollbackSavepoint()
 {
     if (sqlite3_get_autocommit(db_)) return;  // SQLite already undid the whole transaction
     sqlite3_exec(db_, "ROLLBACK TO sbx_statement; RELEASE sbx_statement", nullptr, nullptr, nullptr);
+    if (temporaryTablesMapped_) synonymsDirty_ = true;
 }
 
 void SandboxConnection::enableDbmsOutput(int bufferSize)
@@ -807,7 +812,9 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     syncSchemas();
     refreshPrivileges();
     refreshSynonyms();
-    std::shared_ptr<PreparedSql> p = prepare(sql);
+    std::optional<std::string> objectTable =
+        expandObjectTable(sql, [this](const std::string& type) { return objectAttributeColumns(*this, type); });
+    std::shared_ptr<PreparedSql> p = prepare(objectTable ? *objectTable : sql);
     if (p->kind.action == Action::Dml && insideQueryCall(*this))
         throw OracleError::ora(14551, "cannot perform a DML operation inside a query");
     switch (p->kind.action) {
@@ -999,6 +1006,8 @@ StatementResult SandboxConnection::runSpecial(PreparedSql& p, std::vector<BindVa
     case Action::DropUnit: return dropUnit(p);
     case Action::CreateSynonym: return createSynonym(p);
     case Action::DropSynonym: return dropSynonym(p);
+    case Action::CreateContext: return createContext(p);
+    case Action::DropContext: return dropContext(p);
     case Action::Noop:
         if (p.kind.objectType == "TRIGGER" && p.tokens.tokens[0].is("ALTER")) return alterTrigger(p);
         if (p.tokens.tokens[0].is("ALTER") && (p.kind.objectType == "PROCEDURE" || p.kind.objectType == "FUNCTION" ||

@@ -131,6 +131,8 @@ public:
     // Set by PL/SQL for its next DML ... RETURNING statement: sees each row SQLite returns.
     std::function<void(sqlite3_stmt*)> returnedRows;
 
+    // Names that statements may use changed (synonyms, temporary tables): read them again.
+    void markNamesChanged() { synonymsDirty_ = true; }
     // Statement bookkeeping shared by all paths.
     void beginIfNeeded();
     void commitWork(bool counted = true);
@@ -190,7 +192,8 @@ private:
     void beginAuthorizing(std::string_view sql);  // the SQL text about to be compiled
     bool namedWithOwner(const std::string& schema, const std::string& table);
     const std::set<std::string>& ownerNames();  // OWNER.NAME pairs of the text being compiled
-    int authorizeSequences();  // SBX_NEXTVAL / SBX_CURRVAL of the text being compiled
+    int authorizeSequences();
+    int authorizeTemporaryCopy(const std::string& privilege, const std::string& copy);  // SBX_NEXTVAL / SBX_CURRVAL of the text being compiled
     // After compiling (`rc` SQLite's result): the reads of no column, which SQLite reports without
     // their schema, checked now. SQLITE_AUTH with the denial set when one is refused.
     int placeUnplacedReads(int rc);
@@ -240,8 +243,12 @@ private:
     // synonym_statements.cpp
     StatementResult createSynonym(PreparedSql& p);
     StatementResult dropSynonym(PreparedSql& p);
+    StatementResult createContext(PreparedSql& p);  // context_statements.cpp
+    StatementResult dropContext(PreparedSql& p);
     void refreshSynonyms();  // rereads the synonyms when the catalog changed
     SynonymMap readSynonyms(const std::string& user);
+    std::vector<std::string> emptiedAtCommit_;  // the session's copies of ON COMMIT DELETE ROWS temporary tables
+    bool temporaryTablesMapped_ = false;         // a rollback may take back their copies: made again after one
     bool hasObjectNamed(const std::string& owner, const std::string& name);  // a table, view, sequence or unit
     void refreshXplan(const Translation& t);
 

@@ -21,6 +21,8 @@ struct SessionContext {
     std::string nlsTimestampFormat = "DD-MON-RR HH.MI.SSXFF AM";
     std::map<std::string, std::string> sessionParameters;  // ALTER SESSION SET name = value (lower-case names)
     std::string clientInfo;
+    std::string clientIdentifier;  // DBMS_SESSION.SET_IDENTIFIER
+    std::map<std::string, std::string> contextValues;  // local application contexts: "NAMESPACE\x1fATTRIBUTE" -> value
     std::map<std::string, long long> sequenceCurrent;       // CURRVAL per "OWNER.NAME"
     // INSERT ALL / FIRST: the source row its INTO clauses are at (0 outside one), and the NEXTVAL
     // each source row drew per sequence, so that every INTO of one row sees the same number

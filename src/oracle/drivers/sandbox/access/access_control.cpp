@@ -132,6 +132,7 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     if (schema == "MAIN" && name == "JSON_EACH") return SQLITE_OK;  // reads only its argument: TABLE(collection)
     if (schema == "MAIN" && name == "PLSQL$FORALL_ROWS") return SQLITE_OK;  // a FORALL's own rounds
     if (schema == "MAIN") return deny(942, table);
+    if (schema == "TEMP" && name.find('.') != std::string::npos) return authorizeTemporaryCopy("SELECT", name);
     if (schema == "TEMP") {
         // the session's own tables (v$ views, plan_table) and the dictionary views
         if (startsWith(name, "DBA_") && dictionaryViews_.count(name) && !privileges_.dba()) return deny(942, table);
@@ -157,6 +158,7 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
     if (sqliteLevel(name)) return SQLITE_OK;
     if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
     if (schema == "MAIN") return deny(942, table);
+    if (schema == "TEMP" && name.find('.') != std::string::npos) return authorizeTemporaryCopy(privilege, name);
     if (schema == "TEMP") return name == "PLAN_TABLE" ? SQLITE_OK : deny(1031, table);
     if (schema.empty() || schema == ctx_.user || sandboxTrigger(view)) return SQLITE_OK;
     if (view.empty() && !namedWithOwner(schema, table)) return deny(942, table);
@@ -165,6 +167,17 @@ int SandboxConnection::authorizeWrite(const char* privilege, const std::string& 
     if (privileges_.object(privilege, schema, upperObject, std::string(privilege) + " ANY TABLE")) return SQLITE_OK;
     // with SELECT granted the table is known to exist: the missing privilege is reported
     return deny(privileges_.maySee(schema, upperObject) ? 1031 : 942, object);
+}
+
+// A global temporary table's rows are in the session's copy "OWNER.TABLE": the privileges on the
+// table decide, as for any table.
+int SandboxConnection::authorizeTemporaryCopy(const std::string& privilege, const std::string& copy)
+{
+    size_t dot = copy.find('.');
+    std::string owner = copy.substr(0, dot), table = copy.substr(dot + 1);
+    if (owner == ctx_.user) return SQLITE_OK;
+    if (privileges_.object(privilege, owner, table, privilege + " ANY TABLE")) return SQLITE_OK;
+    return deny(privilege != "SELECT" && privileges_.maySee(owner, table) ? 1031 : 942, table);
 }
 
 int SandboxConnection::authorizeSequences()

@@ -9,6 +9,7 @@ const std::set<std::string>& systemPrivilegeNames()
         "ALTER ANY INDEX",       "ALTER ANY PROCEDURE",   "ALTER ANY SEQUENCE",    "ALTER ANY TABLE",
         "ANALYZE ANY",           "LOCK ANY TABLE",
         "ALTER ANY TRIGGER",     "ALTER SESSION",         "ALTER USER",            "COMMENT ANY TABLE",
+        "CREATE ANY CONTEXT",    "DROP ANY CONTEXT",      "CREATE JOB",
         "CREATE ANY INDEX",      "CREATE ANY PROCEDURE",  "CREATE ANY SEQUENCE",   "CREATE ANY TABLE",
         "CREATE ANY SYNONYM",    "DROP ANY SYNONYM",      "DROP PUBLIC SYNONYM",
         "CREATE ANY TRIGGER",    "CREATE ANY TYPE",       "CREATE ANY VIEW",       "CREATE DATABASE LINK",

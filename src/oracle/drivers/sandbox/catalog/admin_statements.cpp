@@ -6,6 +6,8 @@
 
 #include "oracle/drivers/sandbox/functions/nls_territory.h"
 #include "oracle/drivers/sandbox/catalog/admin_words.h"
+#include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/access/identifiers.h"
 #include "oracle/drivers/sandbox/access/password_hash.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
@@ -341,7 +343,8 @@ StatementResult SandboxConnection::truncate(PreparedSql& p)
     while (!w.atEnd()) w.next();  // DROP STORAGE, REUSE STORAGE
     commitWork(false);
     checkTablePrivilege(owner, table, "DROP ANY TABLE", charOffset(p.text, p.tokens.tokens[at].begin));
-    std::string sql = "DELETE FROM \"" + owner + "\".\"" + table + "\"";
+    std::string copy = temporaryCopy(db_, owner, table);
+    std::string sql = copy.empty() ? "DELETE FROM \"" + owner + "\".\"" + table + "\"" : "DELETE FROM temp." + quoteSqlName(copy);
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db_);
@@ -432,6 +435,7 @@ StatementResult SandboxConnection::savepoint(PreparedSql& p, bool rollbackTo)
         int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw OracleError::ora(1086, "savepoint '" + name + "' never established in this session or is invalid");
+        if (temporaryTablesMapped_) synonymsDirty_ = true;
         return done(55);
     }
     beginIfNeeded();

@@ -4,8 +4,10 @@
 
 #include "oracle/drivers/sandbox/catalog/catalog.h"
 #include "oracle/drivers/sandbox/catalog/column_types.h"
+#include "oracle/drivers/sandbox/catalog/column_nullability.h"
 #include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/catalog/identity_columns.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sql/create_table_as.h"
@@ -385,12 +387,30 @@ private:
     {
         size_t i = i_ + 1;
         if (modifyIdentity(i)) return;
-        if (!(t_[i].is("CONSTRAINT") || t_[i].is("PRIMARY") || t_[i].is("UNIQUE")))
-            failAt(i, 3001, "unimplemented feature: ALTER TABLE ... MODIFY of columns is not supported by the sandbox database");
+        if (!(t_[i].is("CONSTRAINT") || t_[i].is("PRIMARY") || t_[i].is("UNIQUE"))) return modifyColumns(i);
         size_t at = i;
         std::string cname = constraintNameAt(i);
         while (i < t_.size() && !t_[i].is("ENABLE") && !t_[i].is("DISABLE")) ++i;
         if (i < t_.size() - 1) setState(cname, t_[i].is("ENABLE"), at);
+    }
+
+    // MODIFY col [CONSTRAINT name] [NOT] NULL, or a parenthesised list of them
+    void modifyColumns(size_t i)
+    {
+        bool list = t_[i].sym("(");
+        for (i += list ? 1 : 0;; ++i) {
+            if (!isName(t_[i])) failAt(i, 904, "invalid identifier");
+            size_t column = i++;
+            std::string cname;
+            if (t_[i].is("CONSTRAINT") && isName(t_[i + 1])) cname = t_[i + 1].text, i += 2;
+            bool notNull = t_[i].is("NOT") && t_[i + 1].is("NULL");
+            if (!notNull && !t_[i].is("NULL"))
+                failAt(i, 3001, "unimplemented feature: ALTER TABLE ... MODIFY of a column's type or default is not supported by the sandbox database");
+            i += notNull ? 2 : 1;
+            modifyNullability(db_, owner_, table_, t_[column].text, notNull, cname, charOffset(p_.text, t_[column].begin));
+            if (!list || !t_[i].sym(",")) break;
+        }
+        if (list && !t_[i].sym(")")) failAt(i, 907, "missing right parenthesis");
     }
 
     void rename()
@@ -625,6 +645,7 @@ void afterTableDdl(SandboxConnection& c, const PreparedSql& p)
     if (t[0].is("CREATE") && p.kind.objectType == "TABLE") {
         typeCreatedTableColumns(c, p);
         recordCreatedTable(c, p);
+        recordTemporaryTable(c, p);
     }
     if (t[0].is("CREATE") && p.kind.objectType == "VIEW") checkCreatedView(c, p);
     if (!isAlterTable(p)) return;
@@ -650,6 +671,8 @@ void forgetDroppedTable(SandboxConnection& c, const std::string& owner, const st
 {
     forgetTableConstraints(c.db(), owner, table);
     dropIdentities(c.db(), owner, table);
+    forgetTemporaryTable(c.db(), owner, table);
+    c.markNamesChanged();
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -27,6 +27,9 @@ CREATE TABLE IF NOT EXISTS sbx_synonyms(owner TEXT, synonym_name TEXT, table_own
   PRIMARY KEY(owner, synonym_name));
 CREATE TABLE IF NOT EXISTS sbx_grants(grantor TEXT, grantee TEXT, privilege TEXT, owner TEXT, object_name TEXT,
   grantable TEXT);
+CREATE TABLE IF NOT EXISTS sbx_temporary_tables(owner TEXT, table_name TEXT, duration TEXT, PRIMARY KEY(owner, table_name));
+CREATE TABLE IF NOT EXISTS sbx_unit_settings(owner TEXT, name TEXT, type TEXT, plsql_ccflags TEXT, PRIMARY KEY(owner, name, type));
+CREATE TABLE IF NOT EXISTS sbx_contexts(namespace TEXT PRIMARY KEY, schema TEXT, package TEXT, type TEXT);
 )";
 
 std::string quoteName(const std::string& s)
@@ -207,8 +210,12 @@ std::set<std::string> createSessionObjects(sqlite3* db, const std::vector<std::s
            "TABLE_NAME");
     std::string tables = unionOver(schemas,
                                    "SELECT {O} AS OWNER, name AS TABLE_NAME, 'SANDBOX' AS TABLESPACE_NAME, NULL AS NUM_ROWS, "
-                                   "'VALID' AS STATUS FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
-    if (tables.empty()) tables = "SELECT NULL AS OWNER, NULL AS TABLE_NAME, NULL AS TABLESPACE_NAME, NULL AS NUM_ROWS, NULL AS STATUS WHERE 0";
+                                   "'VALID' AS STATUS, CASE WHEN g.duration IS NULL THEN 'N' ELSE 'Y' END AS TEMPORARY, "
+                                   "g.duration AS DURATION FROM {S}.sqlite_master LEFT JOIN main.sbx_temporary_tables g "
+                                   "ON g.owner = {O} AND g.table_name = name WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+    if (tables.empty())
+        tables = "SELECT NULL AS OWNER, NULL AS TABLE_NAME, NULL AS TABLESPACE_NAME, NULL AS NUM_ROWS, NULL AS STATUS, "
+                 "NULL AS TEMPORARY, NULL AS DURATION WHERE 0";
     family("TABLES", tables, "TABLE_NAME");
     std::string views = unionOver(schemas, "SELECT {O} AS OWNER, name AS VIEW_NAME, sql AS TEXT FROM {S}.sqlite_master WHERE type = 'view'");
     if (views.empty()) views = "SELECT NULL AS OWNER, NULL AS VIEW_NAME, NULL AS TEXT WHERE 0";

@@ -2,8 +2,11 @@
 // "compiles" it, and the errors go to all_errors.
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/checker.h"
+#include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
@@ -63,6 +66,14 @@ struct AlterTarget {
     size_t next;
 };
 
+// ALTER ... COMPILE ... PLSQL_CCFLAGS = '...': the flags to compile with from now on.
+std::optional<std::string> compileCcflags(const std::vector<Token>& t, size_t from)
+{
+    for (size_t i = from; i + 2 < t.size(); ++i)
+        if (t[i].is("PLSQL_CCFLAGS") && t[i + 1].sym("=") && t[i + 2].kind == TokenKind::String) return t[i + 2].text;
+    return std::nullopt;
+}
+
 AlterTarget alterTarget(const PreparedSql& p, const std::string& user)
 {
     const auto& t = p.tokens.tokens;
@@ -72,6 +83,22 @@ AlterTarget alterTarget(const PreparedSql& p, const std::string& user)
 }
 
 }  // namespace
+
+std::string storedCcflags(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string flags;
+    if (sqlite3_prepare_v2(db, "SELECT plsql_ccflags FROM main.sbx_unit_settings WHERE owner = ?1 AND name = ?2 AND type = ?3", -1,
+                           &st, nullptr) == SQLITE_OK) {
+        bindText(st, 1, owner);
+        bindText(st, 2, name);
+        bindText(st, 3, type);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            flags = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    return flags;
+}
 
 // What compiling a unit's source finds: its syntax errors, then the names it uses that exist nowhere.
 std::vector<PlsqlSyntaxError> SandboxConnection::compileErrors(const std::string& owner, const std::string& name,
@@ -104,6 +131,7 @@ bool SandboxConnection::recompileUnit(const std::string& owner, const std::strin
     while (sqlite3_step(st) == SQLITE_ROW) source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     if (source.empty()) return false;
+    plsql::CcflagsScope flags(storedCcflags(db_, owner, name, type));
     auto errors = compileErrors(owner, name, type, source);
     auto store = [&] {
         runStmt(db_, "UPDATE main.sbx_objects SET status = ?4 WHERE owner = ?1 AND object_name = ?2 AND object_type = ?3",
@@ -136,6 +164,8 @@ StatementResult SandboxConnection::compileUnit(PreparedSql& p)
         if ((isBody && (spec || (type != "PACKAGE" && type != "TYPE"))) || (!isBody && body)) continue;
         if (!unitExists(db_, owner, name, which)) continue;
         found = true;
+        if (auto flags = compileCcflags(t, next + 1))
+            inOwnTransaction([&] { runStmt(db_, "INSERT OR REPLACE INTO main.sbx_unit_settings VALUES (?1, ?2, ?3, ?4)", {owner, name, which, *flags}); });
         if (!recompileUnit(owner, name, which)) r.warningFlags = kWarningCompilationErrors;
     }
     if (!found) throw OracleError::ora(4043, "object " + name + " does not exist", charOffset(p.text, t[nameAt].begin));
@@ -175,8 +205,11 @@ StatementResult SandboxConnection::createUnit(PreparedSql& p)
     if (!source.empty() && source.back() == '/') source.pop_back();
     commitWork(false);
     std::string type = p.kind.objectType;
+    const std::string ccflags = ctx_.sessionParameters.count("plsql_ccflags") ? ctx_.sessionParameters["plsql_ccflags"] : "";
+    plsql::CcflagsScope flags(ccflags);
     auto errors = compileErrors(owner, name, type, source);
     inOwnTransaction([&] {
+        runStmt(db_, "INSERT OR REPLACE INTO main.sbx_unit_settings VALUES (?1, ?2, ?3, ?4)", {owner, name, type, ccflags});
         if (!p.kind.orReplace) {
             if (unitExists(db_, owner, name, type)) throw OracleError::ora(955, "name is already used by an existing object", charOffset(p.text, t[nameAt].begin));
         }
@@ -268,6 +301,8 @@ StatementResult SandboxConnection::alterTrigger(PreparedSql& p)
         while (sqlite3_step(st) == SQLITE_ROW) source += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         if (source.empty()) throw OracleError::ora(4080, "trigger '" + name + "' does not exist", charOffset(p.text, t[nameAt].begin));
+        if (what == "COMPILE" && compileCcflags(t, next + 1))
+            runStmt(db_, "INSERT OR REPLACE INTO main.sbx_unit_settings VALUES (?1, ?2, 'TRIGGER', ?3)", {owner, name, *compileCcflags(t, next + 1)});
         if (what == "COMPILE") return;  // compiled below, once this transaction is over
         setTriggerEnabled(*this, owner, name, what == "ENABLE");
     });

@@ -1,4 +1,4 @@
-// The session's privileges and roles (and what its roles carry), and the scheduler's jobs (the sandbox runs none): install
+// The session's privileges and roles (and what its roles carry), the application contexts, and the scheduler's jobs (the sandbox runs none): install
 // scripts read them to decide what they may create.
 #include "oracle/drivers/sandbox/access/privileges.h"
 #include "oracle/drivers/sandbox/catalog/catalog.h"
@@ -42,6 +42,9 @@ void createSessionViews(sqlite3* db, std::set<std::string>& names)
     execOrThrow(db, "CREATE TEMP VIEW ROLE_SYS_PRIVS AS SELECT 'DBA' AS ROLE, column1 AS PRIVILEGE, 'YES' AS ADMIN_OPTION "
                     "FROM (VALUES " + valuesOf(systemPrivilegeNames()) + ") WHERE SBX_SESSION_HOLDS('DBA') ORDER BY 2");
     names.insert("ROLE_SYS_PRIVS");
+    execOrThrow(db, "CREATE TEMP VIEW DBA_CONTEXT AS SELECT namespace AS NAMESPACE, schema AS SCHEMA, package AS PACKAGE, "
+                    "type AS TYPE FROM main.sbx_contexts ORDER BY 1");
+    names.insert("DBA_CONTEXT");
     names.insert("SESSION_PRIVS");
     names.insert("SESSION_ROLES");
     DictionaryView jobs;

@@ -10,6 +10,7 @@
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/catalog/synonyms.h"
+#include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -172,6 +173,9 @@ SynonymMap SandboxConnection::readSynonyms(const std::string& user)
             }
         sqlite3_finalize(st);
     }
+    // after the owner's own names: a temporary table's rows are in the session's copy
+    mapTemporaryTables(db_, user, map, emptiedAtCommit_);
+    temporaryTablesMapped_ = std::any_of(map.begin(), map.end(), [](const auto& m) { return m.second.owner == "temp"; });
     return map;
 }
 

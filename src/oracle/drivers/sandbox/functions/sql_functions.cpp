@@ -21,6 +21,7 @@
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
+#include "oracle/drivers/sandbox/functions/sys_context.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
@@ -404,20 +405,6 @@ void fnUserenv(sqlite3_context* c, int, sqlite3_value** a)
     if (p == "TERMINAL") return resultText(c, "unknown");
     if (p == "ISDBA") return resultText(c, "FALSE");
     resultError(c, 2003, "invalid USERENV parameter");
-}
-
-void fnSysContext(sqlite3_context* c, int, sqlite3_value** a)
-{
-    SessionContext* ctx = ctxOf(c);
-    std::string p = upperAscii(std::string(textOf(a[1])));
-    if (p == "SESSION_USER") return resultText(c, ctx->sessionUser);
-    if (p == "CURRENT_USER") return resultText(c, ctx->rightsUser.empty() ? ctx->sessionUser : ctx->rightsUser);
-    if (p == "CURRENT_SCHEMA") return resultText(c, ctx->user);
-    if (p == "SID") return resultText(c, std::to_string(ctx->stats->sid));
-    if (p == "SESSIONID") return resultText(c, std::to_string(ctx->stats->auditSid));
-    if (p == "CLIENT_INFO") return resultText(c, ctx->clientInfo);
-    if (p == "DB_NAME" || p == "INSTANCE_NAME") return resultText(c, ctx->store ? ctx->store->name() : "");
-    sqlite3_result_null(c);
 }
 
 void fnConcat(sqlite3_context* c, int n, sqlite3_value** a)
@@ -851,7 +838,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"TRUNC", 1, fnTrunc, true},       {"TRUNC", 2, fnTrunc, true},       {"ROUND", 1, fnRound, true},
         {"ROUND", 2, fnRound, true},       {"MOD", 2, fnMod, true},           {"SYSDATE", 0, fnSysdate, false},
         {"SYSTIMESTAMP", 0, fnSystimestamp, false}, {"USER", 0, fnUser, false}, {"UID", 0, fnUid, false},
-        {"USERENV", 1, fnUserenv, false},  {"SYS_CONTEXT", 2, fnSysContext, false},
+        {"USERENV", 1, fnUserenv, false},
         {"SBX_CONCAT", -1, fnConcat, true}, {"CONCAT", 2, fnConcat, true},
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},
         {"CHR", 1, fnChr, true},           {"REPLACE", 2, fnReplace, true},  {"REPLACE", 3, fnReplace, true},  {"ADD_MONTHS", 2, fnAddMonths, true},
@@ -863,6 +850,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_MULTI_ROW", 1, fnMultiInsertRow, false},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
+    registerSysContext(db, ctx);
 }
 
 }  // namespace tvx::oracle::sandbox

@@ -24,6 +24,10 @@ struct TypeSpec {
     Base base = Base::Any;
     int length = 0;              // VARCHAR2(n): the most characters
     bool notNull = false;
+    bool ranged = false;                    // SUBTYPE ... RANGE low..high: values outside are ORA-06502
+    double rangeLow = 0, rangeHigh = 0;
+    char interval = 0;                      // 'D': INTERVAL DAY TO SECOND, 'Y': YEAR TO MONTH (Text holding Oracle's form)
+    int leading = 2, fraction = 6;          // the interval's precisions
     std::string name;            // Named: a user type; %TYPE / %ROWTYPE: the referenced name
     std::string attribute;       // "TYPE" or "ROWTYPE" for anchored types
     std::vector<std::pair<std::string, std::shared_ptr<TypeSpec>>> fields;  // Record
@@ -32,6 +36,10 @@ struct TypeSpec {
     bool indexByText = false, dense = false;
     std::shared_ptr<TypeSpec> indexKey;  // INDEX BY a subtype or an anchored type: resolved when used
     std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
+    std::string supertype;       // CREATE TYPE ... UNDER [owner.]parent: as written
+    bool notInstantiable = false;  // NOT INSTANTIABLE: no constructor
+    bool inherited = false;        // the supertype's attributes have been put first
+    std::vector<std::string> memberMethods, staticMethods;  // an object type's methods as its specification names them
     std::string storedName;      // a stored collection type's OWNER.NAME: SQL shows it with its values
     size_t at = 0;
 };

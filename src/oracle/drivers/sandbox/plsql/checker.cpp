@@ -32,7 +32,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
           "DESCRIBE_COLUMNS3", "LAST_ROW_COUNT", "DESC_TAB", "DESC_REC", "DESC_TAB2", "DESC_REC2", "DESC_TAB3", "DESC_REC3",
           "VARCHAR2_TABLE", "VARCHAR2A", "VARCHAR2S", "NUMBER_TABLE", "DATE_TABLE", "BIND_ARRAY", "DEFINE_ARRAY",
           "VARIABLE_VALUE", "VARIABLE_VALUE_CHAR", "VARIABLE_VALUE_RAW", "TO_REFCURSOR", "TO_CURSOR_NUMBER"}},
-        {"DBMS_SESSION", {"SLEEP"}},
+        {"DBMS_SESSION", {"SLEEP", "SET_CONTEXT", "CLEAR_CONTEXT", "CLEAR_ALL_CONTEXT", "SET_IDENTIFIER", "CLEAR_IDENTIFIER"}},
         {"UTL_RAW",
          {"CAST_TO_RAW", "CAST_TO_VARCHAR2", "CAST_TO_NVARCHAR2", "LENGTH", "CONCAT", "SUBSTR", "CAST_FROM_BINARY_INTEGER",
           "CAST_TO_BINARY_INTEGER", "BIT_AND", "BIT_OR", "BIT_XOR", "BIT_COMPLEMENT", "COMPARE", "REVERSE", "COPIES", "XRANGE",
@@ -40,7 +40,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"UTL_ENCODE", {"BASE64_ENCODE", "BASE64_DECODE", "TEXT_ENCODE", "TEXT_DECODE", "BASE64", "QUOTED_PRINTABLE"}},
         {"UTL_I18N", {"STRING_TO_RAW", "RAW_TO_CHAR", "RAW_TO_NCHAR"}},
         {"DBMS_UTILITY",
-         {"GET_TIME", "GET_CPU_TIME", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
+         {"GET_TIME", "GET_CPU_TIME", "IS_CLUSTER_DATABASE", "DB_VERSION", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
           "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY"}},
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
         {"DBMS_ERRLOG", {"CREATE_ERROR_LOG"}},
@@ -53,6 +53,8 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         // reaching the operating system: they compile, and a call says the sandbox does not offer them
         {"UTL_FILE", {}}, {"UTL_HTTP", {}}, {"UTL_TCP", {}}, {"UTL_SMTP", {}}, {"UTL_MAIL", {}},
         {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},
+        // the web toolkit: it answers web requests, which never come to the sandbox
+        {"OWA", {}}, {"HTP", {}}, {"HTF", {}}, {"OWA_UTIL", {}},
     };
     return m;
 }
@@ -309,7 +311,7 @@ void Checker::statementParts(const Stmt& s)
         name(*s.target, true);
         expr(*s.value);
         break;
-    case K::Call: name(*s.target, false); break;
+    case K::Call: expr(*s.target); break;
     case K::If:
     case K::Case:
         if (s.value) expr(*s.value);

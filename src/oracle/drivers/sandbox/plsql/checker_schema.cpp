@@ -2,7 +2,9 @@
 // table's column, or an embedded statement (prepared, never run, with PL/SQL names as binds).
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/checker_state.h"
+#include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -47,6 +49,7 @@ const StoredUnit* Checker::stored(const std::string& owner, const std::string& n
         while (sqlite3_step(st) == SQLITE_ROW) source += column(st, 0);
         sqlite3_finalize(st);
         try {
+            CcflagsScope flags(storedCcflags(db, owner, n, found->type));
             found->parsed = parseUnit(found->type, source);
         } catch (const ParseError&) {
         }

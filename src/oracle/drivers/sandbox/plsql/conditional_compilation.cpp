@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,31 @@ std::string upper(std::string s)
 }
 
 bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
+
+thread_local std::string currentCcflags;
+
+std::string trimmedText(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The value PLSQL_CCFLAGS gives $$name, as a literal of the source ("" when it gives none).
+std::string ccflag(const std::string& name)
+{
+    std::string value;
+    size_t pos = 0;
+    while (pos <= currentCcflags.size()) {
+        size_t comma = currentCcflags.find(',', pos);
+        std::string item = currentCcflags.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        size_t colon = item.find(':');
+        if (colon != std::string::npos && upper(trimmedText(item.substr(0, colon))) == name)
+            value = upper(trimmedText(item.substr(colon + 1)));  // the last one counts
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return value;
+}
 
 // One lexical piece of the source as the preprocessor sees it.
 struct Piece {
@@ -253,6 +279,9 @@ private:
         if (name == "PLSQL_UNIT" && !unit_.empty()) { v.kind = Static::Text; v.t = unit_; }
         if (name == "PLSQL_UNIT_TYPE" && type_ != "BLOCK") { v.kind = Static::Text; v.t = type_; }
         if (name == "PLSQL_OPTIMIZE_LEVEL") { v.kind = Static::Num; v.n = 2; }
+        const std::string flag = ccflag(name);
+        if (flag == "TRUE" || flag == "FALSE") return boolean(flag == "TRUE");
+        if (!flag.empty() && flag != "NULL") { v.kind = Static::Num; v.n = std::strtod(flag.c_str(), nullptr); }
         return v;  // a flag nobody set is NULL
     }
     static Static dbVersion(const std::string& member)
@@ -336,6 +365,9 @@ std::optional<bool> dbVersionAtMost(const std::string& member)
     return kDbVersion < version || (kDbVersion == version && kDbRelease <= release);
 }
 
+CcflagsScope::CcflagsScope(std::string flags) : saved_(std::move(currentCcflags)) { currentCcflags = std::move(flags); }
+CcflagsScope::~CcflagsScope() { currentCcflags = std::move(saved_); }
+
 std::string preprocessPlsql(const std::string& type, const std::string& text)
 {
     if (text.find('$') == std::string::npos) return text;
@@ -365,6 +397,7 @@ std::string preprocessPlsql(const std::string& type, const std::string& text)
             if (p->text == "PLSQL_LINE") value = std::to_string(lineAt(text, p->begin));
             else if (p->text == "PLSQL_UNIT") value = unit.empty() ? "NULL" : "'" + unit + "'";
             else if (p->text == "PLSQL_UNIT_TYPE") value = type == "BLOCK" ? "'ANONYMOUS BLOCK'" : "'" + type + "'";
+            else if (!ccflag(p->text).empty()) value = ccflag(p->text);
             inquiries.emplace_back(*p, value);
             continue;
         }

@@ -1,7 +1,9 @@
 // The session's engine: entry points, calls with IN / OUT parameters, stored units and packages.
 #include <sqlite3.h>
 
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/checker.h"
+#include "oracle/drivers/sandbox/plsql/conditional_compilation.h"
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
@@ -171,6 +173,7 @@ std::shared_ptr<const Unit> Engine::loadUnit(const std::string& owner, const std
     if (status != "VALID" && !revalidate(owner, name, type)) raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");
     std::shared_ptr<Unit> u;
     try {
+        CcflagsScope flags(storedCcflags(c_.db(), owner, name, type));
         u = parseUnit(type, source);
     } catch (const ParseError&) {
         raise(6550, "PLS-00905: object " + owner + "." + name + " is invalid");

@@ -471,7 +471,10 @@ static Flow execInner(Engine& e, const Stmt& s)
     switch (s.kind) {
     case K::Null: return Flow::Normal;
     case K::Assign: e.assign(*s.target, e.eval(*s.value)); return Flow::Normal;
-    case K::Call: e.callNamed(*s.target, 0, false); return Flow::Normal;
+    case K::Call:
+        if (s.target->kind == Expr::Kind::Unary) superCall(e, *s.target);
+        else e.callNamed(*s.target, 0, false);
+        return Flow::Normal;
     case K::If:
         for (size_t k = 0; k < s.conditions.size(); ++k)
             if (e.truth(*s.conditions[k])) return e.execList(s.branches[k]);

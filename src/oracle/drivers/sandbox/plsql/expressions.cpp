@@ -2,6 +2,7 @@
 // interpreter does not know run as SQL.
 #include <cmath>
 
+#include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
@@ -85,10 +86,37 @@ Operator operatorOf(const Expr& e)
     return static_cast<Operator>(e.opCode);
 }
 
+// A DATE moved by an interval, or the sum or difference of two intervals of one kind (intervals
+// are their text); false when no operand is an interval.
+bool intervalArithmetic(Operator op, const PlValue& a, const PlValue& b, PlValue& out)
+{
+    using K = PlValue::Kind;
+    if (op != Operator::Plus && op != Operator::Minus) return false;
+    std::optional<Interval> x = a.kind() == K::Text ? parseInterval(a.rawText()) : std::nullopt;
+    std::optional<Interval> y = b.kind() == K::Text ? parseInterval(b.rawText()) : std::nullopt;
+    if (x && y && x->yearMonth == y->yearMonth) {
+        long double sum = intervalAmount(*x) + (op == Operator::Minus ? -1 : 1) * intervalAmount(*y);
+        out = PlValue::text(formatInterval(intervalFromAmount(sum, x->yearMonth), 9, x->yearMonth ? 0 : 6));
+        return true;
+    }
+    const PlValue* date = a.kind() == K::Date && y ? &a : b.kind() == K::Date && x && op == Operator::Plus ? &b : nullptr;
+    if (!date) return false;
+    std::optional<DateTime> d = parseIsoDate(date->rawText());
+    if (!d) return false;
+    out = PlValue::date(isoDate(addInterval(*d, date == &a ? *y : *x, op == Operator::Minus)));
+    return true;
+}
+
 PlValue arithmetic(const Expr& e, Operator op, const PlValue& a, const PlValue& b, Engine& en)
 {
     using K = PlValue::Kind;
     if (a.isNull() || b.isNull()) return {};
+    PlValue moved;
+    try {
+        if (intervalArithmetic(op, a, b, moved)) return moved;
+    } catch (const FormatError& fe) {
+        en.raise(fe.code, fe.message);
+    }
     if (a.kind() == K::Date || b.kind() == K::Date) {
         auto days = [](const PlValue& v) { return toDayNumber(*parseIsoDate(v.rawText())); };
         if (op == Operator::Minus && a.kind() == K::Date && b.kind() == K::Date) return PlValue::number(days(a) - days(b));
@@ -159,6 +187,7 @@ PlValue Engine::eval(const Expr& e)
     }
     case K::Unary: {
         PlValue v = eval(*e.kids[0]);
+        if (e.op == "TREAT" || e.op == "AS" || e.op == "IS OF" || e.op == "IS NOT OF") return objectTypeOperator(*this, e, std::move(v));
         if (operatorOf(e) == Operator::Other) return collectionCondition(*this, e.op, v);
         if (operatorOf(e) == Operator::Not) return v.isNull() ? PlValue() : PlValue::boolean(!v.asBool());
         if (v.isNull() || operatorOf(e) == Operator::Plus) return v;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/plsql/compact_rows.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
@@ -331,8 +332,16 @@ void Engine::assign(const Expr& target, PlValue v)
     *dst = coerce(std::move(v), type.get(), target.at);
 }
 
-PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t)
+PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t at)
 {
+    if (t && t->ranged && !v.isNull()) {
+        PlValue r = coerce(std::move(v), nullptr, at);
+        TypeSpec plain = *t;
+        plain.ranged = false;
+        r = coerce(std::move(r), &plain, at);
+        if (r.asDouble() < t->rangeLow || r.asDouble() > t->rangeHigh) raiseValueError("");
+        return r;
+    }
     using B = TypeSpec::Base;
     if (!t) return v.deepCopy();
     if (v.isNull()) {
@@ -352,6 +361,7 @@ PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t)
     case B::Text:
     case B::Lob: {
         if (v.kind() == PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
+        if (t->interval) return intervalValue(v, *t);
         PlValue r = v.kind() == PlValue::Kind::Text ? v : PlValue::text(v.asText(dateFormat()));
         if (t->length > 0 && charOffset(r.rawText(), r.rawText().size()) > t->length)
             raiseValueError(": character string buffer too small");
@@ -371,6 +381,21 @@ PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t)
         if (v.kind() != PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
         return v;
     default: return v.deepCopy();
+    }
+}
+
+// A value for an INTERVAL variable: an interval (or its text, as TO_DSINTERVAL / TO_YMINTERVAL
+// read it) shown with the variable's precisions.
+PlValue Engine::intervalValue(const PlValue& v, const TypeSpec& t)
+{
+    bool yearMonth = t.interval == 'Y';
+    std::optional<Interval> i = v.kind() == PlValue::Kind::Text ? parseInterval(v.rawText()) : std::nullopt;
+    if (!i && v.kind() == PlValue::Kind::Text) i = textToInterval(v.rawText(), yearMonth);
+    if (!i || i->yearMonth != yearMonth) raise(6550, "PLS-00382: expression is of wrong type");
+    try {
+        return PlValue::text(formatInterval(*i, t.leading, yearMonth ? 0 : t.fraction));
+    } catch (const FormatError& fe) {
+        raise(fe.code, fe.message);
     }
 }
 

@@ -108,11 +108,20 @@ void prepareTypeBody(Engine& e, Unit& body)
 {
     TypePtr spec = e.storedType(body.owner + "." + body.name);
     Names members, statics, none;
-    if (spec)
+    if (spec) {
         for (const auto& f : spec->fields) members.insert(f.first);
+        members.insert(spec->memberMethods.begin(), spec->memberMethods.end());
+        statics.insert(spec->staticMethods.begin(), spec->staticMethods.end());
+    }
     for (const Declaration& d : body.decls)
         if (d.sub->method != Subprogram::Method::Constructor)
             (d.sub->method == Subprogram::Method::Static ? statics : members).insert(d.name);
+    // and the supertypes' methods, called by their bare names too
+    for (std::string t = supertypeOf(e, body.owner + "." + body.name); !t.empty(); t = supertypeOf(e, t))
+        if (TypePtr parent = e.storedType(t)) {
+            members.insert(parent->memberMethods.begin(), parent->memberMethods.end());
+            statics.insert(parent->staticMethods.begin(), parent->staticMethods.end());
+        }
     for (Declaration& d : body.decls) {
         Subprogram& s = *d.sub;
         using M = Subprogram::Method;
@@ -144,18 +153,20 @@ std::shared_ptr<const Unit> typeBodyOf(Engine& e, const std::string& objectType)
 
 PlValue callMethod(Engine& e, PlValue& self, const NamePart& call)
 {
-    auto body = typeBodyOf(e, self.rec()->objectType);
-    const Subprogram* m = findMethod(*body, call.name, call.args.size(), Subprogram::Method::Member);
-    if (!m) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
-    return e.invoke(SubRef{m, nullptr, body, nullptr}, call.args, call.at, m->function, &self);
+    InheritedMethod m = findInherited(e, self.rec()->objectType, [&](const Unit& body) {
+        return findMethod(body, call.name, call.args.size(), Subprogram::Method::Member);
+    });
+    if (!m.sub) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
+    return e.invoke(SubRef{m.sub, nullptr, m.body, nullptr}, call.args, call.at, m.sub->function, &self);
 }
 
 PlValue callStatic(Engine& e, const std::string& objectType, const NamePart& call)
 {
-    auto body = typeBodyOf(e, objectType);
-    const Subprogram* m = findMethod(*body, call.name, call.args.size(), Subprogram::Method::Static);
-    if (!m) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
-    return e.invoke(SubRef{m, nullptr, body, nullptr}, call.args, call.at, m->function);
+    InheritedMethod m = findInherited(e, objectType, [&](const Unit& body) {
+        return findMethod(body, call.name, call.args.size(), Subprogram::Method::Static);
+    });
+    if (!m.sub) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
+    return e.invoke(SubRef{m.sub, nullptr, m.body, nullptr}, call.args, call.at, m.sub->function);
 }
 
 // A user-defined constructor taking these arguments: SELF starts with every attribute NULL.
@@ -175,11 +186,13 @@ bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue&
 // Two instances compared: by their MAP values, or by what ORDER answers; PL/SQL knows no other way.
 int compareObjects(Engine& e, const PlValue& a, const PlValue& b)
 {
-    auto body = e.loadUnit(splitName(a.rec()->objectType).first, splitName(a.rec()->objectType).second, "TYPE BODY");
-    const Subprogram* map = body ? comparer(*body, Subprogram::Method::Map) : nullptr;
-    const Subprogram* order = body ? comparer(*body, Subprogram::Method::Order) : nullptr;
-    if (!map && !order) e.raise(6550, "PLS-00526: A MAP or ORDER function is required for comparing objects in PL/SQL");
-    SubRef ref{map ? map : order, nullptr, body, nullptr};
+    InheritedMethod found = findInherited(e, a.rec()->objectType, [](const Unit& body) {
+        const Subprogram* m = comparer(body, Subprogram::Method::Map);
+        return m ? m : comparer(body, Subprogram::Method::Order);
+    });
+    if (!found.sub) e.raise(6550, "PLS-00526: A MAP or ORDER function is required for comparing objects in PL/SQL");
+    const Subprogram* map = found.sub->method == Subprogram::Method::Map ? found.sub : nullptr;
+    SubRef ref{found.sub, nullptr, found.body, nullptr};
     if (map) {
         PlValue x = e.invokeValues(ref, {a}, true, nullptr), y = e.invokeValues(ref, {b}, true, nullptr);
         if (x.isNull() || y.isNull()) return x.isNull() == y.isNull() ? 0 : x.isNull() ? 1 : -1;

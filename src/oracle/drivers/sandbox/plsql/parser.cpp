@@ -73,6 +73,12 @@ private:
     // ---- types ----
     TypePtr type();
     void skipParenthesized();
+    double signedNumber()
+    {
+        bool minus = acceptSym("-");
+        if (peek().kind != TokenKind::Number) fail("an integer");
+        return std::stod(next().text) * (minus ? -1 : 1);
+    }
     void baseOf(TypeSpec& t, const std::string& n);
 
     // ---- declarations ----
@@ -80,6 +86,7 @@ private:
     void declaration(std::vector<Declaration>& out);
     void typeDeclaration(Declaration& d);
     TypePtr typeBody(bool stored);
+    void objectSpec(TypeSpec& t, bool listRequired);
     std::vector<Param> params();
     std::shared_ptr<Subprogram> subprogram(bool allowBody);
     std::unique_ptr<Block> block(bool declareSection);
@@ -112,6 +119,8 @@ private:
     ExprPtr power();
     ExprPtr primary();
     ExprPtr nameExpr();
+    void typeAndPath(Expr& e);
+    NamePart namePart();
     ExprPtr caseExpr();
     ExprPtr sqlFragment(size_t begin);
     std::vector<Arg> arguments();
@@ -151,7 +160,16 @@ void Parser::baseOf(TypeSpec& t, const std::string& n)
     if (numbers.count(n)) t.base = TypeSpec::Base::Number;
     else if (integers.count(n)) t.base = TypeSpec::Base::Integer;
     else if (texts.count(n)) t.base = TypeSpec::Base::Text;
-    else if (n == "DATE" || n == "TIMESTAMP") t.base = TypeSpec::Base::Date;
+    else if (n == "DATE" || n == "TIMESTAMP" || n == "TIMESTAMP_UNCONSTRAINED" || n == "TIMESTAMP_TZ_UNCONSTRAINED" ||
+             n == "TIMESTAMP_LTZ_UNCONSTRAINED")
+        t.base = TypeSpec::Base::Date;
+    else if (n == "DSINTERVAL_UNCONSTRAINED" || n == "YMINTERVAL_UNCONSTRAINED") {
+        // STANDARD's intervals of the widest precisions
+        t.base = TypeSpec::Base::Text;
+        t.interval = n[0] == 'D' ? 'D' : 'Y';
+        t.leading = 9;
+        t.fraction = 9;
+    }
     else if (n == "BOOLEAN") t.base = TypeSpec::Base::Boolean;
     else if (n == "CLOB" || n == "NCLOB" || n == "BLOB" || n == "BFILE") t.base = TypeSpec::Base::Lob;
     else if (n == "SYS_REFCURSOR") t.base = TypeSpec::Base::RefCursor;
@@ -183,6 +201,17 @@ TypePtr Parser::type()
         t->attribute = a;
         t->name = n;
         t->base = TypeSpec::Base::Named;
+        return t;
+    }
+    if (n == "INTERVAL" && (peek().is("DAY") || peek().is("YEAR"))) {
+        // its values travel as the text Oracle shows for them
+        bool days = next().is("DAY");
+        if (acceptSym("(")) { t->leading = static_cast<int>(signedNumber()); expectSym(")"); }
+        expect("TO");
+        expect(days ? "SECOND" : "MONTH");
+        if (days && acceptSym("(")) { t->fraction = static_cast<int>(signedNumber()); expectSym(")"); }
+        t->base = TypeSpec::Base::Text;
+        t->interval = days ? 'D' : 'Y';
         return t;
     }
     baseOf(*t, n);
@@ -255,13 +284,19 @@ std::shared_ptr<Subprogram> Parser::subprogram(bool allowBody)
         }
     }
     static const std::set<std::string> modifiers = {"DETERMINISTIC", "PIPELINED", "PARALLEL_ENABLE", "RESULT_CACHE"};
-    for (;;) {
+    for (bool hint = false;;) {
         if (peek().kind == TokenKind::Word && modifiers.count(peek().text)) {
+            hint = peek().is("PARALLEL_ENABLE");
             s->pipelined |= next().is("PIPELINED");
-            // PARALLEL_ENABLE (PARTITION c BY ANY), RESULT_CACHE RELIES_ON (t): hints to the server alone
-            if (accept("RELIES_ON") || peek().sym("(")) skipParenthesized();
-        }
-        else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
+        } else if (accept("RELIES_ON") || (hint && peek().sym("("))) {
+            // RESULT_CACHE RELIES_ON (tables), PARALLEL_ENABLE (PARTITION ...): hints, passed over
+            hint = false;
+            expectSym("(");
+            for (int depth = 1; depth > 0 && !atEnd();) {
+                const Token& k = next();
+                depth += k.sym("(") ? 1 : k.sym(")") ? -1 : 0;
+            }
+        } else if (accept("AUTHID")) u_.invokerRights = name() == "CURRENT_USER";
         else break;
     }
     if (peek().sym(";") && allowBody) {
@@ -280,33 +315,53 @@ void Parser::typeDeclaration(Declaration& d)
     d.type = typeBody(false);
 }
 
+// An object type's ( attributes and method specifications ) and its [NOT] FINAL / [NOT]
+// INSTANTIABLE; the list may be left out after UNDER.
+void Parser::objectSpec(TypeSpec& t, bool listRequired)
+{
+    t.base = TypeSpec::Base::Record;
+    if (listRequired || peek().sym("(")) {
+        expectSym("(");
+        do {
+            static const std::set<std::string> methods = {"MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "NOT",
+                                                          "FINAL", "INSTANTIABLE", "OVERRIDING"};
+            if (peek().kind == TokenKind::Word && methods.count(peek().text)) {
+                // methods belong to a TYPE BODY: their names are kept, the rest passed over
+                int depth = 0;
+                bool isStatic = false, constructor = false;
+                while (!atEnd() && !(depth == 0 && (peek().sym(",") || peek().sym(")")))) {
+                    if (peek().sym("(")) ++depth;
+                    if (peek().sym(")")) --depth;
+                    isStatic = isStatic || peek().is("STATIC");
+                    constructor = constructor || peek().is("CONSTRUCTOR");
+                    bool named = depth == 0 && (peek().is("FUNCTION") || peek().is("PROCEDURE"));
+                    next();
+                    if (named && !constructor && isName(peek())) (isStatic ? t.staticMethods : t.memberMethods).push_back(peek().text);
+                }
+                continue;
+            }
+            std::string f = name();
+            t.fields.emplace_back(f, type());
+        } while (acceptSym(","));
+        expectSym(")");
+    }
+    for (;;) {
+        bool negated = accept("NOT");
+        if (accept("INSTANTIABLE")) t.notInstantiable = negated;
+        else if (!accept("FINAL")) {
+            if (negated) fail("FINAL INSTANTIABLE");
+            break;
+        }
+    }
+}
+
 // After TYPE name IS: RECORD (...), TABLE OF, VARRAY (n) OF, REF CURSOR; a stored type: OBJECT (...).
 TypePtr Parser::typeBody(bool stored)
 {
     auto t = std::make_shared<TypeSpec>();
     t->at = peek().begin;
     if (stored && accept("OBJECT")) {
-        t->base = TypeSpec::Base::Record;
-        expectSym("(");
-        do {
-            static const std::set<std::string> methods = {"MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "NOT",
-                                                          "FINAL", "INSTANTIABLE", "OVERRIDING"};
-            if (peek().kind == TokenKind::Word && methods.count(peek().text)) {
-                // methods belong to a TYPE BODY, which the sandbox does not run: their declarations are passed over
-                int depth = 0;
-                while (!atEnd() && !(depth == 0 && (peek().sym(",") || peek().sym(")")))) {
-                    if (peek().sym("(")) ++depth;
-                    if (peek().sym(")")) --depth;
-                    next();
-                }
-                continue;
-            }
-            std::string f = name();
-            t->fields.emplace_back(f, type());
-        } while (acceptSym(","));
-        expectSym(")");
-        while (accept("NOT") || accept("FINAL") || accept("INSTANTIABLE")) {
-        }
+        objectSpec(*t, true);
         return t;
     }
     if (!stored && accept("RECORD")) {
@@ -408,6 +463,12 @@ void Parser::declaration(std::vector<Declaration>& out)
         d.name = name();
         expect("IS");
         d.type = type();
+        if (accept("RANGE")) {
+            d.type->rangeLow = signedNumber();
+            expectSym("..");
+            d.type->rangeHigh = signedNumber();
+            d.type->ranged = true;
+        }
         if (accept("NOT")) { expect("NULL"); d.type->notNull = true; }
         expectSym(";");
         out.push_back(std::move(d));
@@ -511,6 +572,12 @@ std::unique_ptr<Stmt> Parser::statement()
         skip(2);
         return s;
     }
+    if (t.is("PRAGMA") && peek(1).is("INLINE")) {
+        // a hint to the optimizer: nothing to run
+        while (!peek().sym(";") && !atEnd()) next();
+        expectSym(";");
+        return s;
+    }
     if (t.is("BEGIN") || t.is("DECLARE")) {
         s->kind = Stmt::Kind::Block;
         s->block = block(false);
@@ -595,6 +662,14 @@ std::unique_ptr<Stmt> Parser::statement()
                                                    "SAVEPOINT", "ROLLBACK", "SET"};
     if (t.kind == TokenKind::Word && sqlWords.count(t.text) && !peek(1).sym(":=") && !peek(1).sym(".")) {
         sqlStatement(*s);
+        return s;
+    }
+    if (t.sym("(") && isName(peek(1)) && peek(2).is("AS")) {
+        // (SELF AS supertype).procedure(...): the supertype's procedure on this instance
+        s->target = primary();
+        if (s->target->op != "AS" || s->target->parts.size() != 2) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
         return s;
     }
     if (t.kind == TokenKind::Bind || isName(t)) {
@@ -910,6 +985,29 @@ ExprPtr Parser::comparison()
             e = binary(op, std::move(e), additive(), at);
             continue;
         }
+        if (t.is("IS") && (peek(1).is("OF") || (peek(1).is("NOT") && peek(2).is("OF")))) {
+            // x IS [NOT] OF [TYPE] ([ONLY] t, ...): the types as parts, `call` marking ONLY
+            next();
+            auto n = std::make_unique<Expr>();
+            n->kind = Expr::Kind::Unary;
+            n->at = at;
+            n->op = accept("NOT") ? "IS NOT OF" : "IS OF";
+            expect("OF");
+            accept("TYPE");
+            expectSym("(");
+            do {
+                NamePart p;
+                p.call = accept("ONLY");
+                p.at = peek().begin;
+                p.name = name();
+                if (acceptSym(".")) p.name += "." + name();
+                n->parts.push_back(std::move(p));
+            } while (acceptSym(","));
+            expectSym(")");
+            n->kids.push_back(std::move(e));
+            e = std::move(n);
+            continue;
+        }
         if (t.is("IS")) {
             next();
             auto n = std::make_unique<Expr>();
@@ -1040,22 +1138,52 @@ ExprPtr Parser::sqlFragment(size_t begin)
     return e;
 }
 
+// After AS: type ) [.attribute | .method(...)]..., as the parts of `e`.
+void Parser::typeAndPath(Expr& e)
+{
+    NamePart type;
+    type.at = peek().begin;
+    type.name = name();
+    if (acceptSym(".")) type.name += "." + name();
+    e.parts.push_back(std::move(type));
+    expectSym(")");
+    while (acceptSym(".")) e.parts.push_back(namePart());
+    e.end = u_.tokens[i_ - 1].end;
+}
+
+// One link of a dotted name: name [(arguments)].
+NamePart Parser::namePart()
+{
+    NamePart p;
+    p.at = peek().begin;
+    p.name = name();
+    if (acceptSym("(")) {
+        p.call = true;
+        p.args = arguments();
+    }
+    return p;
+}
+
 ExprPtr Parser::nameExpr()
 {
     auto e = std::make_unique<Expr>();
     e->kind = Expr::Kind::Name;
     e->at = peek().begin;
-    static const std::set<std::string> sqlSyntax = {"CAST", "EXTRACT", "TRIM", "TREAT", "XMLELEMENT", "MULTISET"};
+    static const std::set<std::string> sqlSyntax = {"CAST", "EXTRACT", "TRIM", "XMLELEMENT", "MULTISET"};
     if (peek().kind == TokenKind::Word && sqlSyntax.count(peek().text) && peek(1).sym("(")) return sqlFragment(i_);
+    if (peek().is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS [REF] type)[.attribute | .method(...)]...: the type, then the path, as parts
+        e->kind = Expr::Kind::Unary;
+        e->op = "TREAT";
+        skip(2);
+        e->kids.push_back(expression());
+        expect("AS");
+        accept("REF");
+        typeAndPath(*e);
+        return e;
+    }
     do {
-        NamePart p;
-        p.at = peek().begin;
-        p.name = name();
-        if (acceptSym("(")) {
-            p.call = true;
-            p.args = arguments();
-        }
-        e->parts.push_back(std::move(p));
+        e->parts.push_back(namePart());
         // a(i)(j): an element of an element, a part without a name
         while (peek().sym("(") && e->parts.back().call) {
             NamePart sub;
@@ -1121,6 +1249,19 @@ ExprPtr Parser::primary()
         e->literal = PlValue::boolean(next().is("TRUE"));
         return e;
     }
+    if (t.is("INTERVAL") && peek(1).kind == TokenKind::String) {
+        // INTERVAL 'text' field[(p)] [TO field[(s)]]: run by SQL
+        e->kind = Expr::Kind::SqlFragment;
+        e->tokBegin = i_;
+        skip(3);
+        if (acceptSym("(")) { while (!acceptSym(")") && !atEnd()) next(); }
+        if (accept("TO")) {
+            next();
+            if (acceptSym("(")) { while (!acceptSym(")") && !atEnd()) next(); }
+        }
+        e->tokEnd = i_;
+        return e;
+    }
     if ((t.is("DATE") || t.is("TIMESTAMP")) && peek(1).kind == TokenKind::String) {
         e->kind = Expr::Kind::SqlFragment;
         e->tokBegin = i_;
@@ -1133,6 +1274,14 @@ ExprPtr Parser::primary()
         next();
         if (peek().is("SELECT") || peek().is("WITH")) restriction("a subquery in a PL/SQL expression");
         ExprPtr inner = expression();
+        if (accept("AS")) {
+            // (SELF AS supertype).method(...): the supertype's method on this instance
+            e->kind = Expr::Kind::Unary;
+            e->op = "AS";
+            e->kids.push_back(std::move(inner));
+            typeAndPath(*e);
+            return e;
+        }
         expectSym(")");
         return inner;
     }
@@ -1345,7 +1494,14 @@ void Parser::unit()
         d.name = u_.name;
         d.at = peek().begin;
         if (accept("AS") || accept("IS")) d.type = typeBody(true);
-        else if (peek().is("UNDER")) restriction("a subtype of an object type");
+        else if (accept("UNDER")) {
+            std::string parent = name();
+            if (acceptSym(".")) parent += "." + name();
+            d.type = std::make_shared<TypeSpec>();
+            d.type->at = d.at;
+            objectSpec(*d.type, false);
+            d.type->supertype = parent;
+        }
         if (d.type) u_.decls.push_back(std::move(d));  // else an incomplete type: declared, no body yet
         acceptSym(";");
     } else if (type == "TYPE BODY") {

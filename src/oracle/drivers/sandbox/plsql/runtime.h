@@ -203,6 +203,7 @@ public:
     PlValue* lvalue(const Expr& e, TypePtr* type = nullptr);
     void assign(const Expr& target, PlValue v);
     PlValue coerce(PlValue v, const TypeSpec* t, size_t at);
+    PlValue intervalValue(const PlValue& v, const TypeSpec& t);
     PlValue initialValue(const TypePtr& t);
     TypePtr withComponentsResolved(const TypePtr& t);
     TypePtr resolveType(const TypePtr& t);
@@ -341,6 +342,19 @@ PlValue callStatic(Engine& e, const std::string& objectType, const NamePart& cal
 bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue& result);
 int compareObjects(Engine& e, const PlValue& a, const PlValue& b);
 std::shared_ptr<const Unit> typeBodyOf(Engine& e, const std::string& objectType);
+// Object subtypes (object_subtypes.cpp): OWNER.NAME of the supertype ("" for none); the
+// supertype's attributes put before the type's own; the method `pick` finds in the type's body
+// or the nearest supertype's; x IS [NOT] OF (...) and TREAT(x AS t)[.path] of the value v.
+std::string supertypeOf(Engine& e, const std::string& objectType);
+void inheritAttributes(Engine& e, const std::string& objectType, TypeSpec& t);
+struct InheritedMethod {
+    const Subprogram* sub = nullptr;
+    std::shared_ptr<const Unit> body;
+};
+InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
+PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
+// (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
+void superCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for
 // MAP, the type's MAP method whatever its name.
 const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want);

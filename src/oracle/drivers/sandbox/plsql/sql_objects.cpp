@@ -43,29 +43,30 @@ PlValue sqlConstruct(Engine& e, const TypePtr& t, std::vector<PlValue> args)
 
 PlValue sqlMethod(Engine& e, const PlValue& self, const std::string& name, std::vector<PlValue> args)
 {
-    auto body = typeBodyOf(e, self.rec()->objectType);
-    const Subprogram* m = typeMethod(*body, name, args.size(), Subprogram::Method::Member);
-    if (!m || !m->function) e.raise(904, "\"" + name + "\": invalid identifier");
+    InheritedMethod m = findInherited(e, self.rec()->objectType, [&](const Unit& body) {
+        return typeMethod(body, name, args.size(), Subprogram::Method::Member);
+    });
+    if (!m.sub || !m.sub->function) e.raise(904, "\"" + name + "\": invalid identifier");
     args.insert(args.begin(), self);
-    return e.invokeValues(SubRef{m, nullptr, body, nullptr}, std::move(args), true, nullptr);
+    return e.invokeValues(SubRef{m.sub, nullptr, m.body, nullptr}, std::move(args), true, nullptr);
 }
 
 PlValue sqlStatic(Engine& e, const std::string& objectType, const std::string& name, std::vector<PlValue> args)
 {
-    auto body = typeBodyOf(e, objectType);
-    const Subprogram* m = typeMethod(*body, name, args.size(), Subprogram::Method::Static);
-    if (!m || !m->function) e.raise(904, "\"" + shortName(objectType) + "\".\"" + name + "\": invalid identifier");
-    return e.invokeValues(SubRef{m, nullptr, body, nullptr}, std::move(args), true, nullptr);
+    InheritedMethod m = findInherited(e, objectType, [&](const Unit& body) {
+        return typeMethod(body, name, args.size(), Subprogram::Method::Static);
+    });
+    if (!m.sub || !m.sub->function) e.raise(904, "\"" + shortName(objectType) + "\".\"" + name + "\": invalid identifier");
+    return e.invokeValues(SubRef{m.sub, nullptr, m.body, nullptr}, std::move(args), true, nullptr);
 }
 
 std::optional<PlValue> sqlSortKey(Engine& e, const PlValue& v)
 {
     const Record* r = v.rec();
     if (!r || r->objectType.empty()) return std::nullopt;
-    auto body = bodyIfAny(e, r->objectType);
-    const Subprogram* map = body ? typeMethod(*body, "", 0, Subprogram::Method::Map) : nullptr;
-    if (!map) return std::nullopt;
-    return e.invokeValues(SubRef{map, nullptr, body, nullptr}, {v}, true, nullptr);
+    InheritedMethod map = findInherited(e, r->objectType, [](const Unit& body) { return typeMethod(body, "", 0, Subprogram::Method::Map); });
+    if (!map.sub) return std::nullopt;
+    return e.invokeValues(SubRef{map.sub, nullptr, map.body, nullptr}, {v}, true, nullptr);
 }
 
 std::string objectColumnHeading(Engine& e, const std::string& type, const std::string& column)

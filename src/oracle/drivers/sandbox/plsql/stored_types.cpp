@@ -16,6 +16,7 @@ TypePtr Engine::storedType(const std::string& dotted)
     if (owner != c_.user() && !mayExecute(owner, name)) return nullptr;
     const TypePtr& t = u->decls[0].type;
     if (t->base == TypeSpec::Base::Record && t->objectName.empty()) t->objectName = owner + "." + name;
+    if (t->base == TypeSpec::Base::Record) inheritAttributes(*this, owner + "." + name, *t);
     if (t->base == TypeSpec::Base::Table && t->storedName.empty()) t->storedName = owner + "." + name;
     return t;
 }
@@ -24,6 +25,8 @@ TypePtr Engine::storedType(const std::string& dotted)
 PlValue Engine::construct(const TypePtr& declared, const NamePart& call)
 {
     TypePtr t = resolveType(declared);
+    if (t && t->notInstantiable)
+        raise(6550, "PLS-00713: attempting to instantiate a type that is NOT INSTANTIABLE");
     PlValue v = initialValue(t);
     if (Record* r = v.rec()) r->atomicNull = false;
     if (Collection* c = v.ownColl()) {

@@ -102,7 +102,12 @@ bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue&
     else if (proc == "GET_CPU_TIME") r = PlValue::integer(static_cast<int64_t>(std::clock() / (CLOCKS_PER_SEC / 100)));
     else if (proc == "COMMA_TO_TABLE") commaToTable(e, p);
     else if (proc == "TABLE_TO_COMMA") tableToComma(e, p);
-    else return false;
+    else if (proc == "IS_CLUSTER_DATABASE") r = PlValue::boolean(false);  // one instance
+    else if (proc == "DB_VERSION") {
+        Args a(e, p, {"VERSION", "COMPATIBILITY"});
+        a.out(0, PlValue::text("11.2.0.1.0"));
+        a.out(1, PlValue::text("11.2.0.0.0"));
+    } else return false;
     return true;
 }
 

@@ -13,6 +13,7 @@ bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue&
 bool dbmsAssert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsSession(Engine& e, const std::string& proc, const NamePart& p);
 
 const std::set<std::string>& unavailablePackages()
 {
@@ -37,12 +38,19 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (unavailablePackages().count(pkg))
         e.raise(6550, "PLS-00999: implementation restriction (may be temporary): " + pkg +
                           " is not available in the sandbox database: it would reach the operating system");
+    if (pkg == "OWA" || pkg == "HTP" || pkg == "HTF" || pkg == "OWA_UTIL") {
+        // the web toolkit outside a web request, as in any SQL session: no CGI variables, and its
+        // page buffer was never set up (code tells a web request from a session by this error)
+        if (proc == "NUM_CGI_VARS") return true;
+        e.raise(6502, "PL/SQL: numeric or value error");
+    }
     if (pkg == "DBMS_DB_VERSION") return dbmsDbVersion(proc, r);
     if (pkg == "DBMS_RANDOM") return dbmsRandom(e, proc, p, r);
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
     if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
     if (pkg == "DBMS_SQL") return dbmsSql(e, proc, p, r);
+    if (pkg == "DBMS_SESSION" && proc != "SLEEP") return dbmsSession(e, proc, p);
     return suppliedRaw(e, pkg, proc, p, r);
 }
 

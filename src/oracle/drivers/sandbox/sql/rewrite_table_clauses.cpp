@@ -30,6 +30,19 @@ void rewriteAlterTable(Rewrite& r)
     }
 }
 
+// After LOB (cols) at `store`: STORE AS [SECUREFILE | BASICFILE] [segment] [(parameters)].
+size_t lobStorageEnd(const Rewrite& r, size_t store)
+{
+    size_t k = store + 1;
+    if (r.isWord(k, "AS")) ++k;
+    if (r.isWord(k, "SECUREFILE") || r.isWord(k, "BASICFILE")) ++k;
+    if (k < r.toks.size() && !r.isSym(k, "(") && r.toks[k].kind != TokenKind::End && !r.isSym(k, ";") && r.isName(k) &&
+        !r.isWord(k, "LOB"))
+        ++k;
+    if (r.isSym(k, "(")) k = r.closeParen(k) + 1;
+    return k;
+}
+
 // How many tokens of storage, segment or constraint state start at i (none: 0).
 size_t storageClause(const Rewrite& r, const std::string& text, size_t i, int depth)
 {
@@ -54,6 +67,13 @@ size_t storageClause(const Rewrite& r, const std::string& text, size_t i, int de
     if (word("OVERFLOW")) return 1;
     if (word("MAPPING") && r.isWord(i + 1, "TABLE")) return 2;
     if (word("PCTTHRESHOLD") || word("INCLUDING")) return 2;
+    if (word("ON") && r.isWord(i + 1, "COMMIT") && (r.isWord(i + 2, "DELETE") || r.isWord(i + 2, "PRESERVE")))
+        return 4;  // ON COMMIT DELETE | PRESERVE ROWS
+    if (word("LOB") && r.isSym(i + 1, "(") && r.isWord(r.closeParen(i + 1) + 1, "STORE"))
+        return lobStorageEnd(r, r.closeParen(i + 1) + 1) - i;
+    // NESTED TABLE col STORE AS segment [RETURN AS LOCATOR | VALUE]: the column keeps its elements
+    if (word("NESTED") && r.isWord(i + 1, "TABLE") && r.isWord(i + 3, "STORE") && r.isWord(i + 4, "AS"))
+        return r.isWord(i + 6, "RETURN") ? 9 : 6;
     return 0;
 }
 
@@ -80,9 +100,8 @@ void rewriteTableClauses(Rewrite& r, const std::string& text, const std::string&
         return;
     }
     if (!r.isWord(0, "CREATE")) return;
-    for (size_t i = 1; i < 4 && i < r.toks.size(); ++i)
-        if (r.isWord(i, "GLOBAL") || r.isWord(i, "TEMPORARY"))
-            failAt(r, i, 3001, "unimplemented feature: global temporary tables are not supported by the sandbox database");
+    // a global temporary table is made as a table; temporary_tables.cpp gives each session its rows
+    while (r.isWord(1, "GLOBAL") || r.isWord(1, "TEMPORARY")) r.toks.erase(r.toks.begin() + 1);
     int depth = 0;
     for (size_t i = 0; i < r.toks.size(); ++i) {
         if (r.isSym(i, "(")) { ++depth; continue; }

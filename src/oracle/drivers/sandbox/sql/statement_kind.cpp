@@ -26,6 +26,7 @@ const std::map<std::string, ObjectCodes>& objectCodes()
         {"TYPE", {77, 80, 78, Action::CreateUnit, Action::DropUnit}},
         {"TYPE BODY", {81, 82, 83, Action::CreateUnit, Action::DropUnit}},
         {"SYNONYM", {30, 0, 31, Action::CreateSynonym, Action::DropSynonym}},
+        {"CONTEXT", {177, 0, 178, Action::CreateContext, Action::DropContext}},
         {"ROLE", {12, 79, 6, Action::Noop, Action::Noop}},
         {"TABLESPACE", {49, 50, 51, Action::Unsupported, Action::Unsupported}},
         {"DIRECTORY", {157, 0, 158, Action::Unsupported, Action::Unsupported}},
@@ -50,7 +51,8 @@ bool changesConstraints(const std::vector<Token>& t, size_t name)
     if (a.is("MODIFY") && (b.sym("(") || b.kind == TokenKind::Word) && i + 2 < t.size() &&
         (t[i + 2].is("GENERATED") || (i + 3 < t.size() && t[i + 3].is("GENERATED"))))
         return true;
-    if (a.is("DROP") || a.is("MODIFY")) return key;
+    if (a.is("MODIFY")) return true;
+    if (a.is("DROP")) return key;
     if (a.is("RENAME")) return b.is("CONSTRAINT");
     return a.is("ENABLE") || a.is("DISABLE");
 }

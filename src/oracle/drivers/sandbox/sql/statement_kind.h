@@ -35,6 +35,8 @@ enum class Action {
     DropUnit,
     CreateSynonym,  // CREATE [OR REPLACE] [PUBLIC] SYNONYM
     DropSynonym,
+    CreateContext,  // CREATE [OR REPLACE] CONTEXT ns USING [schema.]package
+    DropContext,
     Noop,           // accepted and ignored: SET TRANSACTION, LOCK TABLE, ANALYZE, SET ROLE ...
     Unsupported,    // recognised Oracle statement the sandbox cannot run
     Invalid,        // not a SQL statement at all

@@ -97,6 +97,11 @@ public:
     // sequenceMutex held. False when the catalog could not be written.
     bool saveSequenceValue(const std::string& owner, const std::string& name, long long value);
 
+    // Application contexts ACCESSED GLOBALLY: "NAMESPACE\x1fATTRIBUTE\x1fCLIENT_ID" -> value, seen by
+    // every session of this process.
+    std::mutex contextMutex;
+    std::map<std::string, std::string> globalContextValues;
+
     // Settles the commits over several files that dead processes left half done, when the folder
     // changed since the last look: a session already logged on must not read them torn.
     void settleDeadCommits();
