@@ -39,3 +39,11 @@ select count(*) from err$_staff where ora_err_number$ = 2290;
 insert into staff values (9, 'x', 1, null) log errors into no_such_log;
 merge into staff s using dual on (s.id = 1) when matched then update set pay = 1 log errors;
 rollback;
+
+-- every row failing, nothing else changed in the transaction: the block goes on
+begin
+  update staff set pay = pay * 1000 log errors reject limit unlimited;
+  dbms_output.put_line('updated: ' || sql%rowcount);
+end;
+/
+select count(*) from err$_staff where ora_err_number$ = 1438;

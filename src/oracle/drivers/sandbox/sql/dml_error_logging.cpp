@@ -439,7 +439,8 @@ StatementResult executeWithErrorLogging(SandboxConnection& c, const ErrorLogging
         sqlite3_exec(c.db(), "RELEASE sbx_log_errors", nullptr, nullptr, nullptr);
         throw;
     }
-    c.exec("RELEASE sbx_log_errors");
+    // the log's own commit may have ended a transaction that held nothing else, and the savepoint with it
+    sqlite3_exec(c.db(), "RELEASE sbx_log_errors", nullptr, nullptr, nullptr);
     StatementResult r = log.result();
     if (!r.functionCode) r.functionCode = c.prepare(e.dml)->kind.functionCode;
     return r;
