@@ -57,6 +57,11 @@ TEST_F(PlsqlObjectSubtypesTest, GeneralizedInvocationCallsTheSupertypesMethod)
     run("CREATE TYPE BODY twice_counter AS OVERRIDING MEMBER PROCEDURE bump IS BEGIN "
         "(SELF AS counter).bump; (SELF AS counter).bump(); END; END;");
     expectPrinted({{"DECLARE c counter := twice_counter(1); BEGIN c.bump; dbms_output.put_line(c.n); END;", "3\n"}});
+    // a function without arguments, written without parentheses, is the supertype's too (it recursed)
+    run("CREATE TYPE named_rect UNDER rect (OVERRIDING MEMBER FUNCTION describe RETURN VARCHAR2)");
+    run("CREATE TYPE BODY named_rect AS OVERRIDING MEMBER FUNCTION describe RETURN VARCHAR2 IS BEGIN "
+        "RETURN 'named ' || (SELF AS rect).describe; END; END;");
+    expectPrinted({{"DECLARE s shape := named_rect('n', 1, 4); BEGIN dbms_output.put_line(s.describe); END;", "named n of area 4\n"}});
 }
 
 TEST_F(PlsqlObjectSubtypesTest, ObjectTablesHaveTheAttributesAsColumns)
