@@ -159,3 +159,4 @@ begin
 end;
 /
 select row_count(cursor(select name from parts)) n from dual;
+select name, cursor(select id from parts p2 where p2.id = p.id) ids from parts p;
