@@ -87,3 +87,34 @@ begin
   dbms_output.put_line(n(1).name || n(1).salary || ' ' || n.count || ' ' || n(3).name || nvl(n(2).name, '-') || n(4).name);
 end;
 /
+
+-- INSERT ... VALUES record: the record's fields in order, from a variable, an element, in FORALL.
+create table rec_parts (partnum number, partname varchar2(15));
+insert into rec_parts values (1, 'a');
+declare
+  type rec_parts_t is table of rec_parts%rowtype index by pls_integer;
+  t rec_parts_t;
+  r rec_parts%rowtype;
+begin
+  r.partnum := 5; r.partname := 'r';
+  insert into rec_parts values r;
+  t(1) := r; t(1).partnum := 6;
+  insert into rec_parts values t(1);
+  dbms_output.put_line('ok');
+end;
+/
+select * from rec_parts;
+create table rec_parts2 (partnum number, partname varchar2(15));
+insert into rec_parts values (1, 'a');
+insert into rec_parts values (2, 'b');
+declare
+  type parts_t is table of rec_parts%rowtype index by pls_integer;
+  parts_tab parts_t;
+begin
+  select * bulk collect into parts_tab from rec_parts;
+  forall indx in parts_tab.first .. parts_tab.last
+    insert into rec_parts2 values parts_tab(indx);
+  dbms_output.put_line(sql%rowcount);
+end;
+/
+select * from rec_parts2;

@@ -236,6 +236,7 @@ public:
     // TABLE(var) / TABLE(CAST(var AS t)) over a collection variable at token k: its name and
     // last token; the subquery that stands for it; the collection as the JSON that subquery reads.
     bool collectionTableAt(const Unit& u, size_t k, size_t end, std::string& variable, size_t& last);
+    bool recordValuesAt(const Unit& u, const SqlText& q, size_t k, std::vector<std::vector<std::string>>& fields, size_t& last);
     std::string collectionTableSql(const std::string& variable, const std::string& bind);
     PlValue collectionAsJson(const std::string& variable);
     std::string collectionTableSql(const Collection* c, const std::string& bind);

@@ -138,6 +138,17 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
                 pos = t[k + 2].end;
                 k += 2;
                 continue;
+            } else if (std::vector<std::vector<std::string>> fields; tk.is("VALUES") && recordValuesAt(u, q, k + 1, fields, last)) {
+                // INSERT ... VALUES record, VALUES coll(i): the record's fields, in order
+                built.text += u.text.substr(pos, tk.begin - pos) + "VALUES (";
+                for (size_t f = 0; f < fields.size(); ++f) {
+                    built.paths.push_back(fields[f]);
+                    built.text += (f ? ", :PLB" : ":PLB") + std::to_string(built.paths.size());
+                }
+                built.text += ")";
+                pos = t[last].end;
+                k = last;
+                continue;
             } else if (std::string coll; !afterDot && collectionTableAt(u, k, q.end, coll, last)) {
                 built.text += u.text.substr(pos, tk.begin - pos);
                 built.paths.push_back({"#", coll});
@@ -174,6 +185,35 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
         cached = u.sqlCache.emplace(key, std::move(built)).first;
     }
     return cached->second;
+}
+
+// At k, after VALUES: a record variable or an element of a collection of records, alone up to the
+// statement's end or its RETURNING; the paths of its fields. False for anything else.
+bool Engine::recordValuesAt(const Unit& u, const SqlText& q, size_t k, std::vector<std::vector<std::string>>& fields, size_t& last)
+{
+    const auto& t = u.tokens;
+    if (k >= q.end || t[k].kind != TokenKind::Word) return false;
+    Entry* en = lookup(t[k].text);
+    if (!en || en->kind != Entry::Kind::Var) return false;
+    bool element = k + 3 < q.end && t[k + 1].sym("(") && t[k + 3].sym(")") &&
+                   (t[k + 2].kind == TokenKind::Word || t[k + 2].kind == TokenKind::Number);
+    last = element ? k + 3 : k;
+    if (last + 1 < q.end && !t[last + 1].is("RETURNING") && !t[last + 1].is("RETURN") && !t[last + 1].is("LOG")) return false;
+    std::vector<std::string> names;
+    const PlValue& v = en->var.value;
+    if (!element && v.kind() == PlValue::Kind::Record) {
+        names = v.rec()->names;
+    } else if (element && v.kind() == PlValue::Kind::Collection) {
+        const Collection& c = *v.coll();
+        if (c.element && c.element->base == TypeSpec::Base::Record)
+            for (const auto& f : c.element->fields) names.push_back(f.first);
+        PlValue first;
+        if (names.empty() && c.first() && c.get(*c.first(), first) && first.kind() == PlValue::Kind::Record) names = first.rec()->names;
+    }
+    if (names.empty()) return false;
+    for (const std::string& n : names)
+        fields.push_back(element ? std::vector<std::string>{t[k].text, "(", t[k + 2].text, n} : std::vector<std::string>{t[k].text, n});
+    return true;
 }
 
 // The values of the PL/SQL names a built statement binds, in the order of its :PLBn.
