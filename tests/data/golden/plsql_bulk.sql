@@ -118,3 +118,14 @@ begin
 end;
 /
 select * from rec_parts2;
+-- UPDATE ... SET ROW = record: every column from its field.
+declare
+  r rec_parts%rowtype;
+begin
+  select * into r from rec_parts where partnum = 5;
+  r.partname := 'renamed';
+  update rec_parts set row = r where partnum = 5;
+  dbms_output.put_line(sql%rowcount);
+end;
+/
+select * from rec_parts where partnum = 5;

@@ -107,6 +107,9 @@ void Checker::embeddedSql(const SqlText& q, size_t statementAt)
 {
     const auto& t = u_.tokens;
     if (q.end <= q.begin) return;
+    // UPDATE ... SET ROW = record: its columns are the record's, known when it runs
+    for (size_t k = q.begin; k + 2 < q.end; ++k)
+        if (t[k].is("SET") && t[k + 1].is("ROW") && t[k + 2].sym("=")) return;
     std::optional<SqlScope> sqlNames;
     auto scopeOf = [&]() -> SqlScope& {
         if (!sqlNames) sqlNames = e_.sqlScopeOf(u_, q);

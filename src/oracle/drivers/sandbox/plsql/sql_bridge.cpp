@@ -149,6 +149,17 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
                 pos = t[last].end;
                 k = last;
                 continue;
+            } else if (std::vector<std::vector<std::string>> fields; tk.is("SET") && k + 3 < q.end && t[k + 1].is("ROW") &&
+                       t[k + 2].sym("=") && recordValuesAt(u, q, k + 3, fields, last)) {
+                // UPDATE t SET ROW = record: every column from the field of its name
+                built.text += u.text.substr(pos, tk.begin - pos) + "SET ";
+                for (size_t f = 0; f < fields.size(); ++f) {
+                    built.paths.push_back(fields[f]);
+                    built.text += (f ? ", \"" : "\"") + fields[f].back() + "\" = :PLB" + std::to_string(built.paths.size());
+                }
+                pos = t[last].end;
+                k = last;
+                continue;
             } else if (std::string coll; !afterDot && collectionTableAt(u, k, q.end, coll, last)) {
                 built.text += u.text.substr(pos, tk.begin - pos);
                 built.paths.push_back({"#", coll});
@@ -198,7 +209,9 @@ bool Engine::recordValuesAt(const Unit& u, const SqlText& q, size_t k, std::vect
     bool element = k + 3 < q.end && t[k + 1].sym("(") && t[k + 3].sym(")") &&
                    (t[k + 2].kind == TokenKind::Word || t[k + 2].kind == TokenKind::Number);
     last = element ? k + 3 : k;
-    if (last + 1 < q.end && !t[last + 1].is("RETURNING") && !t[last + 1].is("RETURN") && !t[last + 1].is("LOG")) return false;
+    if (last + 1 < q.end && !t[last + 1].is("RETURNING") && !t[last + 1].is("RETURN") && !t[last + 1].is("LOG") &&
+        !t[last + 1].is("WHERE"))
+        return false;
     std::vector<std::string> names;
     const PlValue& v = en->var.value;
     if (!element && v.kind() == PlValue::Kind::Record) {
