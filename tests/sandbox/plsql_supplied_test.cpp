@@ -1,5 +1,6 @@
 // Supplied packages against their published answers: hash test vectors, RAW arithmetic,
-// Base64, DBMS_ASSERT's refusals, and the packages the sandbox does not offer.
+// Base64, DBMS_ASSERT's refusals, hash values and type codes, text converted to and from LOB
+// bytes, and the packages the sandbox does not offer.
 #include "plsql_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -68,6 +69,36 @@ TEST_F(PlsqlSuppliedTest, TheWebToolkitAnswersAsOutsideAWebRequest)
     expectPrinted({
         {"BEGIN dbms_output.put_line(output_format || ' ' || nvl(to_char(owa.num_cgi_vars), 'none')); END;", "DBMS_OUTPUT none\n"},
         {"BEGIN page; END;", "ORA-06502: PL/SQL: numeric or value error"},
+    });
+}
+
+TEST_F(PlsqlSuppliedTest, HashValuesStayInTheirRangeAndDependOnTheNameAlone)
+{
+    EXPECT_EQ(rows("SELECT CASE WHEN dbms_utility.get_hash_value('abc', 10, 5) BETWEEN 10 AND 14 THEN 'in' END, "
+                   "CASE WHEN dbms_utility.get_hash_value('abc', 0, 1000) = dbms_utility.get_hash_value('abc', 0, 1000) "
+                   "THEN 'same' END, dbms_utility.get_hash_value('x', 7, 1) FROM dual"),
+              (Rows{{"in", "same", "7"}}));
+    expectPrinted({
+        {"BEGIN DBMS_OUTPUT.PUT_LINE(dbms_utility.get_hash_value('a', 0, 0)); END;", "ORA-29261"},
+        {"BEGIN DBMS_OUTPUT.PUT_LINE(dbms_types.typecode_varray || ' ' || dbms_types.typecode_table || ' ' ||\n"
+         "  dbms_types.typecode_namedcollection || ' ' || dbms_types.typecode_object || ' ' || dbms_types.typecode_number); END;",
+         "247 248 122 108 2\n"},
+    });
+}
+
+TEST_F(PlsqlSuppliedTest, ConvertToBlobAndClobMoveTheOffsetsPastWhatTheyCopied)
+{
+    expectPrinted({
+        {"DECLARE b BLOB; c CLOB; d INTEGER := 1; s INTEGER := 1; l INTEGER := dbms_lob.default_lang_ctx; w INTEGER;\n"
+         "BEGIN dbms_lob.createtemporary(b, TRUE);\n"
+         "  dbms_lob.converttoblob(b, 'Яx ok', dbms_lob.lobmaxsize, d, s, dbms_lob.default_csid, l, w);\n"
+         "  DBMS_OUTPUT.PUT_LINE(rawtohex(b) || ' ' || d || ' ' || s || ' ' || w);\n"
+         "  d := 1; s := 3; dbms_lob.createtemporary(c, TRUE);\n"
+         "  dbms_lob.converttoclob(c, b, 4, d, s, dbms_lob.default_csid, l, w);\n"
+         "  DBMS_OUTPUT.PUT_LINE(c || '|' || d || ' ' || s || ' ' || dbms_lob.warn_inconvertible_char); END;",
+         "D0AF78206F6B 7 6 0\nx ok|5 7 1\n"},
+        {"DECLARE b BLOB; d INTEGER := 0; s INTEGER := 1; l INTEGER := 0; w INTEGER;\n"
+         "BEGIN dbms_lob.converttoblob(b, 'a', 1, d, s, 0, l, w); END;", "ORA-21560"},
     });
 }
 

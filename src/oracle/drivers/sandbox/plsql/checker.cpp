@@ -18,7 +18,8 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_LOB",
          {"GETLENGTH", "SUBSTR", "INSTR", "APPEND", "WRITEAPPEND", "WRITE", "TRIM", "READ", "CREATETEMPORARY", "FREETEMPORARY",
           "OPEN", "CLOSE", "COMPARE", "ISOPEN", "ISTEMPORARY", "COPY", "ERASE", "CALL", "SESSION", "LOB_READONLY",
-          "LOB_READWRITE", "LOBMAXSIZE"}},
+          "LOB_READWRITE", "LOBMAXSIZE", "CONVERTTOBLOB", "CONVERTTOCLOB", "DEFAULT_CSID", "DEFAULT_LANG_CTX",
+          "NO_WARNING", "WARN_INCONVERTIBLE_CHAR"}},
         {"DBMS_STATS",
          {"GATHER_TABLE_STATS", "GATHER_SCHEMA_STATS", "GATHER_INDEX_STATS", "GATHER_DATABASE_STATS", "DELETE_TABLE_STATS",
           "DELETE_SCHEMA_STATS", "AUTO_SAMPLE_SIZE", "AUTO_CASCADE", "AUTO_DEGREE"}},
@@ -41,7 +42,12 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"UTL_I18N", {"STRING_TO_RAW", "RAW_TO_CHAR", "RAW_TO_NCHAR"}},
         {"DBMS_UTILITY",
          {"GET_TIME", "GET_CPU_TIME", "IS_CLUSTER_DATABASE", "DB_VERSION", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
-          "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY"}},
+          "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY", "GET_HASH_VALUE"}},
+        {"DBMS_TYPES", [] {
+             std::set<std::string> names;
+             for (const auto& c : dbmsTypesConstants()) names.insert(c.first);
+             return names;
+         }()},
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
         {"DBMS_ERRLOG", {"CREATE_ERROR_LOG"}},
         {"DBMS_ASSERT",

@@ -324,6 +324,9 @@ bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, Pl
 
 // SYS.ODCIVARCHAR2LIST, DBMS_UTILITY.UNCL_ARRAY ...: null when `dotted` names no supplied type.
 TypePtr suppliedType(const std::string& dotted);
+// DBMS_TYPES's constants by name (TYPECODE_NUMBER ...), and one of them as a value.
+const std::map<std::string, int>& dbmsTypesConstants();
+bool dbmsTypes(const std::string& name, PlValue& r);
 
 // FORALL: the rounds over a range, INDICES OF or VALUES OF, with SQL%BULK_ROWCOUNT and SAVE
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.
