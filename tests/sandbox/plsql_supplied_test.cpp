@@ -1,6 +1,6 @@
 // Supplied packages against their published answers: hash test vectors, RAW arithmetic,
 // Base64, DBMS_ASSERT's refusals, hash values and type codes, text converted to and from LOB
-// bytes, and the packages the sandbox does not offer.
+// bytes, DDL event attributes outside a DDL trigger, and the packages the sandbox does not offer.
 #include "plsql_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -99,6 +99,24 @@ TEST_F(PlsqlSuppliedTest, ConvertToBlobAndClobMoveTheOffsetsPastWhatTheyCopied)
          "D0AF78206F6B 7 6 0\nx ok|5 7 1\n"},
         {"DECLARE b BLOB; d INTEGER := 0; s INTEGER := 1; l INTEGER := 0; w INTEGER;\n"
          "BEGIN dbms_lob.converttoblob(b, 'a', 1, d, s, 0, l, w); END;", "ORA-21560"},
+    });
+}
+
+TEST_F(PlsqlSuppliedTest, DdlEventAttributesAreNullOutsideADdlTrigger)
+{
+    run("CREATE PROCEDURE on_ddl IS\n"
+        "  l ora_name_list_t; n PLS_INTEGER; own ora_name_list_t := ora_name_list_t('SYS', 'X');\n"
+        "BEGIN\n"
+        "  IF ora_dict_obj_owner IS NULL AND ora_dict_obj_name IS NULL AND ora_dict_obj_type IS NULL AND ora_sysevent IS NULL THEN\n"
+        "    DBMS_OUTPUT.PUT_LINE('nulls');\n"
+        "  END IF;\n"
+        "  n := ora_sql_txt(l);\n"
+        "  DBMS_OUTPUT.PUT_LINE(n || ' ' || CASE WHEN l IS NULL THEN 'no text' END || ' ' || own.COUNT);\n"
+        "END;");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM user_errors WHERE name = 'ON_DDL'"), "0");
+    expectPrinted({
+        {"BEGIN on_ddl; END;", "nulls\n0 no text 2\n"},
+        {"DECLARE ora_sysevent VARCHAR2(10) := 'mine'; BEGIN DBMS_OUTPUT.PUT_LINE(ora_sysevent); END;", "mine\n"},
     });
 }
 

@@ -111,6 +111,8 @@ std::vector<CompileError> Checker::run()
     // FALSE outside a trigger, but known everywhere: a procedure a trigger calls may ask
     for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
         scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
+    // the DDL event attribute functions, NULL outside a DDL trigger
+    for (const std::string& f : ddlEventFunctions()) scopes_.back().names[f] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
     if (u_.sub) {
         scopes_.back().names[u_.sub->name] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
         subprogram(*u_.sub, true);

@@ -498,6 +498,8 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
     if (parts.size() == 1 && (first.name == "UPDATING" || first.name == "INSERTING" || first.name == "DELETING") &&
         (first.call || !lookup(first.name)))
         if (auto r = triggerPredicate(first)) return *r;
+    if (parts.size() == 1 && first.name.rfind("ORA_", 0) == 0 && !lookup(first.name))
+        if (auto r = ddlEventAttribute(*this, first)) return *r;
     Entry* en = lookup(first.name);
     size_t from = 1;
     if (!en && parts.size() >= 2 && !first.call) {
