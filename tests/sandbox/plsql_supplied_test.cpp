@@ -72,7 +72,7 @@ TEST_F(PlsqlSuppliedTest, TheWebToolkitAnswersAsOutsideAWebRequest)
     });
 }
 
-TEST_F(PlsqlSuppliedTest, HashValuesStayInTheirRangeAndDependOnTheNameAlone)
+TEST_F(PlsqlSuppliedTest, HashValuesAndTypeCodes)
 {
     EXPECT_EQ(rows("SELECT CASE WHEN dbms_utility.get_hash_value('abc', 10, 5) BETWEEN 10 AND 14 THEN 'in' END, "
                    "CASE WHEN dbms_utility.get_hash_value('abc', 0, 1000) = dbms_utility.get_hash_value('abc', 0, 1000) "
@@ -83,6 +83,9 @@ TEST_F(PlsqlSuppliedTest, HashValuesStayInTheirRangeAndDependOnTheNameAlone)
         {"BEGIN DBMS_OUTPUT.PUT_LINE(dbms_types.typecode_varray || ' ' || dbms_types.typecode_table || ' ' ||\n"
          "  dbms_types.typecode_namedcollection || ' ' || dbms_types.typecode_object || ' ' || dbms_types.typecode_number); END;",
          "247 248 122 108 2\n"},
+        {"BEGIN DBMS_OUTPUT.PUT_LINE(dbms_sql.varchar2_type || ' ' || dbms_sql.number_type || ' ' || dbms_sql.date_type || ' ' ||\n"
+         "  dbms_sql.clob_type || ' ' || dbms_sql.binary_bouble_type || ' ' || dbms_sql.timestamp_type); END;",
+         "1 2 12 112 101 180\n"},
     });
 }
 

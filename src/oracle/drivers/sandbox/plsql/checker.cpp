@@ -10,10 +10,24 @@ namespace tvx::oracle::sandbox::plsql {
 
 namespace {
 
+std::set<std::string> namesOf(const std::map<std::string, int>& constants)
+{
+    std::set<std::string> names;
+    for (const auto& c : constants) names.insert(c.first);
+    return names;
+}
+
+// DBMS_SQL's members with its type codes (NUMBER_TYPE ...).
+std::map<std::string, std::set<std::string>> withTypeCodes(std::map<std::string, std::set<std::string>> m)
+{
+    m["DBMS_SQL"].merge(namesOf(dbmsSqlTypeConstants()));
+    return m;
+}
+
 // The members of the supplied packages the interpreter runs.
 const std::map<std::string, std::set<std::string>>& suppliedMembers()
 {
-    static const std::map<std::string, std::set<std::string>> m = {
+    static const std::map<std::string, std::set<std::string>> m = withTypeCodes({
         {"DBMS_OUTPUT", {"PUT_LINE", "PUT", "NEW_LINE", "ENABLE", "DISABLE", "GET_LINE"}},
         {"DBMS_LOB",
          {"GETLENGTH", "SUBSTR", "INSTR", "APPEND", "WRITEAPPEND", "WRITE", "TRIM", "READ", "CREATETEMPORARY", "FREETEMPORARY",
@@ -43,11 +57,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_UTILITY",
          {"GET_TIME", "GET_CPU_TIME", "IS_CLUSTER_DATABASE", "DB_VERSION", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
           "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY", "GET_HASH_VALUE"}},
-        {"DBMS_TYPES", [] {
-             std::set<std::string> names;
-             for (const auto& c : dbmsTypesConstants()) names.insert(c.first);
-             return names;
-         }()},
+        {"DBMS_TYPES", namesOf(dbmsTypesConstants())},
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
         {"DBMS_ERRLOG", {"CREATE_ERROR_LOG"}},
         {"DBMS_ASSERT",
@@ -61,7 +71,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},
         // the web toolkit: it answers web requests, which never come to the sandbox
         {"OWA", {}}, {"HTP", {}}, {"HTF", {}}, {"OWA_UTIL", {}},
-    };
+    });
     return m;
 }
 

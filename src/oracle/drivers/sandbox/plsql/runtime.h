@@ -328,9 +328,11 @@ TypePtr suppliedType(const std::string& dotted);
 // another name).
 const std::set<std::string>& ddlEventFunctions();
 std::optional<PlValue> ddlEventAttribute(Engine& e, const NamePart& call);
-// DBMS_TYPES's constants by name (TYPECODE_NUMBER ...), and one of them as a value.
+// DBMS_TYPES's constants by name (TYPECODE_NUMBER ...), DBMS_SQL's type codes (NUMBER_TYPE ...),
+// and one of them as a value.
 const std::map<std::string, int>& dbmsTypesConstants();
-bool dbmsTypes(const std::string& name, PlValue& r);
+const std::map<std::string, int>& dbmsSqlTypeConstants();
+bool typeCode(const std::map<std::string, int>& codes, const std::string& name, PlValue& r);
 
 // FORALL: the rounds over a range, INDICES OF or VALUES OF, with SQL%BULK_ROWCOUNT and SAVE
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.

@@ -1,5 +1,5 @@
 // DBMS_TYPES: the type codes ANYDATA and ANYTYPE describe values by, with Oracle's numbers, and
-// the status codes of its calls.
+// the status codes of its calls; DBMS_SQL's codes of column types (DESCRIBE_COLUMNS' COL_TYPE).
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -21,10 +21,25 @@ const std::map<std::string, int>& dbmsTypesConstants()
     return codes;
 }
 
-bool dbmsTypes(const std::string& name, PlValue& r)
+const std::map<std::string, int>& dbmsSqlTypeConstants()
 {
-    auto it = dbmsTypesConstants().find(name);
-    if (it == dbmsTypesConstants().end()) return false;
+    static const std::map<std::string, int> codes = {
+        {"VARCHAR2_TYPE", 1},       {"NUMBER_TYPE", 2},          {"LONG_TYPE", 8},
+        {"ROWID_TYPE", 11},         {"DATE_TYPE", 12},           {"RAW_TYPE", 23},
+        {"LONG_RAW_TYPE", 24},      {"CHAR_TYPE", 96},           {"BINARY_FLOAT_TYPE", 100},
+        {"BINARY_BOUBLE_TYPE", 101}, {"MLSLABEL_TYPE", 106},     {"USER_DEFINED_TYPE", 109},
+        {"REF_TYPE", 111},          {"CLOB_TYPE", 112},          {"BLOB_TYPE", 113},
+        {"BFILE_TYPE", 114},        {"TIMESTAMP_TYPE", 180},     {"TIMESTAMP_WITH_TZ_TYPE", 181},
+        {"INTERVAL_YEAR_TO_MONTH_TYPE", 182}, {"INTERVAL_DAY_TO_SECOND_TYPE", 183}, {"UROWID_TYPE", 208},
+        {"TIMESTAMP_WITH_LOCAL_TZ_TYPE", 231},
+    };
+    return codes;
+}
+
+bool typeCode(const std::map<std::string, int>& codes, const std::string& name, PlValue& r)
+{
+    auto it = codes.find(name);
+    if (it == codes.end()) return false;
     r = PlValue::integer(it->second);
     return true;
 }
