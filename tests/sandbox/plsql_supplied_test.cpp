@@ -51,6 +51,12 @@ TEST_F(PlsqlSuppliedTest, AssertRefusesWhatIsNoName)
          "ORA-44003: invalid SQL name"},
         {"BEGIN dbms_output.put_line(dbms_assert.qualified_sql_name('a.b c')); END;", "ORA-44004: invalid qualified SQL name"},
         {"BEGIN dbms_output.put_line(dbms_assert.enquote_name('\"Mixed\"')); END;", "\"Mixed\"\n"},
+        // its refusals are its package's named exceptions
+        {"BEGIN dbms_output.put_line(dbms_assert.schema_name('a b'));\n"
+         "EXCEPTION WHEN sys.dbms_assert.invalid_schema_name THEN dbms_output.put_line('caught ' || SQLCODE); END;",
+         "caught -44001\n"},
+        {"BEGIN RAISE dbms_assert.invalid_sql_name; EXCEPTION WHEN dbms_assert.invalid_object_name THEN NULL; END;",
+         "ORA-44003: invalid SQL name"},
     });
 }
 
