@@ -1,6 +1,6 @@
 // Object types and nested tables in SQL: object columns hold whole instances, attributes and
-// methods are reached through a table alias, MAP methods order instances, and the multiset
-// operators work on nested tables in queries as they do in PL/SQL.
+// methods are reached through a table alias, MAP methods order instances, the multiset
+// operators work on nested tables in queries as they do in PL/SQL, and COLLECT builds them.
 #include "plsql_fixture.h"
 
 namespace tvx::oracle::sandbox::test {
@@ -127,6 +127,36 @@ TEST_F(SqlObjectsTest, TableOfANestedTableColumnGivesEachRowsElements)
     run("INSERT INTO bags VALUES (3, nums(7))");
     EXPECT_EQ(rows("SELECT t.id, x.column_value FROM bags t, TABLE(t.b) x ORDER BY 1, 2"),
               (Rows{{"1", "5"}, {"1", "6"}, {"3", "7"}}));
+}
+
+TEST_F(SqlObjectsTest, CollectAggregatesEachGroupIntoANestedTable)
+{
+    run("CREATE TYPE names_t AS TABLE OF VARCHAR2(20)");
+    run("CREATE TYPE pts AS TABLE OF pt");
+    run("CREATE TABLE words (g NUMBER, w VARCHAR2(10), n NUMBER)");
+    for (const char* row : {"1, 'b', 2", "1, 'a', 1", "2, 'c', 3", "2, 'c', 4", "2, NULL, 5"})
+        run(std::string("INSERT INTO words VALUES (") + row + ")");
+    struct Case {
+        const char* collect;
+        Rows want;
+    } cases[] = {
+        {"CAST(COLLECT(w ORDER BY w) AS names_t)", {{"1", "NAMES_T('a', 'b')"}, {"2", "NAMES_T('c', 'c')"}}},
+        {"CAST(COLLECT(w ORDER BY n DESC) AS names_t)", {{"1", "NAMES_T('b', 'a')"}, {"2", "NAMES_T('c', 'c')"}}},
+        {"CAST(COLLECT(DISTINCT w) AS names_t)", {{"1", "NAMES_T('b', 'a')"}, {"2", "NAMES_T('c')"}}},
+        {"CARDINALITY(CAST(COLLECT(n) AS names_t))", {{"1", "2"}, {"2", "3"}}},
+        {"CAST(COLLECT(pt(n, n, w) ORDER BY n) AS pts)", {{"1", "PTS(PT(1, 1, 'a'), PT(2, 2, 'b'))"},
+                                                         {"2", "PTS(PT(3, 3, 'c'), PT(4, 4, 'c'), PT(5, 5, NULL))"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rows(std::string("SELECT g, ") + c.collect + " FROM words GROUP BY g ORDER BY g"), c.want) << c.collect;
+    EXPECT_EQ(value("SELECT CAST(COLLECT(w) AS names_t) FROM words WHERE 1 = 0"), "NAMES_T()");
+    expectPrinted({
+        {"DECLARE l names_t; BEGIN SELECT COLLECT(n ORDER BY n DESC) INTO l FROM words;\n"
+         "  INSERT INTO words (g) VALUES (9); UPDATE words SET w = l(1) WHERE g = 9;\n"
+         "  DBMS_OUTPUT.PUT_LINE(l.COUNT || ' ' || l(1)); END;",
+         "5 5\n"},
+        {"DECLARE l names_t; BEGIN SELECT CAST(COLLECT(w) AS words) INTO l FROM words; END;", "ORA-22907"},
+    });
 }
 
 }  // namespace

@@ -10,15 +10,30 @@ namespace tvx::oracle::sandbox::plsql {
 
 namespace {
 
+std::set<std::string> namesOf(const std::map<std::string, int>& constants)
+{
+    std::set<std::string> names;
+    for (const auto& c : constants) names.insert(c.first);
+    return names;
+}
+
+// DBMS_SQL's members with its type codes (NUMBER_TYPE ...).
+std::map<std::string, std::set<std::string>> withTypeCodes(std::map<std::string, std::set<std::string>> m)
+{
+    m["DBMS_SQL"].merge(namesOf(dbmsSqlTypeConstants()));
+    return m;
+}
+
 // The members of the supplied packages the interpreter runs.
 const std::map<std::string, std::set<std::string>>& suppliedMembers()
 {
-    static const std::map<std::string, std::set<std::string>> m = {
+    static const std::map<std::string, std::set<std::string>> m = withTypeCodes({
         {"DBMS_OUTPUT", {"PUT_LINE", "PUT", "NEW_LINE", "ENABLE", "DISABLE", "GET_LINE"}},
         {"DBMS_LOB",
          {"GETLENGTH", "SUBSTR", "INSTR", "APPEND", "WRITEAPPEND", "WRITE", "TRIM", "READ", "CREATETEMPORARY", "FREETEMPORARY",
           "OPEN", "CLOSE", "COMPARE", "ISOPEN", "ISTEMPORARY", "COPY", "ERASE", "CALL", "SESSION", "LOB_READONLY",
-          "LOB_READWRITE", "LOBMAXSIZE"}},
+          "LOB_READWRITE", "LOBMAXSIZE", "CONVERTTOBLOB", "CONVERTTOCLOB", "DEFAULT_CSID", "DEFAULT_LANG_CTX",
+          "NO_WARNING", "WARN_INCONVERTIBLE_CHAR"}},
         {"DBMS_STATS",
          {"GATHER_TABLE_STATS", "GATHER_SCHEMA_STATS", "GATHER_INDEX_STATS", "GATHER_DATABASE_STATS", "DELETE_TABLE_STATS",
           "DELETE_SCHEMA_STATS", "AUTO_SAMPLE_SIZE", "AUTO_CASCADE", "AUTO_DEGREE"}},
@@ -41,7 +56,8 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"UTL_I18N", {"STRING_TO_RAW", "RAW_TO_CHAR", "RAW_TO_NCHAR"}},
         {"DBMS_UTILITY",
          {"GET_TIME", "GET_CPU_TIME", "IS_CLUSTER_DATABASE", "DB_VERSION", "FORMAT_ERROR_STACK", "FORMAT_ERROR_BACKTRACE", "FORMAT_CALL_STACK", "COMMA_TO_TABLE",
-          "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY"}},
+          "TABLE_TO_COMMA", "UNCL_ARRAY", "LNAME_ARRAY", "NAME_ARRAY", "GET_HASH_VALUE"}},
+        {"DBMS_TYPES", namesOf(dbmsTypesConstants())},
         {"DBMS_RANDOM", {"VALUE", "STRING", "NORMAL", "RANDOM", "SEED", "INITIALIZE", "TERMINATE"}},
         {"DBMS_ERRLOG", {"CREATE_ERROR_LOG"}},
         {"DBMS_ASSERT",
@@ -55,7 +71,7 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},
         // the web toolkit: it answers web requests, which never come to the sandbox
         {"OWA", {}}, {"HTP", {}}, {"HTF", {}}, {"OWA_UTIL", {}},
-    };
+    });
     return m;
 }
 
@@ -105,6 +121,8 @@ std::vector<CompileError> Checker::run()
     // FALSE outside a trigger, but known everywhere: a procedure a trigger calls may ask
     for (const char* flag : {"INSERTING", "UPDATING", "DELETING"})
         scopes_.back().names[flag] = CheckSym{CheckSym::Kind::Constant, nullptr, false};
+    // the DDL event attribute functions, NULL outside a DDL trigger
+    for (const std::string& f : ddlEventFunctions()) scopes_.back().names[f] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
     if (u_.sub) {
         scopes_.back().names[u_.sub->name] = CheckSym{CheckSym::Kind::Sub, nullptr, false};
         subprogram(*u_.sub, true);

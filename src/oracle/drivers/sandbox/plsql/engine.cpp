@@ -72,7 +72,8 @@ std::string oracleMessage(int code, const std::string& text)
         {1847, "day of month must be between 1 and last day of month"}, {1858, "a non-numeric character was found where a numeric was expected"},
         {1861, "literal does not match format string"}, {6508, "PL/SQL: could not find program unit being called"},
         {6519, "active autonomous transaction detected and rolled back"}, {6548, "no more rows needed"},
-        {24381, "error(s) in array DML"}, {30625, "method dispatch on NULL SELF argument is disallowed"}};
+        {24381, "error(s) in array DML"}, {30625, "method dispatch on NULL SELF argument is disallowed"},
+        {44001, "invalid schema"}, {44002, "invalid object name"}, {44003, "invalid SQL name"}, {44004, "invalid qualified SQL name"}};
     char num[16];
     std::snprintf(num, sizeof num, "ORA-%05d: ", code);
     if (!text.empty()) return num + text;
@@ -87,8 +88,12 @@ int predefinedException(const std::string& name)
         {"VALUE_ERROR", 6502}, {"INVALID_NUMBER", 1722}, {"INVALID_CURSOR", 1001}, {"CURSOR_ALREADY_OPEN", 6511},
         {"CASE_NOT_FOUND", 6592}, {"LOGIN_DENIED", 1017}, {"PROGRAM_ERROR", 6501}, {"STORAGE_ERROR", 6500},
         {"SUBSCRIPT_BEYOND_COUNT", 6533}, {"SUBSCRIPT_OUTSIDE_LIMIT", 6532}, {"COLLECTION_IS_NULL", 6531},
-        {"TIMEOUT_ON_RESOURCE", 51}, {"ROWTYPE_MISMATCH", 6504}, {"ACCESS_INTO_NULL", 6530}};
-    auto it = codes.find(name.rfind("STANDARD.", 0) == 0 ? name.substr(9) : name);
+        {"TIMEOUT_ON_RESOURCE", 51}, {"ROWTYPE_MISMATCH", 6504}, {"ACCESS_INTO_NULL", 6530},
+        // the supplied packages' own
+        {"DBMS_ASSERT.INVALID_SCHEMA_NAME", 44001}, {"DBMS_ASSERT.INVALID_OBJECT_NAME", 44002},
+        {"DBMS_ASSERT.INVALID_SQL_NAME", 44003}, {"DBMS_ASSERT.INVALID_QUALIFIED_SQL_NAME", 44004}};
+    std::string bare = name.rfind("SYS.", 0) == 0 ? name.substr(4) : name;
+    auto it = codes.find(bare.rfind("STANDARD.", 0) == 0 ? bare.substr(9) : bare);
     return it == codes.end() ? 0 : it->second;
 }
 

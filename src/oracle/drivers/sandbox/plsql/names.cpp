@@ -380,6 +380,15 @@ PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t at)
     case B::Boolean:
         if (v.kind() != PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
         return v;
+    case B::Table: {
+        PlValue r = v.deepCopy();
+        if (Collection* c = r.ownColl(); c && c->typeName == kCollectType) {
+            c->typeName = t->storedName;
+            c->element = t->element ? resolveType(t->element) : nullptr;
+            for (auto& item : c->items()) item.second = coerce(std::move(item.second), c->element.get(), at);
+        }
+        return r;
+    }
     default: return v.deepCopy();
     }
 }
@@ -489,6 +498,8 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
     if (parts.size() == 1 && (first.name == "UPDATING" || first.name == "INSERTING" || first.name == "DELETING") &&
         (first.call || !lookup(first.name)))
         if (auto r = triggerPredicate(first)) return *r;
+    if (parts.size() == 1 && first.name.rfind("ORA_", 0) == 0 && !lookup(first.name))
+        if (auto r = ddlEventAttribute(*this, first)) return *r;
     Entry* en = lookup(first.name);
     size_t from = 1;
     if (!en && parts.size() >= 2 && !first.call) {

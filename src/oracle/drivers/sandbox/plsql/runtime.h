@@ -325,6 +325,15 @@ bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, Pl
 
 // SYS.ODCIVARCHAR2LIST, DBMS_UTILITY.UNCL_ARRAY ...: null when `dotted` names no supplied type.
 TypePtr suppliedType(const std::string& dotted);
+// ORA_SYSEVENT, ORA_DICT_OBJ_NAME ... ORA_SQL_TXT: the names, and a call's value (nullopt for
+// another name).
+const std::set<std::string>& ddlEventFunctions();
+std::optional<PlValue> ddlEventAttribute(Engine& e, const NamePart& call);
+// DBMS_TYPES's constants by name (TYPECODE_NUMBER ...), DBMS_SQL's type codes (NUMBER_TYPE ...),
+// and one of them as a value.
+const std::map<std::string, int>& dbmsTypesConstants();
+const std::map<std::string, int>& dbmsSqlTypeConstants();
+bool typeCode(const std::map<std::string, int>& codes, const std::string& name, PlValue& r);
 
 // FORALL: the rounds over a range, INDICES OF or VALUES OF, with SQL%BULK_ROWCOUNT and SAVE
 // EXCEPTIONS; SQL%BULK_ROWCOUNT(i) and SQL%BULK_EXCEPTIONS read back.

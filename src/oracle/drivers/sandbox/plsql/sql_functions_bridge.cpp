@@ -70,7 +70,7 @@ bool registerStoredFunction(SandboxConnection& c, const std::string& message)
     if (name.find('.') == std::string::npos) name = upperAscii(name);
     if (name.rfind("DBMS_LOB.", 0) == 0) return registerLobFunction(c, name);
     if (registerSuppliedFunction(c, name)) return true;
-    if (registerObjectFunction(c, name)) return true;
+    if (registerObjectFunction(c, name) || registerCollectFunction(c, name)) return true;
     std::optional<plsql::SqlCallable> callable;
     try {
         callable = c.plsqlEngine().sqlFunction(name);

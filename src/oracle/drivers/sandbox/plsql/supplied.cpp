@@ -38,7 +38,8 @@ bool dbmsOutput(Engine& e, const std::string& proc, const NamePart& p)
     return true;
 }
 
-// The new content of the LOB argument k: the variable gets it, and a LOB of a row writes it through.
+}  // namespace
+
 void writeLob(Engine& e, const Args& a, size_t k, const std::string& content)
 {
     PlValue v = PlValue::text(content), old = a.value(k);
@@ -49,7 +50,6 @@ void writeLob(Engine& e, const Args& a, size_t k, const std::string& content)
     a.out(k, v);
 }
 
-// Byte offset of the 1-based character position pos in UTF-8 text s.
 size_t byteOf(const std::string& s, int64_t pos)
 {
     int64_t n = 1;
@@ -60,6 +60,8 @@ size_t byteOf(const std::string& s, int64_t pos)
     }
     return s.size() + static_cast<size_t>(std::max<int64_t>(0, pos - n));
 }
+
+namespace {
 
 // s with `amount` characters from `offset` (1-based) replaced by `with`, padded by blanks when
 // the offset lies past its end.
@@ -75,6 +77,7 @@ std::string overwrite(const std::string& s, int64_t offset, int64_t amount, cons
 
 bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
 {
+    if (dbmsLobConvert(e, proc, p, r)) return true;
     if (proc == "CALL" || proc == "SESSION" || proc == "LOB_READONLY" || proc == "LOB_READWRITE" || proc == "LOBMAXSIZE") {
         if (proc == "LOBMAXSIZE") r = PlValue::number(18446744073709551615.0);
         else r = PlValue::integer(proc == "CALL" ? 12 : proc == "SESSION" ? 10 : proc == "LOB_READWRITE" ? 1 : 0);

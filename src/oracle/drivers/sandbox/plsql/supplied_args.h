@@ -70,6 +70,12 @@ inline std::string unhex(Engine& e, const std::string& h)
 
 // The supplied packages beyond the first few (supplied_*.cpp): true when pkg.proc is one.
 bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r);
+// The new content of the LOB argument k: the variable gets it, and a LOB of a row writes it through.
+void writeLob(Engine& e, const Args& a, size_t k, const std::string& content);
+// Byte offset of the 1-based character position pos in UTF-8 text s.
+size_t byteOf(const std::string& s, int64_t pos);
+// DBMS_LOB.CONVERTTOBLOB / CONVERTTOCLOB and the constants they take.
+bool dbmsLobConvert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 // DBMS_ERRLOG.CREATE_ERROR_LOG.
 bool dbmsErrlog(Engine& e, const std::string& proc, const NamePart& p);
 

@@ -1,4 +1,5 @@
-// DBMS_UTILITY's call stack, CPU time and the name lists COMMA_TO_TABLE / TABLE_TO_COMMA.
+// DBMS_UTILITY's call stack, CPU time, hash values and the name lists COMMA_TO_TABLE /
+// TABLE_TO_COMMA.
 #include <cstdio>
 #include <ctime>
 
@@ -94,12 +95,25 @@ void tableToComma(Engine& e, const NamePart& p)
     a.out(2, PlValue::text(list));
 }
 
+// GET_HASH_VALUE(name, base, hash_size): a value in base .. base + hash_size - 1 that depends on
+// the name alone (FNV-1a of its bytes).
+PlValue hashValue(Engine& e, const NamePart& p)
+{
+    Args a(e, p, {"NAME", "BASE", "HASH_SIZE"});
+    int64_t base = a.integer(1, 0), size = a.integer(2, 0);
+    if (size <= 0 || size > (int64_t{1} << 32)) e.raise(29261, "bad argument");
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : a.text(0)) h = (h ^ c) * 1099511628211ull;
+    return PlValue::integer(base + static_cast<int64_t>(h % static_cast<uint64_t>(size)));
+}
+
 }  // namespace
 
 bool dbmsUtility(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
 {
     if (proc == "FORMAT_CALL_STACK") r = PlValue::text(callStack(e));
     else if (proc == "GET_CPU_TIME") r = PlValue::integer(static_cast<int64_t>(std::clock() / (CLOCKS_PER_SEC / 100)));
+    else if (proc == "GET_HASH_VALUE") r = hashValue(e, p);
     else if (proc == "COMMA_TO_TABLE") commaToTable(e, p);
     else if (proc == "TABLE_TO_COMMA") tableToComma(e, p);
     else if (proc == "IS_CLUSTER_DATABASE") r = PlValue::boolean(false);  // one instance

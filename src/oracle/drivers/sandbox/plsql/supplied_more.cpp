@@ -47,6 +47,8 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (pkg == "DBMS_DB_VERSION") return dbmsDbVersion(proc, r);
     if (pkg == "DBMS_RANDOM") return dbmsRandom(e, proc, p, r);
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
+    if (pkg == "DBMS_TYPES") return typeCode(dbmsTypesConstants(), proc, r);
+    if (pkg == "DBMS_SQL" && typeCode(dbmsSqlTypeConstants(), proc, r)) return true;
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
     if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
     if (pkg == "DBMS_SQL") return dbmsSql(e, proc, p, r);

@@ -1,5 +1,5 @@
 // The types of supplied packages and of SYS that code declares its variables with:
-// SYS.ODCIVARCHAR2LIST and its kin, DBMS_UTILITY's and DBMS_SQL's arrays, UTL_FILE.FILE_TYPE.
+// SYS.ODCIVARCHAR2LIST and its kin, ORA_NAME_LIST_T, DBMS_UTILITY's and DBMS_SQL's arrays, UTL_FILE.FILE_TYPE.
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 
 namespace tvx::oracle::sandbox::plsql {
@@ -35,6 +35,8 @@ std::map<std::string, TypePtr> makeTypes()
         m[std::string(owner) + "ODCIRAWLIST"] = tableOf(scalar(B::Text, 2000), true);
         // DBMS_OUTPUT.GET_LINES's array, a public type scripts use as a list of lines
         m[std::string(owner) + "DBMSOUTPUT_LINESARRAY"] = tableOf(scalar(B::Text, 32767), true);
+        // the lists DDL triggers' event attribute functions fill
+        m[std::string(owner) + "ORA_NAME_LIST_T"] = tableOf(scalar(B::Text, 64), true);
     }
     for (const char* n : {"UNCL_ARRAY", "NAME_ARRAY", "LNAME_ARRAY"}) m[std::string("DBMS_UTILITY.") + n] = tableOf(scalar(B::Text, 4000), false);
     m["DBMS_UTILITY.NUMBER_ARRAY"] = tableOf(scalar(B::Number), false);

@@ -83,6 +83,9 @@ struct Record {
 };
 
 using CollectionKey = std::variant<int64_t, std::string>;
+// The type of what COLLECT builds without a CAST: a collection variable it is assigned to makes
+// it of the variable's own type.
+inline constexpr const char* kCollectType = "SYS.SYSTPCOLLECT";
 class CompactRows;
 
 struct Collection {

@@ -136,6 +136,9 @@ void rewriteRowLimiting(Rewrite& r);
 // LISTAGG(value, separator) [ON OVERFLOW ...] WITHIN GROUP (ORDER BY key): SBX_LISTAGG.
 void rewriteListagg(Rewrite& r);
 
+// COLLECT(value [ORDER BY keys]) and CAST(COLLECT(...) AS type): SBX_COLLECT, an aggregate.
+void rewriteCollect(Rewrite& r);
+
 // alias.column.attribute, alias.column.method(args), call(args).attribute and UPDATE t a SET
 // a.column.attribute = v: objects, which SQLite holds as BLOBs, read and changed by functions.
 void rewriteObjectAccess(Rewrite& r);

@@ -98,6 +98,7 @@ public:
             {"row limiting", Phase::Clauses, {"FETCH", "OFFSET"}, [](T& t) { rewriteRowLimiting(t.rw_); }, {"FETCH", "OFFSET"}},
             {"JSON conditions", Phase::Clauses, {"JSON"}, [](T& t) { rewriteJsonConditions(t.rw_); }},
             {"LISTAGG", Phase::Clauses, {"LISTAGG"}, [](T& t) { rewriteListagg(t.rw_); }},
+            {"COLLECT", Phase::Clauses, {"COLLECT"}, [](T& t) { rewriteCollect(t.rw_); }},
             {"WITHIN GROUP and KEEP", Phase::Clauses, {"WITHIN", "KEEP"}, [](T& t) { rewriteWithinGroup(t.rw_); }},
             {"IGNORE NULLS", Phase::Clauses, {"IGNORE", "RESPECT"}, [](T& t) { rewriteIgnoreNulls(t.rw_); }},
             {"RATIO_TO_REPORT", Phase::Clauses, {"RATIO_TO_REPORT"}, [](T& t) { rewriteRatioToReport(t.rw_); }},
