@@ -39,3 +39,12 @@ select count(*) from err$_staff where ora_err_number$ = 2290;
 insert into staff values (9, 'x', 1, null) log errors into no_such_log;
 merge into staff s using dual on (s.id = 1) when matched then update set pay = 1 log errors;
 rollback;
+
+-- rows set aside by the first statement of a transaction, in PL/SQL
+begin
+  update staff set pay = -1 log errors ('first') reject limit unlimited;
+  dbms_output.put_line('updated: ' || sql%rowcount);
+end;
+/
+select count(*) from err$_staff where ora_err_tag$ = 'first';
+rollback;
