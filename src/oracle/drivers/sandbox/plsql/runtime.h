@@ -358,6 +358,8 @@ struct InheritedMethod {
 };
 InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
+// An error not yet placed gets the ORA-06512 line of byte `at` of the frame running.
+void locateError(Engine& e, PlError& err, size_t at);
 // (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
 void superCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for
