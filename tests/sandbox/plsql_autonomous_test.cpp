@@ -61,5 +61,24 @@ TEST_F(PlsqlAutonomousTest, UncommittedWorkAndSharedRowsAreErrors)
     EXPECT_EQ(rows("SELECT what FROM orders"), (Rows{{"committed"}}));
 }
 
+// Its commit makes the session read the schema afresh; the package running keeps its state.
+TEST_F(PlsqlAutonomousTest, APackageKeepsRunningAfterItsOwnCommit)
+{
+    run("CREATE OR REPLACE PACKAGE keeper IS PROCEDURE work(p_name VARCHAR2); END;");
+    run("CREATE OR REPLACE PACKAGE BODY keeper IS\n"
+        "  PROCEDURE work(p_name VARCHAR2) IS PRAGMA AUTONOMOUS_TRANSACTION;\n"
+        "    PROCEDURE step IS BEGIN\n"
+        "      EXECUTE IMMEDIATE 'CREATE TABLE ' || p_name || ' (n NUMBER)';\n"
+        "      EXECUTE IMMEDIATE 'ALTER TABLE ' || NVL(p_name, USER) || ' ADD m NUMBER';\n"
+        "      EXECUTE IMMEDIATE 'INSERT INTO ' || NVL(p_name, USER) || ' VALUES (1, 2)';\n"
+        "      COMMIT;\n"
+        "      dbms_output.put_line('made ' || NVL(p_name, USER));\n"
+        "    END;\n"
+        "  BEGIN step; END;\n"
+        "END;");
+    expectPrinted({{"BEGIN keeper.work('kept'); keeper.work('kept2'); END;", "made kept\nmade kept2\n"}});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM kept2"), (Rows{{"1"}}));
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

@@ -103,5 +103,23 @@ TEST_F(PlsqlDbmsSqlTest, ArraysBindOneRunPerElementAndFetchInBatches)
     });
 }
 
+// A statement given as lines: those from LB to UB, joined with line feeds when LFFLG is TRUE.
+TEST_F(PlsqlDbmsSqlTest, ParseTakesAStatementAsLines)
+{
+    expectPrinted({
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; a DBMS_SQL.VARCHAR2S;\n"
+         "BEGIN a(1) := 'skipped'; a(2) := 'CREATE OR REPLACE PROCEDURE said IS q VARCHAR2(40) := ''x = :x'';';\n"
+         "  a(3) := '-- a comment that the line feed ends'; a(4) := 'BEGIN DBMS_OUTPUT.PUT_LINE(q); END;';\n"
+         "  DBMS_SQL.PARSE(c, a, 2, a.COUNT, TRUE, DBMS_SQL.NATIVE); DBMS_SQL.CLOSE_CURSOR(c);\n"
+         "  EXECUTE IMMEDIATE 'BEGIN said; END;'; END;",
+         "x = :x\n"},
+        {"DECLARE c INTEGER := DBMS_SQL.OPEN_CURSOR; a DBMS_SQL.VARCHAR2A;\n"
+         "BEGIN a(1) := 'CREATE TABLE '; a(2) := 'joined (n NUMBER)';\n"
+         "  DBMS_SQL.PARSE(c, a, 1, 2, FALSE, DBMS_SQL.NATIVE); DBMS_SQL.CLOSE_CURSOR(c);\n"
+         "  EXECUTE IMMEDIATE 'INSERT INTO joined VALUES (1)'; DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); END;",
+         "1\n"},
+    });
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

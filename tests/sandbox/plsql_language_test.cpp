@@ -125,6 +125,13 @@ TEST_F(PlsqlLanguageTest, ErrorsCarryTheStack)
         << undeclared.message();
     OracleError user = error("DECLARE oops EXCEPTION; BEGIN RAISE oops; END;");
     EXPECT_EQ(user.code(), 6510);
+    // a declaration's error is placed at its line, in the unit and in the block
+    run("CREATE OR REPLACE PROCEDURE short_p IS\n  s VARCHAR2(2) := 'long';\nBEGIN\n  NULL;\nEND;");
+    EXPECT_EQ(error("BEGIN\n  short_p;\nEND;").message(),
+              "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\n"
+              "ORA-06512: at \"SCOTT.SHORT_P\", line 2\nORA-06512: at line 2");
+    EXPECT_EQ(error("DECLARE\n  n NUMBER;\n  s VARCHAR2(2) := 'long';\nBEGIN\n  NULL;\nEND;").message(),
+              "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 3");
 }
 
 TEST_F(PlsqlLanguageTest, RunawayProgramsEndWithAnError)

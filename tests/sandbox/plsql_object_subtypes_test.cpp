@@ -51,6 +51,11 @@ TEST_F(PlsqlObjectSubtypesTest, GeneralizedInvocationCallsTheSupertypesMethod)
     run("CREATE TYPE BODY tall_rect AS OVERRIDING MEMBER FUNCTION area RETURN NUMBER IS BEGIN "
         "RETURN 10 * (SELF AS rect).area(); END; END;");
     expectPrinted({{"DECLARE s shape := tall_rect('t', 2, 3); BEGIN dbms_output.put_line(s.describe); END;", "t of area 60\n"}});
+    // without parentheses too: a method, not the instance's own again
+    run("CREATE TYPE wide_rect UNDER rect (OVERRIDING MEMBER FUNCTION area RETURN NUMBER)");
+    run("CREATE TYPE BODY wide_rect AS OVERRIDING MEMBER FUNCTION area RETURN NUMBER IS BEGIN "
+        "RETURN (SELF AS rect).area + 1; END; END;");
+    expectPrinted({{"DECLARE s shape := wide_rect('w', 2, 3); BEGIN dbms_output.put_line(s.describe); END;", "w of area 7\n"}});
     run("CREATE TYPE counter AS OBJECT (n NUMBER, MEMBER PROCEDURE bump) NOT FINAL");
     run("CREATE TYPE BODY counter AS MEMBER PROCEDURE bump IS BEGIN n := n + 1; END; END;");
     run("CREATE TYPE twice_counter UNDER counter (OVERRIDING MEMBER PROCEDURE bump)");

@@ -21,6 +21,16 @@ protected:
             "  FUNCTION letters(s VARCHAR2) RETURN names PIPELINED;\nEND;");
         run("CREATE OR REPLACE PACKAGE BODY feed IS\n  FUNCTION letters(s VARCHAR2) RETURN names PIPELINED IS\n  BEGIN\n"
             "    FOR i IN 1 .. LENGTH(s) LOOP PIPE ROW (SUBSTR(s, i, 1)); END LOOP;\n  END;\nEND;");
+        run("CREATE OR REPLACE TYPE splitter AS OBJECT (sep VARCHAR2(1),\n"
+            "  STATIC FUNCTION parts(s VARCHAR2, d VARCHAR2) RETURN t_rows PIPELINED,\n"
+            "  STATIC FUNCTION evens(n NUMBER) RETURN t_nums)");
+        run("CREATE OR REPLACE TYPE BODY splitter IS\n"
+            "  STATIC FUNCTION parts(s VARCHAR2, d VARCHAR2) RETURN t_rows PIPELINED IS k PLS_INTEGER := 0;\n"
+            "  BEGIN\n    FOR r IN (SELECT REGEXP_SUBSTR(s, '[^' || d || ']+', 1, LEVEL) w FROM dual\n"
+            "              CONNECT BY LEVEL <= REGEXP_COUNT(s, '[^' || d || ']+')) LOOP\n"
+            "      k := k + 1; PIPE ROW (t_row(k, r.w));\n    END LOOP;\n  END;\n"
+            "  STATIC FUNCTION evens(n NUMBER) RETURN t_nums IS r t_nums := t_nums();\n  BEGIN\n"
+            "    FOR i IN 1 .. n LOOP r.EXTEND; r(i) := 2 * i; END LOOP;\n    RETURN r;\n  END;\nEND;");
     }
 };
 
@@ -38,6 +48,8 @@ TEST_F(PlsqlTableFunctionsTest, SqlReadsTheRowsOfCollectionFunctions)
         {"SELECT LISTAGG(column_value, ',') WITHIN GROUP (ORDER BY 1) FROM TABLE(feed.letters('abc'))", {{"a,b,c"}}},
         {"SELECT a.id, b.column_value FROM TABLE(gen(2)) a, TABLE(squares(a.id)) b ORDER BY 1, 2",
          {{"1", "1"}, {"2", "1"}, {"2", "4"}}},
+        {"SELECT id, name FROM TABLE(splitter.parts('a b  c', ' '))", {{"1", "a"}, {"2", "b"}, {"3", "c"}}},
+        {"SELECT SUM(column_value) FROM TABLE(splitter.evens(3))", {{"12"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

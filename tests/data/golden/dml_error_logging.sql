@@ -47,3 +47,12 @@ begin
 end;
 /
 select count(*) from err$_staff where ora_err_number$ = 1438;
+
+-- rows set aside by the first statement of a transaction, in PL/SQL
+begin
+  update staff set pay = -1 log errors ('first') reject limit unlimited;
+  dbms_output.put_line('updated: ' || sql%rowcount);
+end;
+/
+select count(*) from err$_staff where ora_err_tag$ = 'first';
+rollback;

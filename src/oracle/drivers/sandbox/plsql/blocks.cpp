@@ -154,7 +154,12 @@ Flow Engine::runBlockBody(const Block& b, Scope* parentScope)
         ~Restore() { f.scope = s; }
     } restore{frame(), saved};
     frame().scope = &scope;
-    declare(b.decls, scope, nullptr);  // an error here goes to the enclosing block
+    try {
+        declare(b.decls, scope, nullptr);  // an error here goes to the enclosing block
+    } catch (PlError& err) {
+        locateError(*this, err, frame().statementAt);  // the line of the declaration
+        throw;
+    }
     try {
         return execList(b.body);
     } catch (PlError& err) {

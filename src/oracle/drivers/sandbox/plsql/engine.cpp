@@ -50,6 +50,19 @@ void Engine::leaveFrame()
 {
     if (frames_.back()->ownerRights) c_.popIdentity();
     frames_.pop_back();
+    if (frames_.empty()) retiredPackages_.clear();
+}
+
+void Engine::retirePackage(std::map<std::string, std::unique_ptr<PackageState>>::iterator it)
+{
+    if (!frames_.empty()) retiredPackages_.push_back(std::move(it->second));
+    packages_.erase(it);
+}
+
+void Engine::forgetUnits()
+{
+    units_.clear();
+    while (!packages_.empty()) retirePackage(packages_.begin());
 }
 
 std::string oracleMessage(int code, const std::string& text)
@@ -211,7 +224,7 @@ void Engine::forgetUnit(const std::string& owner, const std::string& name)
 {
     for (auto it = units_.begin(); it != units_.end();)
         it = it->first.size() > owner.size() + name.size() && it->first.ends_with(" " + owner + "." + name) ? units_.erase(it) : std::next(it);
-    packages_.erase(owner + "." + name);
+    if (auto it = packages_.find(owner + "." + name); it != packages_.end()) retirePackage(it);
 }
 
 std::optional<SubRef> Engine::findStored(const std::string& owner, const std::string& name)
@@ -326,6 +339,7 @@ PlValue Engine::invokeValues(const SubRef& ref, std::vector<PlValue> values, boo
     if (wantValue && !sub.function) raise(6550, "PLS-00222: no function with name '" + sub.name + "' exists in this scope");
     Scope params;
     params.label = sub.name;
+    params.parameters = true;
     params.parent = ref.scope;
     params.package = ref.package;
     // the parameters' types name what the subprogram sees (its package's variables and types),

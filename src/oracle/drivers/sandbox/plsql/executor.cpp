@@ -28,6 +28,14 @@ std::string where(Engine& e, size_t at)
 
 }  // namespace
 
+void locateError(Engine& e, PlError& err, size_t at)
+{
+    if (err.located) return;
+    err.stack += "\nORA-06512: at " + where(e, at);
+    err.located = true;
+    if (e.frame().label.empty() && err.offset < 0) err.offset = charOffset(e.frame().unit->text, at);
+}
+
 [[noreturn]] void Engine::raise(int code, const std::string& text)
 {
     PlError e;
@@ -566,11 +574,7 @@ Flow Engine::exec(const Stmt& s)
         Flow f = execInner(*this, s);
         return f;
     } catch (PlError& e) {
-        if (!e.located) {
-            e.stack += "\nORA-06512: at " + where(*this, s.at);
-            e.located = true;
-            if (frame().label.empty() && e.offset < 0) e.offset = charOffset(frame().unit->text, s.at);
-        }
+        locateError(*this, e, s.at);
         throw;
     } catch (const OracleError& o) {
         if (o.code() == kOraCancelled) throw;

@@ -90,9 +90,9 @@ PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v)
         e.raise(6550, "PLS-00382: expression is of wrong type");
     }
     size_t from = 1;
-    // a method without arguments may be written without parentheses: (SELF AS t).to_string
     if (x.op == "AS" && x.parts.size() > 1 && (x.parts[1].call || !v.rec()->field(x.parts[1].name))) {
-        // (SELF AS t).m(...): t's m, or the nearest of its supertypes', not the instance's own
+        // (SELF AS t).m(...), or .m with no parentheses: t's m, or the nearest of its supertypes',
+        // not the instance's own
         const NamePart& call = x.parts[1];
         InheritedMethod m = findInherited(e, as, [&](const Unit& body) {
             return typeMethod(body, call.name, call.args.size(), Subprogram::Method::Member);

@@ -23,6 +23,7 @@ struct PlError {
     int code = 0;                 // ORA number; 1 for a user-defined exception without a number
     std::string message;          // "ORA-01403: no data found"
     std::string stack;            // "\nORA-06512: at line 3" ...
+    size_t keptStack = 0;         // how much of stack the errors kept below this one take
     const void* userId = nullptr;
     std::string userName;
     int offset = -1;              // in an anonymous block: where it stopped, in characters
@@ -77,6 +78,7 @@ struct Entry {
 struct Scope {
     Scope* parent = nullptr;
     std::string label;  // the block's label; a subprogram's parameters: its name
+    bool parameters = false;  // a subprogram's parameters: the call stack names it
     std::unordered_map<std::string, Entry> names;
     struct PackageState* package = nullptr;  // the package whose members this scope holds
 };
@@ -166,7 +168,7 @@ public:
     void runTrigger(const LoadedTrigger& t, TriggerRow& row);
     TriggerScope triggerScope(const LoadedTrigger& t, TriggerRow& row);
     void runTrigger(const LoadedTrigger& t, TriggerRow& row, TriggerScope& scope);
-    void forgetUnits() { units_.clear(); packages_.clear(); }
+    void forgetUnits();
     void forgetUnit(const std::string& owner, const std::string& name);
     bool revalidate(const std::string& owner, const std::string& name, const std::string& type);  // true: valid now
 
@@ -292,6 +294,9 @@ private:
     std::vector<Frame*> frames_;
     std::map<std::string, std::shared_ptr<const Unit>> units_;  // "TYPE OWNER.NAME"
     std::map<std::string, std::unique_ptr<PackageState>> packages_;
+    // packages forgotten while code runs: frames and scopes of the calls under way still point into them
+    std::vector<std::unique_ptr<PackageState>> retiredPackages_;
+    void retirePackage(std::map<std::string, std::unique_ptr<PackageState>>::iterator it);
     std::set<std::string> revalidating_;  // invalid units being compiled again
     long long sqlRowCount_ = -1;  // SQL%ROWCOUNT; -1 before the first statement
     friend struct FrameGuard;
@@ -363,6 +368,8 @@ struct InheritedMethod {
 };
 InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
+// An error not yet placed gets the ORA-06512 line of byte `at` of the frame running.
+void locateError(Engine& e, PlError& err, size_t at);
 // (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
 void superCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for

@@ -235,6 +235,7 @@ bool Engine::supplied(const std::string& pkg, const std::string& proc, const Nam
             err.code = static_cast<int>(-code);
             err.message = oracleMessage(err.code, text);
             err.stack = "\n" + currentError_->message + currentError_->stack;
+            err.keptStack = err.stack.size();
             throw err;
         }
         raise(static_cast<int>(-code), text);

@@ -32,6 +32,23 @@ struct DbmsSqlState {
 
 namespace {
 
+// PARSE's statement: a text, or the lines LB .. UB of a VARCHAR2S / VARCHAR2A, with a line feed
+// after each when LFFLG says so.
+std::string statementText(const Args& a)
+{
+    PlValue statement = a.value(1);
+    const Collection* lines = statement.coll();
+    if (!lines) return statement.asText();
+    std::string text;
+    bool feed = a.has(4) && a.value(4).asBool();
+    for (int64_t k = a.integer(2, 1), last = a.integer(3, static_cast<int64_t>(lines->size())); k <= last; ++k) {
+        PlValue line;
+        if (lines->get(CollectionKey(k), line) && !line.isNull()) text += line.asText();
+        if (feed) text += "\n";
+    }
+    return text;
+}
+
 DbmsSqlState& state(Engine& e)
 {
     if (!e.dbmsSql_) e.dbmsSql_ = std::make_shared<DbmsSqlState>();
@@ -261,10 +278,10 @@ bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         s.cursors.erase(a.value(0).asInteger());
         a.out(0, PlValue());
     } else if (proc == "PARSE") {
-        Args a(e, p, {"C", "STATEMENT", "LANGUAGE_FLAG"});
+        Args a(e, p, {"C", "STATEMENT", "LB", "UB", "LFFLG", "LANGUAGE_FLAG"});
         DbmsSqlCursor& c = cursorAt(e, a);
         e.closeCursor(c.query);
-        c.sql = a.text(1);
+        c.sql = statementText(a);
         c.binds.clear();
         c.arrayBounds.clear();
         c.arrays.clear();

@@ -14,6 +14,7 @@ bool dbmsAssert(Engine& e, const std::string& proc, const NamePart& p, PlValue& 
 bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsSession(Engine& e, const std::string& proc, const NamePart& p);
+bool utlCallStack(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 
 const std::set<std::string>& unavailablePackages()
 {
@@ -49,6 +50,7 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
     if (pkg == "DBMS_UTILITY") return dbmsUtility(e, proc, p, r);
     if (pkg == "DBMS_TYPES") return typeCode(dbmsTypesConstants(), proc, r);
     if (pkg == "DBMS_SQL" && typeCode(dbmsSqlTypeConstants(), proc, r)) return true;
+    if (pkg == "UTL_CALL_STACK") return utlCallStack(e, proc, p, r);
     if (pkg == "DBMS_ASSERT") return dbmsAssert(e, proc, p, r);
     if (pkg == "DBMS_CRYPTO") return dbmsCrypto(e, proc, p, r);
     if (pkg == "DBMS_SQL") return dbmsSql(e, proc, p, r);

@@ -216,6 +216,33 @@ TypePtr elementType(Engine& e, const SqlCallable& f, TypePtr& collection)
     return collection->element ? e.resolveType(collection->element) : nullptr;
 }
 
+// TYPE.F of SQL, F a static function of the object type TYPE: the type's OWNER.NAME, and F.
+std::optional<std::pair<std::string, std::string>> staticFunction(Engine& e, const std::string& dotted)
+{
+    size_t dot = dotted.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    TypePtr t = e.storedType(dotted.substr(0, dot));
+    t = t ? e.resolveType(t) : nullptr;
+    if (!t || t->objectName.empty()) return std::nullopt;
+    return std::make_pair(t->objectName, dotted.substr(dot + 1));
+}
+
+// The collection a static function returns (the first of its overloads), resolved in its type's body.
+TypePtr staticCollection(Engine& e, const std::string& objectType, const std::string& name)
+{
+    InheritedMethod m = findInherited(e, objectType, [&](const Unit& body) -> const Subprogram* {
+        for (const Declaration& d : body.decls)
+            if (d.name == name && d.sub->method == Subprogram::Method::Static && d.sub->function) return d.sub.get();
+        return nullptr;
+    });
+    if (!m.sub) return nullptr;
+    Frame frame;
+    frame.unit = m.body;
+    FrameGuard g(e, frame);
+    TypePtr t = e.resolveType(m.sub->returnType);
+    return t && t->base == TypeSpec::Base::Table ? t : nullptr;
+}
+
 }  // namespace
 
 // TABLE(t(a, b)): a collection type's constructor, SYS.ODCIVARCHAR2LIST and the like included.
@@ -230,6 +257,8 @@ std::vector<std::string> Engine::tableColumns(const std::string& dotted)
 {
     auto f = sqlFunction(dotted);
     TypePtr collection = f ? nullptr : constructedCollection(dotted);
+    if (!f && !collection)
+        if (auto s = staticFunction(*this, dotted)) collection = staticCollection(*this, s->first, s->second);
     if (!f && !collection) return {};
     TypePtr element = f ? elementType(*this, *f, collection) : collection->element ? resolveType(collection->element) : nullptr;
     if (!collection) return {};
@@ -261,7 +290,8 @@ std::vector<std::vector<PlValue>> Engine::tableRows(const std::string& dotted, s
         }
         return rows;
     }
-    PlValue v = callFromSql(dotted, std::move(args));
+    auto s = sqlFunction(dotted) ? std::nullopt : staticFunction(*this, dotted);
+    PlValue v = s ? sqlStatic(*this, s->first, s->second, std::move(args)) : callFromSql(dotted, std::move(args));
     if (v.isNull()) return rows;
     const Collection* c = v.coll();
     if (!c) raise(22905, "cannot access rows from a non-nested table item");

@@ -434,13 +434,13 @@ StatementResult executeWithErrorLogging(SandboxConnection& c, const ErrorLogging
     try {
         if (e.verb == "INSERT") insertRows(c, e, binds, log);
         else changeRows(c, e, binds, log);
-        log.writeLog();
     } catch (...) {
         sqlite3_exec(c.db(), "RELEASE sbx_log_errors", nullptr, nullptr, nullptr);
         throw;
     }
-    // the log's own commit may have ended a transaction that held nothing else, and the savepoint with it
-    sqlite3_exec(c.db(), "RELEASE sbx_log_errors", nullptr, nullptr, nullptr);
+    c.exec("RELEASE sbx_log_errors");
+    // after the release: the log's own transaction sets the session's savepoints aside and back
+    log.writeLog();
     StatementResult r = log.result();
     if (!r.functionCode) r.functionCode = c.prepare(e.dml)->kind.functionCode;
     return r;
