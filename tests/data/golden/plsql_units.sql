@@ -149,8 +149,8 @@ begin
 end;
 /
 
--- A package's cursors used from outside it: the query runs with the package's names; the spec
--- may give only the RETURN type and leave the query to the body.
+-- A package's cursors used from outside it: the query runs with the package's names; its
+-- declaration may give only the RETURN type and leave the query to the body.
 create or replace package acct_cursors is
   min_balance number := 60;
   cursor rich is select owner from accounts where balance >= min_balance order by owner;

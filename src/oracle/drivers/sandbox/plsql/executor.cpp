@@ -129,8 +129,8 @@ static void assignRow(Engine& e, const std::vector<ExprPtr>& into, const std::ve
     for (size_t k = 0; k < row.size(); ++k) e.assign(*into[k], row[k]);
 }
 
-// A cursor another package declares: pkg.cur. Its query is the body's when the spec gives only
-// its RETURN type.
+// A cursor another package declares: pkg.cur. Its query is the body's when the package's
+// declaration gives only its RETURN type.
 struct PackageCursor {
     PackageState* package = nullptr;
     std::shared_ptr<const Unit> unit;  // the unit whose text holds the query
