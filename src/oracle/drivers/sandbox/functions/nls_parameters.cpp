@@ -4,18 +4,12 @@
 #include <cctype>
 
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
 
 [[noreturn]] void invalid() { throw FormatError{12702, "invalid NLS parameter string used in SQL function"}; }
-
-std::string upper(std::string_view s)
-{
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 }  // namespace
 
@@ -27,7 +21,7 @@ NlsParameters parseNlsParameters(std::string_view text)
     for (blanks(); i < text.size(); blanks()) {
         size_t start = i;
         while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
-        std::string name = upper(text.substr(start, i - start));
+        std::string name = upperAscii(std::string(text.substr(start, i - start)));
         blanks();
         if (name.empty() || i >= text.size() || text[i] != '=') invalid();
         ++i;
@@ -44,7 +38,7 @@ NlsParameters parseNlsParameters(std::string_view text)
             value = std::string(text.substr(start, i - start));
         }
         if (name == "NLS_DATE_LANGUAGE") {
-            std::string language = upper(value);
+            std::string language = upperAscii(value);
             if (language != "AMERICAN" && language != "ENGLISH")
                 throw FormatError{3001, "unimplemented feature: NLS_DATE_LANGUAGE " + language + " is not supported by the sandbox database"};
         } else if (name == "NLS_NUMERIC_CHARACTERS") {
@@ -61,7 +55,7 @@ NlsParameters parseNlsParameters(std::string_view text)
 
 std::string withNlsCharacters(std::string formatted, std::string_view fmt, const NlsParameters& nls)
 {
-    std::string f = upper(fmt);
+    std::string f = upperAscii(std::string(fmt));
     if (nls.numericCharacters && f.find_first_of(".,") == std::string::npos)
         for (char& c : formatted) c = c == '.' ? (*nls.numericCharacters)[0] : c == ',' ? (*nls.numericCharacters)[1] : c;
     size_t dollar = formatted.find('$');

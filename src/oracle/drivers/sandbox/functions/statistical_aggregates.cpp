@@ -22,9 +22,7 @@ namespace {
 // The rows of the group or of the window frame. A frame loses its rows in the order they came,
 // so the oldest is at the front. Rows with a NULL argument never enter (Oracle skips them).
 template <class Row>
-struct Rows {
-    std::deque<Row> rows;
-};
+using Rows = std::deque<Row>;
 
 template <class Row>
 Rows<Row>* rowsOf(sqlite3_context* c, bool create)
@@ -57,21 +55,21 @@ void stepOne(sqlite3_context* c, int, sqlite3_value** a)
     if (anyNull(1, a)) return;
     auto* r = rowsOf<double>(c, true);
     if (!r) return sqlite3_result_error_nomem(c);
-    r->rows.push_back(sqlite3_value_double(a[0]));
+    r->push_back(sqlite3_value_double(a[0]));
 }
 
 void inverseOne(sqlite3_context* c, int, sqlite3_value** a)
 {
     auto* r = rowsOf<double>(c, false);
-    if (!anyNull(1, a) && r && !r->rows.empty()) r->rows.pop_front();
+    if (!anyNull(1, a) && r && !r->empty()) r->pop_front();
 }
 
 template <Statistic what>
 void valueOne(sqlite3_context* c)
 {
     auto* r = rowsOf<double>(c, false);
-    if (!r || r->rows.empty()) return sqlite3_result_null(c);
-    const std::deque<double>& v = r->rows;
+    if (!r || r->empty()) return sqlite3_result_null(c);
+    const std::deque<double>& v = *r;
     const double n = static_cast<double>(v.size());
     if constexpr (what == Statistic::Median) {
         std::vector<double> sorted(v.begin(), v.end());
@@ -113,13 +111,13 @@ void stepTwo(sqlite3_context* c, int, sqlite3_value** a)
     if (anyNull(2, a)) return;
     auto* r = rowsOf<Pair>(c, true);
     if (!r) return sqlite3_result_error_nomem(c);
-    r->rows.emplace_back(sqlite3_value_double(a[0]), sqlite3_value_double(a[1]));
+    r->emplace_back(sqlite3_value_double(a[0]), sqlite3_value_double(a[1]));
 }
 
 void inverseTwo(sqlite3_context* c, int, sqlite3_value** a)
 {
     auto* r = rowsOf<Pair>(c, false);
-    if (!anyNull(2, a) && r && !r->rows.empty()) r->rows.pop_front();
+    if (!anyNull(2, a) && r && !r->empty()) r->pop_front();
 }
 
 struct Moments {
@@ -172,8 +170,8 @@ template <Bivariate what>
 void valueTwo(sqlite3_context* c)
 {
     auto* r = rowsOf<Pair>(c, false);
-    if (!r || r->rows.empty()) return what == Bivariate::Count ? sqlite3_result_int(c, 0) : sqlite3_result_null(c);
-    std::optional<double> v = bivariate(what, momentsOf(r->rows));
+    if (!r || r->empty()) return what == Bivariate::Count ? sqlite3_result_int(c, 0) : sqlite3_result_null(c);
+    std::optional<double> v = bivariate(what, momentsOf(*r));
     if (!v || !std::isfinite(*v)) return sqlite3_result_null(c);
     resultNumber(c, decimalDigits(*v));
 }
@@ -214,21 +212,21 @@ void stepMode(sqlite3_context* c, int, sqlite3_value** a)
     if (anyNull(1, a)) return;
     auto* r = rowsOf<Held>(c, true);
     if (!r) return sqlite3_result_error_nomem(c);
-    r->rows.emplace_back(a[0]);
+    r->emplace_back(a[0]);
 }
 
 void inverseMode(sqlite3_context* c, int, sqlite3_value** a)
 {
     auto* r = rowsOf<Held>(c, false);
-    if (!anyNull(1, a) && r && !r->rows.empty()) r->rows.pop_front();
+    if (!anyNull(1, a) && r && !r->empty()) r->pop_front();
 }
 
 void valueMode(sqlite3_context* c)
 {
     auto* r = rowsOf<Held>(c, false);
-    if (!r || r->rows.empty()) return sqlite3_result_null(c);
+    if (!r || r->empty()) return sqlite3_result_null(c);
     std::map<sqlite3_value*, size_t, ValueOrder> counts;
-    for (const Held& h : r->rows) ++counts[h.v];
+    for (const Held& h : *r) ++counts[h.v];
     auto best = counts.begin();
     for (auto it = counts.begin(); it != counts.end(); ++it)
         if (it->second > best->second) best = it;

@@ -1,6 +1,5 @@
 // What an embedded SQL statement's own names are: the tables (and their aliases) it reads or
 // changes, and their columns. In SQL a column wins over a PL/SQL variable of the same name.
-#include <set>
 
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sql/translation_rules.h"

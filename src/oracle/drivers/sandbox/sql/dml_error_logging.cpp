@@ -12,6 +12,7 @@
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
+#include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -27,13 +28,6 @@ std::string trimmed(std::string s)
 }
 
 bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName; }
-
-std::string quoted(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
 
 // [owner.]name at t[i]; i moves past it.
 bool qualifiedName(const std::vector<Token>& t, size_t& i, const std::string& user, std::string& owner, std::string& name)
@@ -194,7 +188,7 @@ struct FailedRow {
 
 class Logger {
 public:
-    Logger(SandboxConnection& c, const ErrorLogging& e, std::vector<BindVariable>& binds) : c_(c), e_(e), binds_(binds)
+    Logger(SandboxConnection& c, const ErrorLogging& e) : c_(c), e_(e)
     {
         size_t dot = e.logTable.find('.');
         logOwner_ = dot == std::string::npos ? c.context().user : e.logTable.substr(0, dot);
@@ -243,9 +237,9 @@ public:
 
     void writeLog()
     {
-        std::string sql = "INSERT INTO " + quoted(logOwner_) + "." + quoted(logName_) +
+        std::string sql = "INSERT INTO " + quoteName(logOwner_) + "." + quoteName(logName_) +
                           " (ORA_ERR_NUMBER$, ORA_ERR_MESG$, ORA_ERR_ROWID$, ORA_ERR_OPTYP$, ORA_ERR_TAG$";
-        for (const std::string& col : logged_) sql += ", " + quoted(col);
+        for (const std::string& col : logged_) sql += ", " + quoteName(col);
         sql += ") VALUES (:SBX_E0, :SBX_E1, :SBX_E2, :SBX_E3, :SBX_E4";
         for (size_t k = 0; k < logged_.size(); ++k) sql += ", :SBX_E" + std::to_string(k + 5);
         sql += ")";
@@ -288,7 +282,6 @@ public:
 private:
     SandboxConnection& c_;
     const ErrorLogging& e_;
-    std::vector<BindVariable>& binds_;
     std::string logOwner_, logName_;
     std::vector<std::string> columns_, logged_;
     std::vector<FailedRow> failed_;
@@ -300,7 +293,7 @@ private:
 void changeRows(SandboxConnection& c, const ErrorLogging& e, std::vector<BindVariable>& binds, Logger& log)
 {
     std::string pick = "SELECT ROWID";
-    for (const std::string& col : log.logged()) pick += ", TO_CHAR(" + quoted(col) + ")";
+    for (const std::string& col : log.logged()) pick += ", TO_CHAR(" + quoteName(col) + ")";
     pick += e.tag.empty() ? std::string(", NULL") : ", TO_CHAR(" + e.tag + ")";
     pick += " FROM " + e.target + (e.alias.empty() ? "" : " " + e.alias) + (e.where.empty() ? "" : " WHERE " + e.where);
     for (const std::vector<Value>& row : queryRows(c, pick, binds)) {
@@ -428,7 +421,7 @@ std::optional<ErrorLogging> splitErrorLogging(const std::string& sql, const std:
 
 StatementResult executeWithErrorLogging(SandboxConnection& c, const ErrorLogging& e, std::vector<BindVariable>& binds, Cursor&)
 {
-    Logger log(c, e, binds);
+    Logger log(c, e);
     c.beginIfNeeded();
     c.exec("SAVEPOINT sbx_log_errors");
     try {
@@ -454,7 +447,7 @@ std::string errorLogTableDdl(SandboxConnection& c, const std::string& owner, con
     std::vector<std::vector<Value>> columns = queryRows(
         c, "SELECT column_name, data_type FROM all_tab_columns WHERE owner = :SBX_O AND table_name = :SBX_T ORDER BY column_id", binds);
     if (columns.empty()) throw OracleError::ora(942, "table or view does not exist");
-    std::string ddl = "CREATE TABLE " + quoted(logOwner) + "." + quoted(logTable) +
+    std::string ddl = "CREATE TABLE " + quoteName(logOwner) + "." + quoteName(logTable) +
                       " (ORA_ERR_NUMBER$ NUMBER, ORA_ERR_MESG$ VARCHAR2(2000), ORA_ERR_ROWID$ UROWID(4000), "
                       "ORA_ERR_OPTYP$ VARCHAR2(2), ORA_ERR_TAG$ VARCHAR2(2000)";
     std::string unsupported;
@@ -462,7 +455,7 @@ std::string errorLogTableDdl(SandboxConnection& c, const std::string& owner, con
         std::string name = col[0].asText(), type = col[1].asText();
         static const char* const lobs[] = {"CLOB", "NCLOB", "BLOB", "BFILE", "LONG", "LONG RAW", "XMLTYPE"};
         bool lob = std::any_of(std::begin(lobs), std::end(lobs), [&](const char* l) { return type == l; });
-        if (!lob) ddl += ", " + quoted(name) + " VARCHAR2(4000)";
+        if (!lob) ddl += ", " + quoteName(name) + " VARCHAR2(4000)";
         else if (!skipUnsupported) unsupported += (unsupported.empty() ? "" : ", ") + name;
     }
     if (!unsupported.empty()) throw OracleError::ora(20069, "Unsupported column type(s) found: " + unsupported);

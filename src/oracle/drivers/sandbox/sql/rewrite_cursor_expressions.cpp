@@ -23,10 +23,7 @@ void rewriteCursorExpressions(Rewrite& r, const std::string& text)
         size_t close = r.closeParen(i + 1);
         if (close >= r.toks.size()) failAt(r, i + 1, 907, "missing right parenthesis");
         std::string query = text.substr(r.toks[i + 2].origin, r.toks[close - 1].originEnd - r.toks[i + 2].origin);
-        std::string quoted = "'";
-        for (char c : query) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        quoted += "'";
-        r.replaceWith(i, close + 1, "SBX_CURSOR(" + quoted + ")");
+        r.replaceWith(i, close + 1, "SBX_CURSOR(" + quoteLiteral(query) + ")");
     }
 }
 
