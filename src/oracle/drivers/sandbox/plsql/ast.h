@@ -47,6 +47,7 @@ using TypePtr = std::shared_ptr<TypeSpec>;
 
 struct Arg {
     std::string name;  // named notation; empty when positional
+    ExprPtr key;       // `index => value` in a collection's qualified expression
     ExprPtr value;
 };
 

@@ -418,7 +418,10 @@ void Checker::name(const Expr& e, bool target)
     if (e.kind != Expr::Kind::Name || e.parts.empty()) return;
     const auto& parts = e.parts;
     for (const NamePart& p : parts)
-        for (const Arg& a : p.args) expr(*a.value);
+        for (const Arg& a : p.args) {
+            if (a.key) expr(*a.key);
+            expr(*a.value);
+        }
     const NamePart& first = parts[0];
     if (const CheckSym* s = lookup(first.name)) {
         if (target && (s->kind == CheckSym::Kind::Constant || s->kind == CheckSym::Kind::InParam))

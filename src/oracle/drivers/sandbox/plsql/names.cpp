@@ -529,8 +529,9 @@ PlValue Engine::callNamed(const Expr& e, size_t, bool wantValue)
             return afterCall(*this, invoke(ref, first.args, first.at, wantValue || parts.size() > 1), parts, 1);
         }
         if (en->kind == Entry::Kind::Type && en->type) {
-            // a collection constructor: t(1, 2, 3)
-            if (resolveType(en->type)->base != TypeSpec::Base::Table)
+            // a collection's or record's constructor (qualified expression): t(1, 2, 3), r(a => 1)
+            TypeSpec::Base base = resolveType(en->type)->base;
+            if (base != TypeSpec::Base::Table && base != TypeSpec::Base::Record)
                 raise(6550, "PLS-00222: no function with name '" + first.name + "' exists in this scope");
             return construct(en->type, first);
         }

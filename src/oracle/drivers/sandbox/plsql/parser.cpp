@@ -1112,6 +1112,10 @@ std::vector<Arg> Parser::arguments()
             next();
         }
         a.value = expression();
+        if (a.name.empty() && acceptSym("=>")) {
+            a.key = std::move(a.value);
+            a.value = expression();
+        }
         args.push_back(std::move(a));
     } while (acceptSym(","));
     expectSym(")");

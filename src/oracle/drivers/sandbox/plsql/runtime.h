@@ -211,6 +211,8 @@ public:
     TypePtr resolveType(const TypePtr& t);
     TypePtr storedType(const std::string& dotted);  // CREATE TYPE's; null when there is none
     PlValue construct(const TypePtr& t, const NamePart& call);
+    void constructCollection(Collection& c, const NamePart& call);
+    void constructRecord(const TypeSpec& t, Record& r, const NamePart& call);
     const Var* anchorVariable(const std::string& name);
     Entry* lookup(const std::string& name);
     Entry* lookupIn(Scope* s, const std::string& name);
