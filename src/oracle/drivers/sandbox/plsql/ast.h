@@ -197,6 +197,7 @@ struct Unit {
         std::string text;
         std::vector<std::vector<std::string>> paths;  // per bind: variable[.field...] or ":NEW", field
         std::vector<std::string> hostBinds;
+        std::vector<ExprPtr> collections;  // TABLE(a MULTISET UNION b): evaluated for each run
     };
     mutable std::map<const void*, BuiltSql> sqlCache;
 };

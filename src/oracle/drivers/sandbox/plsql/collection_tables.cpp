@@ -63,7 +63,18 @@ bool Engine::collectionTableAt(const Unit& u, size_t k, size_t end, std::string&
         at += 2;
         close = i + 1;
     } else {
-        return false;
+        // TABLE(a MULTISET UNION b): a collection the statement computes; `variable` stays empty
+        size_t depth = 0, k2 = k + 2;
+        bool multiset = false;
+        for (; k2 < end && !(depth == 0 && t[k2].sym(")")); ++k2) {
+            if (t[k2].sym("(")) ++depth;
+            else if (t[k2].sym(")")) --depth;
+            else if (depth == 0 && t[k2].is("MULTISET")) multiset = true;
+        }
+        if (!multiset || k2 >= end) return false;
+        variable.clear();
+        last = k2;
+        return true;
     }
     Entry* en = lookup(t[at].text);
     if (!en || en->kind != Entry::Kind::Var || en->var.value.kind() != PlValue::Kind::Collection) return false;

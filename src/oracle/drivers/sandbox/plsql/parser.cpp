@@ -17,6 +17,13 @@ public:
     explicit Parser(Unit& u) : u_(u) { setTokens(u.tokens); }
 
     void unit();
+    ExprPtr expressionAt(size_t begin, size_t end)
+    {
+        setIndex(begin);
+        ExprPtr e = expression();
+        if (index() != end) fail(")");
+        return e;
+    }
 
 private:
     struct Nest {
@@ -1519,6 +1526,12 @@ void Parser::unit()
 }
 
 }  // namespace
+
+ExprPtr parseExpression(const Unit& u, size_t begin, size_t end)
+{
+    // the parser only reads the unit's tokens while it parses an expression
+    return Parser(const_cast<Unit&>(u)).expressionAt(begin, end);
+}
 
 std::unique_ptr<Unit> parseUnit(const std::string& type, const std::string& text)
 {

@@ -21,4 +21,7 @@ constexpr int kMaxNesting = 255;
 // `type`: BLOCK, PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TYPE, TYPE BODY, TRIGGER. Throws ParseError.
 std::unique_ptr<Unit> parseUnit(const std::string& type, const std::string& text);
 
+// The expression written in tokens [begin, end) of a parsed unit. Throws ParseError.
+ExprPtr parseExpression(const Unit& u, size_t begin, size_t end);
+
 }  // namespace tvx::oracle::sandbox::plsql

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/plsql/composite_values.h"
+#include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
 
@@ -162,8 +163,20 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
                 continue;
             } else if (std::string coll; !afterDot && collectionTableAt(u, k, q.end, coll, last)) {
                 built.text += u.text.substr(pos, tk.begin - pos);
-                built.paths.push_back({"#", coll});
-                built.text += collectionTableSql(coll, ":PLB" + std::to_string(built.paths.size()));
+                std::string bind = ":PLB" + std::to_string(built.paths.size() + 1);
+                if (coll.empty()) {
+                    built.paths.push_back({"#=", std::to_string(built.collections.size())});
+                    try {
+                        built.collections.push_back(parseExpression(u, k + 2, last));
+                    } catch (const ParseError& e) {
+                        raise(6550, e.text);
+                    }
+                    PlValue sample = eval(*built.collections.back());
+                    built.text += collectionTableSql(sample.coll(), bind);
+                } else {
+                    built.paths.push_back({"#", coll});
+                    built.text += collectionTableSql(coll, bind);
+                }
                 pos = t[last].end;
                 k = last;
                 continue;
@@ -248,6 +261,9 @@ std::vector<PlValue> Engine::pathValues(const Unit::BuiltSql& b)
             v = currentRowid(*this, path[1]);
         } else if (path[0] == "#") {
             v = collectionAsJson(path[1]);
+        } else if (path[0] == "#=") {
+            PlValue computed = eval(*b.collections[std::stoul(path[1])]);
+            v = collectionAsJson(computed.coll());
         } else if (path.size() >= 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
             for (size_t k = 3; k < path.size(); ++k) {

@@ -1,3 +1,4 @@
+#include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
 namespace tvx::oracle::sandbox {
@@ -7,38 +8,18 @@ WTok sym(const char* s, size_t at) { return WTok{TokenKind::Symbol, s, s, at, at
 WTok word(const char* w, size_t at) { return WTok{TokenKind::Word, w, w, at, at}; }
 WTok literal(const std::string& text, size_t at) { return WTok{TokenKind::String, "", "'" + text + "'", at, at}; }
 
-// Where the operand that ends just before `at` starts: a name (a.b.c), a call f(...), a
-// parenthesised expression or a literal. toks.size() when there is none.
-size_t operandStart(const Rewrite& r, size_t at)
+// The operand just before the operator at `at`; toks.size() when a symbol other than ")" is there.
+size_t leftOperand(const Rewrite& r, size_t at)
 {
-    if (at == 0) return r.toks.size();
-    size_t k = at - 1;
-    if (r.isSym(k, ")")) {
-        int depth = 0;
-        for (;; --k) {
-            if (r.isSym(k, ")")) ++depth;
-            else if (r.isSym(k, "(") && --depth == 0) break;
-            if (k == 0) return r.toks.size();
-        }
-        if (k == 0 || !r.isName(k - 1)) return k;
-        --k;
-    } else if (!r.isName(k) && r.toks[k].kind == TokenKind::Symbol) {
-        return r.toks.size();
-    }
-    while (k >= 2 && r.isSym(k - 1, ".") && r.isName(k - 2)) k -= 2;
-    return k;
+    if (at == 0 || (r.toks[at - 1].kind == TokenKind::Symbol && !r.isSym(at - 1, ")"))) return r.toks.size();
+    return operandStart(r, at - 1);
 }
 
-// Where the operand that starts at `at` ends (one past its last token).
-size_t operandEnd(const Rewrite& r, size_t at)
+// One past the operand starting at `at`; `at` itself when there is none.
+size_t rightOperandEnd(const Rewrite& r, size_t at)
 {
-    if (at >= r.toks.size()) return at;
-    if (r.isSym(at, "(")) return std::min(r.closeParen(at) + 1, r.toks.size());
-    if (!r.isName(at)) return r.toks[at].kind == TokenKind::Symbol ? at : at + 1;
-    size_t k = at + 1;
-    while (r.isSym(k, ".") && r.isName(k + 1)) k += 2;
-    if (r.isSym(k, "(")) k = std::min(r.closeParen(k) + 1, r.toks.size());
-    return k;
+    if (at >= r.toks.size() || (r.toks[at].kind == TokenKind::Symbol && !r.isSym(at, "("))) return at;
+    return operandEnd(r, at);
 }
 
 // Tokens [b, e) become fn('op', [lb, le)[, [rb, re)]).
@@ -111,9 +92,9 @@ void rewriteMultisets(Rewrite& r)
         bool binary = false;
         std::string op = operatorAt(r, i, words, binary);
         if (op.empty()) continue;
-        size_t lb = operandStart(r, i);
+        size_t lb = leftOperand(r, i);
         if (lb >= r.toks.size()) continue;
-        size_t rb = i + words, re = binary ? operandEnd(r, rb) : rb;
+        size_t rb = i + words, re = binary ? rightOperandEnd(r, rb) : rb;
         if (binary && re == rb) continue;
         if (binary) call(r, lb, re, "SBX_MULTISET", op, lb, i, rb, re);
         else call(r, lb, re, "SBX_COLLECTION_IS", op, lb, i);

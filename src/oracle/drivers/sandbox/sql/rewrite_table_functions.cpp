@@ -45,8 +45,56 @@ std::string namePart(const Rewrite& r, size_t at)
     return sqliteOnlyKeywords().count(bare) ? bare : std::string();
 }
 
+// The collection type of the operand at k: a constructor t(...), CAST(x AS t), or a nested
+// table column alias.column. Empty when it cannot be told.
+std::string operandType(Rewrite& r, size_t k, const TranslateOptions& options)
+{
+    auto& toks = r.toks;
+    while (r.isSym(k, "(")) ++k;  // CAST(x AS t) has become (x) by now
+    if (r.isWord(k, "CAST") && r.isSym(k + 1, "(")) {
+        size_t close = r.closeParen(k + 1);
+        if (close < toks.size() && close >= 2 && r.isWord(close - 2, "AS")) return namePart(r, close - 1);
+        if (close < toks.size() && close >= 4 && r.isSym(close - 2, ".") && r.isWord(close - 4, "AS"))
+            return namePart(r, close - 3) + "." + namePart(r, close - 1);
+        return {};
+    }
+    std::string name = namePart(r, k);
+    if (name.empty()) return {};
+    if (r.isSym(k + 1, "(")) return name;
+    if (!r.isSym(k + 1, ".") || !options.columnType) return {};
+    std::string alias = namePart(r, k + 2), table;
+    for (size_t j = 1; j < k && table.empty(); ++j)
+        if (toks[j].kind == TokenKind::Word && toks[j + 1].kind == TokenKind::Word && toks[j + 1].key == name &&
+            (r.isWord(j - 1, "FROM") || r.isWord(j - 1, "JOIN") || r.isSym(j - 1, ",")))
+            table = toks[j].key;
+    return table.empty() ? std::string() : options.columnType(options.currentUser, table, alias);
+}
+
+// TABLE(a MULTISET UNION b): the rows of the computed collection, whose type the first operand
+// tells; the operator itself is left for the multiset rewrite.
+bool multisetTable(Rewrite& r, size_t i, size_t close, const TranslateOptions& options)
+{
+    bool multiset = false;
+    for (size_t k = i + 2, depth = 0; k < close; ++k) {
+        if (r.isSym(k, "(")) ++depth;
+        else if (r.isSym(k, ")")) --depth;
+        else if (depth == 0 && r.isWord(k, "MULTISET")) multiset = true;
+    }
+    if (!multiset) return false;
+    std::string type = operandType(r, i + 2, options);
+    std::string module = type.empty() ? "" : options.tableFunction(type);
+    if (module.empty()) return false;
+    size_t o = r.toks[i].origin, oe = r.toks[i + 1].originEnd;
+    std::vector<WTok> with = {made(TokenKind::Word, module, o, oe), made(TokenKind::Symbol, "(", o, oe),
+                              made(TokenKind::String, quoteLiteral(type + kColumnRows), o, oe),
+                              made(TokenKind::Symbol, ",", o, oe)};
+    replaceTokens(r, i, i + 2, with);
+    return true;
+}
+
 void tableFunction(Rewrite& r, size_t i, const TranslateOptions& options)
 {
+    if (size_t close = r.closeParen(i + 1); close < r.toks.size() && multisetTable(r, i, close, options)) return;
     size_t k = i + 2;
     std::string name = namePart(r, k);
     if (name.empty()) return;

@@ -2,6 +2,11 @@
 //   TRIM([LEADING | TRAILING | BOTH] [set] FROM source): LTRIM / RTRIM / TRIM(source, set)
 //   CAST(value AS DATE | TIMESTAMP ...): TO_DATE / TO_TIMESTAMP of the value (SQLite would take
 //   DATE and TIMESTAMP as numeric types and keep only the year of '2024-01-02')
+//   CAST(value AS collection_or_object_type): the value itself (SQLite would take the type's name
+//   for a numeric affinity and turn the collection into 0); CAST(MULTISET(...)) and
+//   CAST(COLLECT(...)) are left for their own rewrites
+#include <set>
+
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
@@ -28,12 +33,29 @@ void rewriteTrimAt(Rewrite& r, size_t i)
     replaceTokens(r, i, close + 1, out.toks);
 }
 
+// The type names SQL knows by itself, Oracle's and those earlier rewrites write for SQLite.
+bool builtinType(const Rewrite& r, size_t k)
+{
+    static const std::set<std::string> names = {
+        "VARCHAR2", "NVARCHAR2", "VARCHAR", "CHAR", "NCHAR", "CHARACTER", "NATIONAL", "NUMBER", "INTEGER", "INT",
+        "SMALLINT", "DECIMAL", "DEC", "NUMERIC", "FLOAT", "REAL", "DOUBLE", "BINARY_FLOAT", "BINARY_DOUBLE", "DATE",
+        "TIMESTAMP", "INTERVAL", "RAW", "LONG", "CLOB", "NCLOB", "BLOB", "BFILE", "ROWID", "UROWID", "TEXT", "ANY",
+        "BOOLEAN", "PLS_INTEGER", "BINARY_INTEGER", "XMLTYPE", "JSON"};
+    return r.toks[k].kind != TokenKind::Word || names.count(r.toks[k].key);
+}
+
 void rewriteCastAt(Rewrite& r, size_t i)
 {
     size_t close = r.closeParen(i + 1);
     if (close >= r.toks.size()) return;
     size_t as = findTopLevel(r, i + 2, close, {"AS"});
     if (as >= close || as + 1 >= close) return;
+    if (!builtinType(r, as + 1) && !r.isWord(i + 2, "MULTISET") && !r.isWord(i + 2, "COLLECT")) {
+        TokenBuilder out(r.toks[i].origin);
+        out.sql("(").copy(r, i + 2, as).sql(")");
+        replaceTokens(r, i, close + 1, out.toks);
+        return;
+    }
     const char* fn = r.isWord(as + 1, "DATE") ? "TO_DATE" : r.isWord(as + 1, "TIMESTAMP") ? "TO_TIMESTAMP" : nullptr;
     if (!fn) return;
     TokenBuilder out(r.toks[i].origin);
