@@ -68,7 +68,12 @@ const std::map<std::string, std::set<std::string>>& suppliedMembers()
         {"DBMS_DB_VERSION",
          {"VERSION", "RELEASE", "VER_LE_9", "VER_LE_9_1", "VER_LE_9_2", "VER_LE_10", "VER_LE_10_1", "VER_LE_10_2", "VER_LE_11",
           "VER_LE_11_1", "VER_LE_11_2"}},
-        {"DBMS_CRYPTO", {"HASH", "HASH_MD4", "HASH_MD5", "HASH_SH1", "HASH_SH256", "HASH_SH384", "HASH_SH512"}},
+        {"DBMS_CRYPTO", {"HASH", "HASH_MD4", "HASH_MD5", "HASH_SH1", "HASH_SH256", "HASH_SH384", "HASH_SH512", "MAC",
+                         "HMAC_MD5", "HMAC_SH1", "HMAC_SH256", "HMAC_SH384", "HMAC_SH512", "ENCRYPT", "DECRYPT",
+                         "ENCRYPT_DES", "ENCRYPT_3DES_2KEY", "ENCRYPT_3DES", "ENCRYPT_AES128", "ENCRYPT_AES192",
+                         "ENCRYPT_AES256", "ENCRYPT_RC4", "CHAIN_CBC", "CHAIN_CFB", "CHAIN_ECB", "CHAIN_OFB", "PAD_PKCS5",
+                         "PAD_NONE", "PAD_ZERO", "DES_CBC_PKCS5", "DES3_CBC_PKCS5", "RANDOMBYTES", "RANDOMINTEGER",
+                         "RANDOMNUMBER"}},
         // reaching the operating system: they compile, and a call says the sandbox does not offer them
         {"UTL_FILE", {}}, {"UTL_HTTP", {}}, {"UTL_TCP", {}}, {"UTL_SMTP", {}}, {"UTL_MAIL", {}},
         {"DBMS_SCHEDULER", {}}, {"DBMS_JOB", {}}, {"DBMS_PIPE", {}},

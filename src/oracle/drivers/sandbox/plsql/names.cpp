@@ -363,8 +363,11 @@ PlValue Engine::coerce(PlValue v, const TypeSpec* t, size_t at)
         if (v.kind() == PlValue::Kind::Boolean) raise(6550, "PLS-00382: expression is of wrong type");
         if (t->interval) return intervalValue(v, *t);
         PlValue r = v.kind() == PlValue::Kind::Text ? v : PlValue::text(v.asText(dateFormat()));
-        if (t->length > 0 && charOffset(r.rawText(), r.rawText().size()) > t->length)
+        if (t->length > 0 && t->name == "RAW") {
+            if (r.rawText().size() > 2 * static_cast<size_t>(t->length)) raiseValueError(": raw variable length too long");
+        } else if (t->length > 0 && charOffset(r.rawText(), r.rawText().size()) > t->length) {
             raiseValueError(": character string buffer too small");
+        }
         return r;
     }
     case B::Date: {

@@ -222,7 +222,9 @@ TypePtr Parser::type()
         return t;
     }
     baseOf(*t, n);
-    if (t->base == TypeSpec::Base::Named) t->name = n;
+    // a LOB keeps which one it is: a BLOB's value is hexadecimal text, a CLOB's its characters;
+    // RAW(n) holds n bytes, written as 2n hexadecimal digits
+    if (t->base == TypeSpec::Base::Named || t->base == TypeSpec::Base::Lob || n == "RAW") t->name = n;
     if (acceptSym("(")) {
         if (peek().kind != TokenKind::Number) fail("an integer");
         int first = std::stoi(next().text);

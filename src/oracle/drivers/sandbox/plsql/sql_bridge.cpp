@@ -6,6 +6,7 @@
 #include "oracle/drivers/sandbox/plsql/parser.h"
 #include "oracle/drivers/sandbox/plsql/runtime.h"
 #include "oracle/drivers/sandbox/plsql/sqlite_values.h"
+#include "oracle/drivers/sandbox/sql/query_block.h"
 
 namespace tvx::oracle::sandbox::plsql {
 
@@ -43,6 +44,24 @@ std::vector<BindVariable> Engine::toBinds(const std::vector<PlValue>& values)
 // The PL/SQL variable the name at token k of q stands for: var[.field...], pkg.var or
 // label.var, as a path for sqlFor; empty when the name is SQL's own (a column wins over a
 // variable, a table or alias over a record). `last` gets the path's last token.
+namespace {
+
+// `expr c,` / `expr AS c FROM`: a select list's alias, which names no PL/SQL variable even when
+// one is called so.
+bool columnAlias(const std::vector<Token>& t, const SqlText& q, size_t k)
+{
+    if (k <= q.begin) return false;
+    const Token& prev = t[k - 1];
+    if (prev.is("AS")) return true;
+    bool endsOperand = prev.kind == TokenKind::Number || prev.kind == TokenKind::String || prev.sym(")") ||
+                       prev.kind == TokenKind::QuotedName || (prev.kind == TokenKind::Word && !isClauseWord(prev.text));
+    if (!endsOperand || k + 1 >= q.end) return false;
+    const Token& next = t[k + 1];
+    return next.sym(",") || next.is("FROM") || next.is("INTO") || next.is("BULK");
+}
+
+}  // namespace
+
 std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, size_t k, size_t& last,
                                               std::optional<SqlScope>& scope)
 {
@@ -55,6 +74,7 @@ std::vector<std::string> Engine::variablePath(const Unit& u, const SqlText& q, s
     };
     Entry* en = lookup(tk.text);
     if (en && en->kind == Entry::Kind::Var && en->var.value.kind() != PlValue::Kind::Cursor) {
+        if (columnAlias(t, q, k)) return {};
         SqlScope& names = sqlNames();
         if (k >= names.columnListBegin && k < names.columnListEnd) return {};
         if (names.qualifiers.count(tk.text) || (!qualified && names.columns.count(tk.text))) return {};
