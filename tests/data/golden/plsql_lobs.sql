@@ -56,3 +56,11 @@ select id, dbms_lob.getlength(body) len, dbms_lob.substr(body, 5, 1) head, dbms_
        dbms_lob.compare(body, 'FIRST line second line') same
 from notes order by id;
 rollback;
+-- a BLOB's length and pieces count bytes, a CLOB's characters
+declare
+  b blob := hextoraw('0102030405');
+  c clob := 'Привет';
+begin
+  dbms_output.put_line(dbms_lob.getlength(b) || ' ' || dbms_lob.substr(b, 2, 3) || ' ' || dbms_lob.getlength(c) || ' ' || dbms_lob.substr(c, 2, 3));
+end;
+/

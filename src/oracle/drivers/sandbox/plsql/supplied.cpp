@@ -61,6 +61,15 @@ size_t byteOf(const std::string& s, int64_t pos)
     return s.size() + static_cast<size_t>(std::max<int64_t>(0, pos - n));
 }
 
+std::string lobKindOf(Engine& e, const Args& a, size_t k)
+{
+    const Expr* x = a.expr(k);
+    if (!x || x->kind != Expr::Kind::Name || x->parts.size() != 1 || x->parts[0].call) return {};
+    Entry* en = e.lookup(x->parts[0].name);
+    if (!en || en->kind != Entry::Kind::Var || !en->var.type || en->var.type->base != TypeSpec::Base::Lob) return {};
+    return en->var.type->name;
+}
+
 namespace {
 
 // s with `amount` characters from `offset` (1-based) replaced by `with`, padded by blanks when
@@ -84,11 +93,17 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         return true;
     }
     if (proc == "GETLENGTH") {
-        PlValue v = Args(e, p, {"LOB_LOC"}).value(0);
-        r = v.isNull() ? PlValue() : PlValue::integer(charOffset(v.asText(), v.asText().size()));
+        Args a(e, p, {"LOB_LOC"});
+        PlValue v = a.value(0);
+        size_t size = v.isNull() ? 0 : v.asText().size();
+        bool blob = lobKindOf(e, a, 0) == "BLOB";
+        r = v.isNull() ? PlValue() : PlValue::integer(blob ? static_cast<int64_t>(size / 2) : charOffset(v.asText(), size));
     } else if (proc == "SUBSTR") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET"});
-        r = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(1, 32767))});
+        // a BLOB's amount and offset count bytes, two hexadecimal digits each
+        int64_t scale = lobKindOf(e, a, 0) == "BLOB" ? 2 : 1;
+        r = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer((a.integer(2, 1) - 1) * scale + 1),
+                                                        PlValue::integer(a.integer(1, 32767) * scale)});
     } else if (proc == "INSTR") {
         Args a(e, p, {"LOB_LOC", "PATTERN", "OFFSET", "NTH"});
         r = e.evalSqlFunction("INSTR(:P1, :P2, :P3, :P4)", {a.value(0), a.value(1), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(3, 1))});

@@ -74,6 +74,9 @@ bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, co
 void writeLob(Engine& e, const Args& a, size_t k, const std::string& content);
 // Byte offset of the 1-based character position pos in UTF-8 text s.
 size_t byteOf(const std::string& s, int64_t pos);
+// The LOB type argument k is declared with when it is a plain variable: "BLOB", "CLOB" ...; empty
+// otherwise. A BLOB's value is hexadecimal text, two digits a byte.
+std::string lobKindOf(Engine& e, const Args& a, size_t k);
 // DBMS_LOB.CONVERTTOBLOB / CONVERTTOCLOB and the constants they take.
 bool dbmsLobConvert(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 // DBMS_ERRLOG.CREATE_ERROR_LOG.

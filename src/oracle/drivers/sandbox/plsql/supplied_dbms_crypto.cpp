@@ -61,16 +61,6 @@ std::string bytesOf(Engine& e, const PlValue& v, bool characters)
     return characters ? v.asText() : unhex(e, v.asText());
 }
 
-// The LOB type argument k is declared with when it is a plain variable: "BLOB", "CLOB" ...; empty otherwise.
-std::string lobKind(Engine& e, const Args& a, size_t k)
-{
-    const Expr* x = a.expr(k);
-    if (!x || x->kind != Expr::Kind::Name || x->parts.size() != 1 || x->parts[0].call) return {};
-    Entry* en = e.lookup(x->parts[0].name);
-    if (!en || en->kind != Entry::Kind::Var || !en->var.type || en->var.type->base != TypeSpec::Base::Lob) return {};
-    return en->var.type->name;
-}
-
 bool isClob(const std::string& kind) { return kind == "CLOB" || kind == "NCLOB"; }
 
 // ENCRYPT / DECRYPT: the function over RAW, or the procedure writing its first argument, a LOB.
@@ -78,7 +68,7 @@ void cipher(Engine& e, bool encrypting, const NamePart& p, PlValue& r)
 {
     Args f(e, p, {"SRC", "TYP", "KEY", "IV"});
     bool procedure = p.args.size() == 5 || (!p.args.empty() && p.args[0].name == "DST") ||
-                     (p.args.size() == 4 && p.args[0].name.empty() && !lobKind(e, f, 0).empty());
+                     (p.args.size() == 4 && p.args[0].name.empty() && !lobKindOf(e, f, 0).empty());
     if (!procedure) {
         PlValue src = f.value(0);
         if (src.isNull()) e.raise(28817, "PL/SQL function returned an error.");
@@ -90,11 +80,11 @@ void cipher(Engine& e, bool encrypting, const NamePart& p, PlValue& r)
     PlValue src = a.value(1);
     std::string iv = a.value(4).isNull() ? "" : unhex(e, a.text(4));
     // a CLOB's characters are enciphered as they are; an expression's value tells by its form
-    std::string kind = lobKind(e, a, 1), text = src.asText();
+    std::string kind = lobKindOf(e, a, 1), text = src.asText();
     bool characters = kind.empty() ? text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos : isClob(kind);
     std::string in = src.isNull() ? "" : bytesOf(e, src, encrypting && characters);
     std::string out = cryptoCipher(e, encrypting, in, a.integer(2, 0), unhex(e, a.text(3)), iv);
-    writeLob(e, a, 0, !encrypting && isClob(lobKind(e, a, 0)) ? out : hex(out));
+    writeLob(e, a, 0, !encrypting && isClob(lobKindOf(e, a, 0)) ? out : hex(out));
 }
 
 // RANDOMNUMBER: an integer of 128 random bits, as NUMBER carries it.
