@@ -15,6 +15,7 @@ bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& 
 bool dbmsSql(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
 bool dbmsSession(Engine& e, const std::string& proc, const NamePart& p);
 bool utlCallStack(Engine& e, const std::string& proc, const NamePart& p, PlValue& r);
+bool dbmsSchedulerCalendar(Engine& e, const std::string& proc, const NamePart& p);
 
 const std::set<std::string>& unavailablePackages()
 {
@@ -36,6 +37,8 @@ bool dbmsDbVersion(const std::string& proc, PlValue& r)
 
 bool suppliedMore(Engine& e, const std::string& pkg, const std::string& proc, const NamePart& p, PlValue& r)
 {
+    // the scheduler's calendar arithmetic needs no operating system; its jobs would
+    if (pkg == "DBMS_SCHEDULER" && dbmsSchedulerCalendar(e, proc, p)) return true;
     if (unavailablePackages().count(pkg))
         e.raise(6550, "PLS-00999: implementation restriction (may be temporary): " + pkg +
                           " is not available in the sandbox database: it would reach the operating system");
