@@ -64,3 +64,18 @@ begin
   dbms_output.put_line(dbms_lob.getlength(b) || ' ' || dbms_lob.substr(b, 2, 3) || ' ' || dbms_lob.getlength(c) || ' ' || dbms_lob.substr(c, 2, 3));
 end;
 /
+declare
+  b blob;
+  piece raw(10);
+  amount integer := 2;
+begin
+  dbms_lob.createtemporary(b, true);
+  dbms_lob.writeappend(b, 3, hextoraw('AABBCC'));
+  dbms_lob.write(b, 2, 5, hextoraw('EEFF'));
+  dbms_output.put_line(dbms_lob.getlength(b) || ' ' || rawtohex(b));
+  dbms_lob.read(b, amount, 2, piece);
+  dbms_output.put_line(amount || ' ' || rawtohex(piece));
+  dbms_lob.trim(b, 2);
+  dbms_output.put_line(dbms_lob.getlength(b) || ' ' || rawtohex(b));
+end;
+/

@@ -74,15 +74,18 @@ namespace {
 
 // s with `amount` characters from `offset` (1-based) replaced by `with`, padded by blanks when
 // the offset lies past its end.
-std::string overwrite(const std::string& s, int64_t offset, int64_t amount, const std::string& with)
+std::string overwrite(const std::string& s, int64_t offset, int64_t amount, const std::string& with, char gap = ' ')
 {
     std::string out = s;
     size_t from = byteOf(out, offset);
-    if (from > out.size()) out.resize(from, ' ');
+    if (from > out.size()) out.resize(from, gap);
     size_t to = byteOf(out, offset + amount);
     out.replace(from, std::min(to, out.size()) - from, with);
     return out;
 }
+
+// A BLOB's amounts and offsets count bytes, each two hexadecimal digits of its value.
+int64_t bytesScale(Engine& e, const Args& a) { return lobKindOf(e, a, 0) == "BLOB" ? 2 : 1; }
 
 bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
 {
@@ -96,12 +99,10 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         Args a(e, p, {"LOB_LOC"});
         PlValue v = a.value(0);
         size_t size = v.isNull() ? 0 : v.asText().size();
-        bool blob = lobKindOf(e, a, 0) == "BLOB";
-        r = v.isNull() ? PlValue() : PlValue::integer(blob ? static_cast<int64_t>(size / 2) : charOffset(v.asText(), size));
+        r = v.isNull() ? PlValue() : PlValue::integer(charOffset(v.asText(), size) / bytesScale(e, a));
     } else if (proc == "SUBSTR") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET"});
-        // a BLOB's amount and offset count bytes, two hexadecimal digits each
-        int64_t scale = lobKindOf(e, a, 0) == "BLOB" ? 2 : 1;
+        int64_t scale = bytesScale(e, a);
         r = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer((a.integer(2, 1) - 1) * scale + 1),
                                                         PlValue::integer(a.integer(1, 32767) * scale)});
     } else if (proc == "INSTR") {
@@ -113,17 +114,19 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
     } else if (proc == "WRITEAPPEND") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "BUFFER"});
         std::string buf = a.text(2);
-        writeLob(e, a, 0, a.text(0) + buf.substr(0, byteOf(buf, a.integer(1, static_cast<int64_t>(buf.size())) + 1)));
+        int64_t scale = bytesScale(e, a);
+        writeLob(e, a, 0, a.text(0) + buf.substr(0, byteOf(buf, a.integer(1, static_cast<int64_t>(buf.size())) * scale + 1)));
     } else if (proc == "WRITE") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
         std::string buf = a.text(3);
-        int64_t amount = a.integer(1, static_cast<int64_t>(buf.size()));
+        int64_t scale = bytesScale(e, a);
+        int64_t amount = a.integer(1, static_cast<int64_t>(buf.size()) / scale) * scale;
         buf = buf.substr(0, byteOf(buf, amount + 1));
-        writeLob(e, a, 0, overwrite(a.text(0), a.integer(2, 1), amount, buf));
+        writeLob(e, a, 0, overwrite(a.text(0), (a.integer(2, 1) - 1) * scale + 1, amount, buf, scale == 2 ? '0' : ' '));
     } else if (proc == "TRIM") {
         Args a(e, p, {"LOB_LOC", "NEWLEN"});
         std::string lob = a.text(0);
-        writeLob(e, a, 0, lob.substr(0, byteOf(lob, a.integer(1, 0) + 1)));
+        writeLob(e, a, 0, lob.substr(0, byteOf(lob, a.integer(1, 0) * bytesScale(e, a) + 1)));
     } else if (proc == "COPY") {
         Args a(e, p, {"DEST_LOB", "SRC_LOB", "AMOUNT", "DEST_OFFSET", "SRC_OFFSET"});
         std::string src = a.text(1);
@@ -144,10 +147,12 @@ bool dbmsLob(Engine& e, const std::string& proc, const NamePart& p, PlValue& r)
         a.out(1, PlValue::integer(erased));
     } else if (proc == "READ") {
         Args a(e, p, {"LOB_LOC", "AMOUNT", "OFFSET", "BUFFER"});
-        PlValue part = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer(a.integer(2, 1)), PlValue::integer(a.integer(1, 0))});
+        int64_t scale = bytesScale(e, a);
+        PlValue part = e.evalSqlFunction("SUBSTR(:P1, :P2, :P3)", {a.value(0), PlValue::integer((a.integer(2, 1) - 1) * scale + 1),
+                                                                   PlValue::integer(a.integer(1, 0) * scale)});
         if (part.isNull()) e.raise(1403, "no data found");
         a.out(3, part);
-        a.out(1, PlValue::integer(charOffset(part.asText(), part.asText().size())));
+        a.out(1, PlValue::integer(charOffset(part.asText(), part.asText().size()) / scale));
     } else if (proc == "CREATETEMPORARY" || proc == "FREETEMPORARY") {
         Args(e, p, {"LOB_LOC"}).out(0, PlValue());
     } else if (proc == "OPEN" || proc == "CLOSE") {
