@@ -375,7 +375,11 @@ std::string RemoveComments(std::string_view s, bool keepHints) {
 }
 
 std::string StripFinalSemicolon(std::string_view s) {
-    std::string out = TrimRight(s);
+    std::string_view trimmed = s;
+    while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
+    if (!trimmed.empty() && trimmed.back() == ';')
+        return std::string(trimmed.substr(0, trimmed.size() - 1));  // the common case, nothing after it
+    std::string out(trimmed);
     size_t semicolon = out.rfind(';');
     if (semicolon != std::string::npos &&
         RemoveComments(std::string_view(out).substr(semicolon + 1), true).empty())
