@@ -45,6 +45,7 @@ public:
     HostAnswer OnPrintRequested(const std::string& path) override;
     HostAnswer OnValueRequested(ValueRequest& request) override;
     void OnRunFinished(const RunSummary& summary) override;
+    bool WantsCaptions() const override { return false; }
 
 private:
     // Waits for the run, stopping it on Ctrl+C and showing what was written so far.

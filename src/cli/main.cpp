@@ -36,10 +36,10 @@ LoadedScript loadScript(const std::string& path)
         s.fromFile = false;
         return s;
     }
-    tvx::TextFile file = tvx::ReadTextFile(path);
+    tvx::TextFileText file = tvx::ReadTextFileText(path);
     if (file.binary)
         throw std::runtime_error(path + " is not a text file");
-    for (const auto& line : file.lines) s.lines.push_back(line);
+    s.lines.setText(file.text);
     s.directory = std::filesystem::path(path).parent_path().string();
     return s;
 }

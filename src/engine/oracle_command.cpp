@@ -7,10 +7,21 @@ namespace tvx {
 std::string NormalizeLineKeepingCase(std::string_view line, ScanState& state)
 {
     std::string n = StripComments(line, state);
-    // A tab separates words like a blank does.
-    for (char& c : n)
-        if (c == '\t') c = ' ';
-    return CollapseSpaces(n);
+    // A tab separates words like a blank does; runs of blanks collapse and the ends are trimmed
+    // in place, as CollapseSpaces does, without a copy per line.
+    size_t to = 0;
+    for (size_t i = 0; i < n.size(); ++i) {
+        const char c = n[i] == '\t' ? ' ' : n[i];
+        if (c == ' ' && to > 0 && n[to - 1] == ' ') continue;
+        n[to++] = c;
+    }
+    n.resize(to);
+    size_t b = 0, e = n.size();
+    while (b < e && static_cast<unsigned char>(n[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(n[e - 1]) <= 32) --e;
+    n.resize(e);
+    n.erase(0, b);
+    return n;
 }
 
 std::string NormalizeLine(std::string_view line, ScanState& state)
@@ -50,6 +61,9 @@ std::string TVxOracleCommand::ScriptSourceText() const
 {
     std::string s;
     const ScriptLines& lines = owner_->SourceLines();
+    size_t size = 0;
+    for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) size += lines[i].size() + 2;
+    s.reserve(size);
     for (size_t i = firstSourceLine_; i <= lastSourceLine_ && i < lines.size(); ++i) {
         s.append(lines[i]);
         s.append("\r\n");

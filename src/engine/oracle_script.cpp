@@ -167,7 +167,7 @@ void TVxOracleScript::RunCommand(int index)
     TVxOracleCommand& command = Commands[index];
     CurrentCommand = &command;
     commandIndex_ = index;
-    const CommandInfo info{index, command.Kind, command.Line, NestingLevel, command.Caption()};
+    const CommandInfo info{index, command.Kind, command.Line, NestingLevel, Events().WantsCaptions() ? command.Caption() : std::string()};
     Events().OnCommandStarted(info);
     ExecuteCommand(command);
     if (command.Status == csFailed || command.Status == csCompiledWithErrors) {

@@ -83,9 +83,9 @@ ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDire
     if (found.empty())
         throw FileError("Файл " + fileName + " не найден");
 
-    TextFile text;
+    TextFileText text;
     try {
-        text = ReadTextFile(found);
+        text = ReadTextFileText(found);
     } catch (const std::exception& e) {
         throw FileError(e.what());
     }
@@ -93,8 +93,7 @@ ScriptFile LoadScriptFile(const std::string& name, const std::string& scriptDire
         throw ScriptError("Файл " + found + " не является текстовым");
 
     ScriptFile result;
-    for (const auto& line : text.lines)
-        result.lines.push_back(line);
+    result.lines.setText(text.text);
     result.path = found;
     result.directory = fs::path(found).parent_path().string();
     return result;

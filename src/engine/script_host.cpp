@@ -196,9 +196,11 @@ ScriptHost::ScriptHost(oracle::Session& session, ScriptEvents& events)
     script.SetSession(&session);
     script.SetEvents(&events);
     script.KeepOutput = false;
-    script.AfterCommand = [state = state_.get()](TVxOracleScript&, bool&) {
+    script.AfterCommand = [state = state_.get()](TVxOracleScript& engine, bool&) {
         state->ApplyPendingOptions();
-        state->PublishOptions();
+        // only console commands (SET, COLUMN, @file, CONNECT ...) change the options
+        if (!engine.CurrentCommand || IsConsoleKind(engine.CurrentCommand->Kind))
+            state->PublishOptions();
     };
     script.OnCommand = [state = state_.get()](TVxOracleScript& engine, bool& handled) {
         OfferedCommand offered(engine, *engine.CurrentCommand);

@@ -147,6 +147,9 @@ public:
     virtual void OnOutput(OutputPiece piece) { (void)piece; }
     virtual void OnCommandStarted(const CommandInfo& command) { (void)command; }
     virtual void OnCommandFinished(const CommandInfo& command, CommandOutcome outcome) { (void)command, (void)outcome; }
+    // False leaves CommandInfo::caption empty: a host that shows no caption spares each command
+    // its making.
+    virtual bool WantsCaptions() const { return true; }
     // Before each command (after its echo), nested scripts included: true takes the command
     // over, and the engine neither runs nor reports it.
     virtual bool OnCommand(OfferedCommand& command) { (void)command; return false; }

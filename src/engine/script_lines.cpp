@@ -1,5 +1,7 @@
 #include "engine/script_lines.h"
 
+#include <algorithm>
+
 namespace tvx {
 
 ScriptLines::ScriptLines(std::initializer_list<std::string_view> lines)
@@ -33,10 +35,12 @@ void ScriptLines::setText(std::string_view text)
 {
     d_ = std::make_shared<Data>();
     d_->arena.reserve(text.size());
+    d_->ends.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t i = 0;
     while (i < text.size()) {
-        size_t end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) end = text.size();
+        // a plain loop: find_first_of tries each of its characters at every position
+        size_t end = i;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
         d_->arena.append(text.substr(i, end - i));
         d_->ends.push_back(d_->arena.size());
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')

@@ -8,6 +8,13 @@
 namespace tvx {
 namespace {
 
+// Whether a line is blank or a "--" comment, without copying it.
+bool BlankOrComment(std::string_view line)
+{
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
+    return line.empty() || line.substr(0, 2) == "--";
+}
+
 // The buffer's lines: a statement without its final ";", no blank lines at the end.
 std::vector<std::string> BufferLines(const std::string& source, int kind)
 {
@@ -36,16 +43,16 @@ void TVxOracleScript::RememberInBuffer(const TVxOracleCommand& command)
     if (command.Kind == ckUnknown)
         return;
     // Comment lines before the statement are not part of it, as SQL*Plus keeps them out.
-    std::string source = command.ScriptSourceText();
+    buffer_.source = command.ScriptSourceText();
+    const std::string_view source = buffer_.source;
     size_t start = 0;
     while (start < source.size()) {
         const size_t end = source.find("\r\n", start);
         if (end == std::string::npos) break;
-        const std::string line = Trim(source.substr(start, end - start));
-        if (!line.empty() && line.rfind("--", 0) != 0) break;
+        if (!BlankOrComment(source.substr(start, end - start))) break;
         start = end + 2;
     }
-    buffer_.source = source.substr(start);
+    buffer_.source.erase(0, start);
     buffer_.kind = command.Kind;
     buffer_.objectName = command.ObjectName;
 }

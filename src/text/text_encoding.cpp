@@ -141,7 +141,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-TextFile ReadTextFile(const std::string& path) {
+TextFileText ReadTextFileText(const std::string& path) {
     const auto fail = [&](int err) {
         return std::runtime_error("Не удалось открыть файл " + path + ": " + std::strerror(err));
     };
@@ -157,8 +157,9 @@ TextFile ReadTextFile(const std::string& path) {
     }
     if (std::ferror(file.get())) throw fail(errno ? errno : EIO);
 
-    TextFile result;
-    std::string& text = bytes;
+    TextFileText result;
+    std::string& text = result.text;
+    text = std::move(bytes);
     if (std::string_view(text).substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
     if (text.find('\0') != std::string::npos) {
         result.binary = true;
@@ -169,7 +170,15 @@ TextFile ReadTextFile(const std::string& path) {
         text = Cp1251ToUtf8(text);
         result.encoding = TextEncoding::Cp1251;
     }
-    result.lines = SplitLines(text);
+    return result;
+}
+
+TextFile ReadTextFile(const std::string& path) {
+    TextFileText read = ReadTextFileText(path);
+    TextFile result;
+    result.lines = SplitLines(read.text);
+    result.encoding = read.encoding;
+    result.binary = read.binary;
     return result;
 }
 

@@ -26,8 +26,17 @@ struct TextFile {
     bool binary = false;             // the file holds NUL bytes
 };
 
+// A file's whole text, decoded as ReadTextFile does, with its line ends kept: for readers that
+// keep the lines in one block (a script of a million lines is then no million strings).
+struct TextFileText {
+    std::string text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool binary = false;
+};
+
 // Throws std::runtime_error with a readable message when the file cannot be read.
 TextFile ReadTextFile(const std::string& path);
+TextFileText ReadTextFileText(const std::string& path);
 // Splits text at CR LF, LF or CR.
 std::vector<std::string> SplitLines(std::string_view text);
 

@@ -247,13 +247,13 @@ std::string InsertBreaks(std::string_view s, int width) {
 // --- Characters ---------------------------------------------------------------------------
 
 std::string CollapseSpaces(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (i > 0 && s[i] == ' ' && s[i - 1] == ' ') continue;
-        out += s[i];
-    }
-    return Trim(out);
+    // Trimming first gives the same text (the ends hold no inner run) without a second copy.
+    std::string out = Trim(s);
+    size_t to = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (i == 0 || out[i] != ' ' || out[i - 1] != ' ') out[to++] = out[i];
+    out.resize(to);
+    return out;
 }
 
 std::string DeleteChars(std::string_view s, std::string_view chars) {
@@ -375,7 +375,11 @@ std::string RemoveComments(std::string_view s, bool keepHints) {
 }
 
 std::string StripFinalSemicolon(std::string_view s) {
-    std::string out = TrimRight(s);
+    std::string_view trimmed = s;
+    while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
+    if (!trimmed.empty() && trimmed.back() == ';')
+        return std::string(trimmed.substr(0, trimmed.size() - 1));  // the common case, nothing after it
+    std::string out(trimmed);
     size_t semicolon = out.rfind(';');
     if (semicolon != std::string::npos &&
         RemoveComments(std::string_view(out).substr(semicolon + 1), true).empty())

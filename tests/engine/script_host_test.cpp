@@ -211,6 +211,25 @@ TEST_F(ScriptHostTest, SetReachesTheHostAsOneOptionsValue)
     EXPECT_EQ(script.Invitation(), "DB>");
 }
 
+// A host that shows no captions is spared their making; SQL after a SET does not hide the change.
+TEST_F(ScriptHostTest, CaptionsOnlyForHostsThatWantThem)
+{
+    server->on("delete from t").completes(7, 2);
+    const std::string longer = "delete from t where x in (select x from some_rather_long_table_name where y = 1)";
+    server->on(longer).completes(7);
+    run("set timing on\ndelete from t;\n" + longer + ";");
+    EXPECT_EQ(events.captions, (std::vector<std::string>{"SET TIMING ON", "DELETE FROM T;",
+                                                          "DELETE FROM T WHERE X IN (SELECT X FROM SOME_RATHER_LONG_T..."}));
+    ASSERT_FALSE(events.optionChanges.empty());
+    EXPECT_TRUE(events.optionChanges.back().Timing);
+    events.clear();
+    events.wantsCaptions = false;
+    run("set timing off\ndelete from t;");
+    EXPECT_EQ(events.captions, (std::vector<std::string>{"", ""}));
+    ASSERT_FALSE(events.optionChanges.empty());
+    EXPECT_FALSE(events.optionChanges.back().Timing);
+}
+
 TEST_F(ScriptHostTest, ConnectFailsWhenTheHostCancelsOrTheLogonFails)
 {
     events.onLogon = [](LogonRequest&) { return HostAnswer::Cancelled; };

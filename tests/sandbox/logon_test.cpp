@@ -91,10 +91,10 @@ TEST_F(LogonTest, EveryLogonChecksOnePassword)
 TEST(PasswordHashCost, DefaultCostDecoyIsBuiltIn)
 {
     unsigned long long made = passwordHashesMade();
-    setPasswordHashCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    setPasswordHashCost(kDefaultPasswordHashOps, kDefaultPasswordHashMemory);
     std::string decoy = decoyPasswordHash();
     EXPECT_EQ(passwordHashesMade() - made, 0u);
-    EXPECT_EQ(crypto_pwhash_str_needs_rehash(decoy.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), 0);
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(decoy.c_str(), kDefaultPasswordHashOps, kDefaultPasswordHashMemory), 0);
     usePasswordHashMinimumCost();
     decoy = decoyPasswordHash();
     EXPECT_EQ(crypto_pwhash_str_needs_rehash(decoy.c_str(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
@@ -234,6 +234,24 @@ TEST_F(FileSandboxTest, DataSurvivesLogons)
     st->fetch(rs, 10);
     ASSERT_EQ(rs.rowCount(), 1u);
     EXPECT_EQ(rs.text(0, 0), "7");
+}
+
+// A password stored at an earlier default cost (libsodium's interactive level, 64 MiB) still logs
+// on: a hash carries its own cost.
+TEST_F(FileSandboxTest, HashOfAnEarlierCostStillLogsOn)
+{
+    auto d = makeSandboxDriver();
+    d->logOn(request("scott", "tiger", "SANDBOX:OLD")).connection.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "OLD.db").c_str(), &db), SQLITE_OK);
+    // crypto_pwhash_str of "TARVEX-DECOY-PASSWORD" at m=65536 KiB, t=2
+    const char* update = "UPDATE sbx_users SET password_hash = '$argon2id$v=19$m=65536,t=2,p=1$evVMNh4T2WoC7gWeGWTFug"
+                         "$6H0TAbfIvDioJOIeluuNYTPIiACtqQqdBA6wZGrmvGo' WHERE username = 'SCOTT'";
+    EXPECT_EQ(sqlite3_exec(db, update, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    EXPECT_EQ(logonError(*d, request("scott", "tarvex-decoy-password", "SANDBOX:OLD")), 0);
+    EXPECT_EQ(logonError(*d, request("scott", "tiger", "SANDBOX:OLD")), kOraInvalidLogon);
 }
 
 TEST_F(FileSandboxTest, LockedSandboxGivesResourceBusy)

@@ -31,7 +31,13 @@ public:
         std::lock_guard lock(mutex);
         pieces.push_back(std::move(piece));
     }
-    void OnCommandStarted(const CommandInfo&) override { note("started"); }
+    void OnCommandStarted(const CommandInfo& command) override
+    {
+        note("started");
+        std::lock_guard lock(mutex);
+        captions.push_back(command.caption);
+    }
+    bool WantsCaptions() const override { return wantsCaptions; }
     void OnCommandFinished(const CommandInfo&, CommandOutcome outcome) override
     {
         note("finished");
@@ -86,6 +92,7 @@ public:
         results.clear();
         optionChanges.clear();
         summaries.clear();
+        captions.clear();
     }
 
     std::mutex mutex;
@@ -95,6 +102,8 @@ public:
     std::vector<std::shared_ptr<const ResultSnapshot>> results;
     std::vector<ScriptOptions> optionChanges;
     std::vector<RunSummary> summaries;
+    std::vector<std::string> captions;
+    bool wantsCaptions = true;
 
 private:
     void note(const char* event)

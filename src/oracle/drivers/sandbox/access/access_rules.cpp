@@ -14,6 +14,7 @@ long shadowingQueryName(const std::vector<Token>& tokens, const std::set<std::st
         if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) continue;
         // the shape first: the name lookup is the dear part, and most words are followed by neither
         if (!tokens[i + 1].sym("(") && !tokens[i + 1].is("AS")) continue;
+        if (t.is("VALUES")) continue;  // INSERT's "VALUES (": a reserved word names no query
         if (!views.count(t.kind == TokenKind::Word ? t.text : upperAscii(t.text))) continue;
         size_t j = i + 1;
         if (tokens[j].sym("(")) {

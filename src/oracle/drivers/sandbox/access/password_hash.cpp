@@ -18,9 +18,9 @@ std::atomic<size_t> g_mem{0};
 std::atomic<unsigned long long> g_made{0};
 std::atomic<unsigned long long> g_checked{0};
 
-// crypto_pwhash_str of "TARVEX-DECOY-PASSWORD" at the interactive cost
-constexpr const char* kInteractiveDecoy =
-    "$argon2id$v=19$m=65536,t=2,p=1$evVMNh4T2WoC7gWeGWTFug$6H0TAbfIvDioJOIeluuNYTPIiACtqQqdBA6wZGrmvGo";
+// crypto_pwhash_str of "TARVEX-DECOY-PASSWORD" at the default cost
+constexpr const char* kDefaultDecoy =
+    "$argon2id$v=19$m=19456,t=2,p=1$Gh0Oc7NjXh0TLXc/nPLDag$phbIVAV3k8+xwasFvTiEUOu3HTZx3SEIy0m2SDL7sbM";
 
 std::mutex g_decoyMutex;
 std::string g_decoy;  // under g_decoyMutex
@@ -40,8 +40,8 @@ void initialise()
                 g_ops = crypto_pwhash_OPSLIMIT_MIN;
                 g_mem = crypto_pwhash_MEMLIMIT_MIN;
             } else {
-                g_ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-                g_mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+                g_ops = kDefaultPasswordHashOps;
+                g_mem = kDefaultPasswordHashMemory;
             }
         }
         return true;
@@ -88,7 +88,7 @@ std::string decoyPasswordHash()
     initialise();
     std::lock_guard<std::mutex> lock(g_decoyMutex);
     if (g_decoy.empty() || !suitsCost(g_decoy)) {
-        g_decoy = kInteractiveDecoy;
+        g_decoy = kDefaultDecoy;
         if (!suitsCost(g_decoy)) g_decoy = hashPassword("tarvex-decoy-password");
     }
     return g_decoy;

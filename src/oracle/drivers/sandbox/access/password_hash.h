@@ -3,6 +3,7 @@
 // hand passwords over upper-cased.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tvx::oracle::sandbox {
@@ -19,8 +20,13 @@ std::string decoyPasswordHash();
 unsigned long long passwordHashesMade();
 unsigned long long passwordHashesChecked();
 
-// The cost of new hashes. The default is libsodium's interactive level; tests lower it.
-// The environment variable TARVEX_SANDBOX_KDF=fast selects the minimum at start-up.
+// The cost of new hashes. The default is OWASP's recommended minimum for Argon2id (19 MiB, two
+// passes, one lane): a third of the memory of libsodium's interactive level, so a logon is that
+// much cheaper. Hashes keep their own cost, so those made at any other cost still verify.
+inline constexpr unsigned long long kDefaultPasswordHashOps = 2;
+inline constexpr size_t kDefaultPasswordHashMemory = size_t(19) << 20;
+
+// Tests lower it; the environment variable TARVEX_SANDBOX_KDF=fast selects the minimum at start-up.
 void setPasswordHashCost(unsigned long long opsLimit, size_t memLimit);
 void usePasswordHashMinimumCost();
 

@@ -164,6 +164,9 @@ int onStatement(unsigned type, void* p, void* stmt, void*)
     auto* t = static_cast<TransactionRows*>(p);
     const char* s = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
     if (!s) return 0;
+    while (*s == ' ' || *s == '\n' || *s == '\t') ++s;
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+    if (first != 'S' && first != 'R') return 0;  // most statements: none of the three words
     auto& sp = t->savepoints;
     auto dropTo = [&](const std::string& n, bool keep) {
         for (size_t k = sp.size(); k-- > 0;)

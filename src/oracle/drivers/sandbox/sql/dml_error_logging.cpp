@@ -375,9 +375,7 @@ void insertRows(SandboxConnection& c, const ErrorLogging& e, std::vector<BindVar
 std::optional<ErrorLogging> splitErrorLogging(const std::string& sql, const std::string& currentUser)
 {
     // most statements have no ERRORS in them at all: they are not tokenized twice
-    static const std::string kErrors = "ERRORS";
-    auto sameLetter = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; };
-    if (std::search(sql.begin(), sql.end(), kErrors.begin(), kErrors.end(), sameLetter) == sql.end()) return std::nullopt;
+    if (!containsNoCase(sql, "ERRORS")) return std::nullopt;
     std::vector<Token> t = tokenize(sql).tokens;
     while (!t.empty() && (t.back().kind == TokenKind::End || t.back().sym(";"))) t.pop_back();
     if (t.empty() || !(t[0].is("INSERT") || t[0].is("UPDATE") || t[0].is("DELETE") || t[0].is("MERGE"))) return std::nullopt;

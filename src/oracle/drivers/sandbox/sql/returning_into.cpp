@@ -36,9 +36,7 @@ Value boundValue(sqlite3_stmt* st, int k, const BindVariable& target, const std:
 std::optional<ReturningInto> splitReturningInto(const std::string& sql)
 {
     // most statements have no RETURN in them at all: they are not tokenized twice
-    static const std::string kReturn = "RETURN";
-    auto sameLetter = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; };
-    if (std::search(sql.begin(), sql.end(), kReturn.begin(), kReturn.end(), sameLetter) == sql.end()) return std::nullopt;
+    if (!containsNoCase(sql, "RETURN")) return std::nullopt;
     const std::vector<Token> tokens = tokenize(sql).tokens;
     if (tokens.empty() || !(tokens[0].is("INSERT") || tokens[0].is("UPDATE") || tokens[0].is("DELETE"))) return std::nullopt;
     int depth = 0;

@@ -48,6 +48,18 @@ bool iequals(std::string_view a, std::string_view b)
     return true;
 }
 
+bool containsNoCase(std::string_view text, std::string_view upperWord)
+{
+    if (upperWord.empty()) return true;
+    const char first = upperWord[0];
+    const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
+    // the first letter found by memchr in each case, the rest compared there
+    for (char c : {first, lower})
+        for (size_t at = text.find(c); at != std::string_view::npos && at + upperWord.size() <= text.size(); at = text.find(c, at + 1))
+            if (iequals(text.substr(at, upperWord.size()), upperWord)) return true;
+    return false;
+}
+
 int charOffset(std::string_view text, size_t byteOffset)
 {
     if (byteOffset > text.size()) byteOffset = text.size();
@@ -94,9 +106,16 @@ TokenList tokenize(std::string_view s)
             else { t.text = std::string(s.substr(i + 3, j - i - 3)); i = j + 2; }
         } else if (isWordStart(c)) {
             size_t j = i + 1;
-            while (j < n && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
+            bool ascii = c < 0x80;
+            for (; j < n && isWordChar(static_cast<unsigned char>(s[j])); ++j) ascii = ascii && static_cast<unsigned char>(s[j]) < 0x80;
             t.kind = TokenKind::Word;
-            t.text = upperName(std::string(s.substr(i, j - i)));
+            t.text.assign(s.substr(i, j - i));
+            if (ascii) {
+                for (char& ch : t.text)
+                    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            } else {
+                t.text = upperName(std::move(t.text));
+            }
             i = j;
         } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t j = i;
@@ -122,13 +141,14 @@ TokenList tokenize(std::string_view s)
             size_t j = i + 1;
             bool closed = false;
             while (j < n) {
-                if (s[j] == '\'') {
-                    if (j + 1 < n && s[j + 1] == '\'') { v += '\''; j += 2; continue; }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                v += s[j++];
+                size_t quote = s.find('\'', j);
+                v.append(s.substr(j, quote == std::string_view::npos ? n - j : quote - j));
+                if (quote == std::string_view::npos) { j = n; break; }
+                j = quote;
+                if (j + 1 < n && s[j + 1] == '\'') { v += '\''; j += 2; continue; }
+                closed = true;
+                ++j;
+                break;
             }
             if (!closed) out.unterminated = static_cast<long>(i);
             t.kind = TokenKind::String;

@@ -69,5 +69,8 @@ std::string upperAscii(std::string s);
 // An unquoted name as Oracle keeps it: upper case, Cyrillic letters too.
 std::string upperName(std::string s);
 bool iequals(std::string_view a, std::string_view b);
+// Whether `text` holds `upperWord` (upper-case ASCII) in any letter case, anywhere: a cheap test
+// before tokenizing a statement for a rare word.
+bool containsNoCase(std::string_view text, std::string_view upperWord);
 
 }  // namespace tvx::oracle::sandbox
