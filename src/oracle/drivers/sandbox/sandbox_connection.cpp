@@ -828,18 +828,31 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     case Action::DropSynonym: checkObjectDdl(*p); break;
     default: break;
     }
+    std::optional<DdlEvent> ddl;
+    if (p->kind.action != Action::Query && p->kind.action != Action::Dml) ddl = ddlEventOf(*this, *p);
+    if (ddl) fireDdlTriggers(*this, *ddl, "BEFORE");
     StatementResult r;
+    {
+        std::optional<DdlEventScope> inDdl;
+        if (ddl) inDdl.emplace(plsqlEngine());
+        r = runStatement(p, binds, cursor);
+    }
+    if (ddl) fireDdlTriggers(*this, *ddl, "AFTER");
+    collectDbStats();
+    return r;
+}
+
+StatementResult SandboxConnection::runStatement(const std::shared_ptr<PreparedSql>& p, std::vector<BindVariable>& binds, Cursor& cursor)
+{
     switch (p->kind.action) {
-    case Action::Query: r = runQuery(*p, p, binds, cursor); break;
-    case Action::Dml: r = runDml(*p, binds); break;
-    case Action::Ddl: r = runDdl(*p, binds); break;
+    case Action::Query: return runQuery(*p, p, binds, cursor);
+    case Action::Dml: return runDml(*p, binds);
+    case Action::Ddl: return runDdl(*p, binds);
     case Action::Invalid: throw OracleError::ora(900, "invalid SQL statement", 0);
     case Action::Unsupported:
         throw OracleError::ora(3001, "unimplemented feature: this statement is not supported by the sandbox database", 0);
-    default: r = runSpecial(*p, binds, cursor); break;
+    default: return runSpecial(*p, binds, cursor);
     }
-    collectDbStats();
-    return r;
 }
 
 StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariable>& binds)

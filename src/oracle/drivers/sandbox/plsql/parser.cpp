@@ -139,6 +139,7 @@ private:
     }
 
     void trigger();
+    void systemTriggerTarget();
     void compoundTrigger();
     std::string timingPoint();
     void objectTypeBody();
@@ -1318,7 +1319,14 @@ void Parser::trigger()
     } else {
         fail("BEFORE AFTER INSTEAD FOR");
     }
+    static const std::set<std::string> systemEvents = {"CREATE", "ALTER", "DROP",  "DDL",   "TRUNCATE", "RENAME",
+                                                       "COMMENT", "GRANT", "REVOKE", "ANALYZE", "AUDIT",  "NOAUDIT"};
     do {
+        if (peek().kind == TokenKind::Word && systemEvents.count(peek().text)) {
+            tr.events.push_back(next().text);
+            tr.baseObject = "EVENT";
+            continue;
+        }
         if (!peek().is("INSERT") && !peek().is("UPDATE") && !peek().is("DELETE")) fail("INSERT UPDATE DELETE");
         std::string ev = next().text;
         tr.events.push_back(ev);
@@ -1328,7 +1336,8 @@ void Parser::trigger()
         }
     } while (accept("OR"));
     expect("ON");
-    qualifiedName(tr.tableOwner, tr.table);
+    if (!tr.baseObject.empty()) systemTriggerTarget();
+    else qualifiedName(tr.tableOwner, tr.table);
     if (accept("REFERENCING")) {
         while (peek().is("NEW") || peek().is("OLD") || peek().is("PARENT")) {
             std::string which = next().text;
@@ -1376,6 +1385,21 @@ void Parser::trigger()
         return;
     }
     u_.block = block(false);
+}
+
+// ON [schema.]SCHEMA | DATABASE of a trigger on DDL events
+void Parser::systemTriggerTarget()
+{
+    TriggerInfo& tr = u_.trigger;
+    if (accept("DATABASE")) {
+        tr.baseObject = "DATABASE";
+        return;
+    }
+    std::string owner, target;
+    qualifiedName(owner, target);
+    if (upperAscii(target) != "SCHEMA") fail("SCHEMA DATABASE");
+    tr.baseObject = "SCHEMA";
+    tr.tableOwner = owner;
 }
 
 // BEFORE STATEMENT, BEFORE EACH ROW, AFTER EACH ROW, AFTER STATEMENT, INSTEAD OF EACH ROW

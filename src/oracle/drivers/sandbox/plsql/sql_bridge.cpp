@@ -184,6 +184,9 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
                        !t[k + 1].sym("=>")) {
                 path = variablePath(u, q, k, last, scope);
+                // ORA_SYSEVENT and the other event attributes of a trigger on DDL events
+                if (path.empty() && tk.kind == TokenKind::Word && !t[k + 1].sym(".") && ddlEventFunctions().count(tk.text) && !lookup(tk.text))
+                    path = {"!", tk.text};
             }
             if (path.empty()) continue;
             built.text += u.text.substr(pos, tk.begin - pos);
@@ -248,6 +251,10 @@ std::vector<PlValue> Engine::pathValues(const Unit::BuiltSql& b)
             v = currentRowid(*this, path[1]);
         } else if (path[0] == "#") {
             v = collectionAsJson(path[1]);
+        } else if (path[0] == "!") {
+            NamePart attribute;
+            attribute.name = path[1];
+            v = ddlEventAttribute(*this, attribute).value_or(PlValue());
         } else if (path.size() >= 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
             for (size_t k = 3; k < path.size(); ++k) {
