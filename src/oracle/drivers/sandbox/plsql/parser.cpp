@@ -673,6 +673,14 @@ std::unique_ptr<Stmt> Parser::statement()
         expectSym(";");
         return s;
     }
+    if (t.is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS type).procedure(...): the procedure on x as that type
+        s->target = nameExpr();
+        if (s->target->parts.size() < 2 || !peek().sym(";")) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
+        return s;
+    }
     if (t.kind == TokenKind::Bind || isName(t)) {
         s->target = t.kind == TokenKind::Bind ? primary() : nameExpr();
         if (acceptSym(":=")) {
