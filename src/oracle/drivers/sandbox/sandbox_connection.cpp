@@ -946,6 +946,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             exec("DROP VIEW IF EXISTS " + name);
         }
         beforeTableDdl(*this, p);
+        if (p.kind.objectType == "VIEW" && createViewOverTemporaryTables(*this, p)) return afterTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
         beginAuthorizing(sql);
@@ -983,6 +984,12 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_finalize(del);
             forgetDroppedTable(*this, owner, name);
             dropTableTriggers(*this, owner, name);
+        }
+        if (t[0].is("DROP") && p.kind.objectType == "VIEW") {
+            size_t i = p.kind.nameToken;
+            bool dotted = i + 2 < t.size() && t[i + 1].sym(".");
+            forgetTemporaryView(db_, dotted ? t[i].text : ctx_.user, t[dotted ? i + 2 : i].text);
+            markNamesChanged();
         }
         afterTableDdl(*this, p);
     });
