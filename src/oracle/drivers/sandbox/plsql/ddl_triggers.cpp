@@ -55,9 +55,9 @@ DdlEventScope::~DdlEventScope() { e_.inDdlEvent_ = was_; }
 std::optional<DdlEvent> ddlEventOf(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
-    if (c.plsqlEngine().inDdlEvent_) return std::nullopt;
     bool compile = p.kind.action == Action::Noop && !t.empty() && t[0].is("ALTER") && !p.kind.objectType.empty();
     if ((!isDdlAction(p.kind.action) && !compile) || t.empty() || t[0].kind != TokenKind::Word) return std::nullopt;
+    if (c.plsqlEngine().inDdlEvent_) return std::nullopt;
     DdlEvent ev;
     ev.event = t[0].text;
     ev.objectType = p.kind.objectType;
