@@ -36,12 +36,18 @@ TEST_F(ColumnNullabilityTest, RefusalsAsOracleGivesThem)
         {"ALTER TABLE t MODIFY b NULL", 1451},
         {"ALTER TABLE t MODIFY b NOT NULL", 2296},
         {"ALTER TABLE t MODIFY c NOT NULL", 904},
-        {"ALTER TABLE t MODIFY b VARCHAR2(20)", 3001},
+        {"ALTER TABLE t MODIFY a NUMBER", 1439},
+        {"ALTER TABLE t MODIFY (b DEFAULT)", 936},
     };
     for (const Case& c : cases) EXPECT_EQ(error(c.sql).code(), c.code) << c.sql;
     // a list changes all of its columns or none
     EXPECT_EQ(error("ALTER TABLE t MODIFY (a NULL, b NULL)").code(), 1451);
     EXPECT_EQ(error("INSERT INTO t VALUES (2, NULL, 1)").code(), 1400);
+    EXPECT_EQ(error("ALTER TABLE t MODIFY (b VARCHAR2(20), a NUMBER)").code(), 1439);
+    EXPECT_EQ(value("SELECT data_type FROM user_tab_columns WHERE column_name = 'B'"), "NUMBER");
+    // a column of NULLs takes any type
+    run("ALTER TABLE t MODIFY b VARCHAR2(20)");
+    EXPECT_EQ(value("SELECT data_type || data_length FROM user_tab_columns WHERE column_name = 'B'"), "VARCHAR220");
 }
 
 }  // namespace

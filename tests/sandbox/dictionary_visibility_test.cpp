@@ -88,6 +88,12 @@ TEST_F(DictionaryVisibilityTest, SessionViewsShowWhatTheSessionHolds)
     // the sandbox schedules no jobs, but scripts may ask
     EXPECT_EQ(as(eve.get(), "SELECT job_name, enabled, state FROM user_scheduler_jobs"), Rows{});
     EXPECT_EQ(as(eve.get(), "SELECT owner, job_name FROM all_scheduler_jobs"), Rows{});
+    // the CONNECT role carries CREATE SESSION
+    run("GRANT CONNECT TO eve");
+    EXPECT_EQ(as(eve.get(), "SELECT privilege FROM session_privs WHERE privilege LIKE 'CREATE S%'"),
+              (Rows{{"CREATE SESSION"}}));
+    EXPECT_EQ(as(eve.get(), "SELECT role, privilege, admin_option FROM role_sys_privs"),
+              (Rows{{"CONNECT", "CREATE SESSION", "NO"}}));
 }
 
 TEST_F(DictionaryVisibilityTest, GrantsOpenTheAllViews)

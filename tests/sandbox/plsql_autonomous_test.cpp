@@ -80,5 +80,34 @@ TEST_F(PlsqlAutonomousTest, APackageKeepsRunningAfterItsOwnCommit)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM kept2"), (Rows{{"1"}}));
 }
 
+// An autonomous procedure whose UPDATE fires a trigger calling another autonomous procedure that
+// commits: the inner commit leaves the outer one's statement, savepoints and rows in place.
+TEST_F(PlsqlAutonomousTest, NestedAutonomousUnitsKeepTheOuterStatementAndSavepoints)
+{
+    run("CREATE TABLE prefs (name VARCHAR2(20), val VARCHAR2(20))");
+    run("INSERT INTO prefs VALUES ('LEVEL', 'DEBUG')");
+    run("COMMIT");
+    run("CREATE OR REPLACE TRIGGER prefs_before BEFORE UPDATE ON prefs FOR EACH ROW BEGIN log_it('before'); END;");
+    run("CREATE OR REPLACE TRIGGER prefs_after AFTER UPDATE ON prefs FOR EACH ROW BEGIN log_it('after'); END;");
+    // the outer unit holds no rows when the trigger runs; then rows and a savepoint of its own
+    run("CREATE OR REPLACE PROCEDURE set_level(p_level VARCHAR2) IS PRAGMA AUTONOMOUS_TRANSACTION; "
+        "BEGIN UPDATE prefs SET val = p_level WHERE name = 'LEVEL'; COMMIT; END;");
+    run("CREATE OR REPLACE PROCEDURE set_level2(p_level VARCHAR2) IS PRAGMA AUTONOMOUS_TRANSACTION; "
+        "BEGIN INSERT INTO orders VALUES (5, 'outer'); UPDATE prefs SET val = p_level WHERE name = 'LEVEL'; "
+        "SAVEPOINT sp; INSERT INTO orders VALUES (6, 'undone'); ROLLBACK TO sp; COMMIT; END;");
+    run("INSERT INTO orders VALUES (3, 'caller')");
+    run("BEGIN set_level('ERROR'); END;");
+    EXPECT_EQ(rows("SELECT val FROM prefs"), (Rows{{"ERROR"}}));
+    run("BEGIN set_level2('INFO'); END;");
+    run("ROLLBACK");
+    EXPECT_EQ(rows("SELECT val FROM prefs"), (Rows{{"INFO"}}));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (Rows{{"1"}, {"5"}}));
+    EXPECT_EQ(rows("SELECT msg, count(*) FROM app_log GROUP BY msg ORDER BY msg"), (Rows{{"after", "2"}, {"before", "2"}}));
+    // a plain UPDATE whose trigger commits autonomously is still one statement
+    run("UPDATE prefs SET val = 'WARN'");
+    run("ROLLBACK");
+    EXPECT_EQ(rows("SELECT val FROM prefs"), (Rows{{"INFO"}}));
+}
+
 }  // namespace
 }  // namespace tvx::oracle::sandbox::test

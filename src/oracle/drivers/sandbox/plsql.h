@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,29 @@ void setTriggerEnabled(SandboxConnection& connection, const std::string& owner, 
 void setTableTriggersEnabled(SandboxConnection& connection, const std::string& owner, const std::string& table, bool enabled);
 void refreshTriggerHooks(SandboxConnection& connection, const std::string& owner, const std::string& table);
 void dropTableTriggers(SandboxConnection& connection, const std::string& owner, const std::string& table);
+// A DDL statement as the triggers on DDL events see it: ORA_SYSEVENT ("CREATE"),
+// ORA_DICT_OBJ_TYPE ("TABLE"), ORA_DICT_OBJ_OWNER and ORA_DICT_OBJ_NAME.
+struct DdlEvent {
+    std::string event, objectType, owner, name;
+};
+// None when `p` is no DDL statement, or one run by another or by a trigger on one.
+std::optional<DdlEvent> ddlEventOf(SandboxConnection& connection, const PreparedSql& p);
+// The connection's triggers on `ev` at BEFORE or AFTER. Throws OracleError (ORA-00604 and the
+// trigger's own error).
+void fireDdlTriggers(SandboxConnection& connection, const DdlEvent& ev, const std::string& timing);
+// While one lives, DDL statements fire no triggers on DDL events: those run by a DDL statement
+// itself or by such a trigger's body.
+class DdlEventScope {
+public:
+    explicit DdlEventScope(plsql::Engine& e);
+    ~DdlEventScope();
+    DdlEventScope(const DdlEventScope&) = delete;
+    DdlEventScope& operator=(const DdlEventScope&) = delete;
+
+private:
+    plsql::Engine& e_;
+    bool was_;
+};
 // Statement triggers of the DML statement `tokens`, BEFORE or AFTER it. Throws OracleError.
 void fireStatementTriggers(SandboxConnection& connection, const std::vector<Token>& tokens, const std::string& timing);
 std::vector<std::string> updatedColumns(const std::vector<Token>& tokens);

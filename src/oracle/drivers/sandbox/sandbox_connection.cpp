@@ -828,18 +828,31 @@ StatementResult SandboxConnection::execute(const std::string& sql, std::vector<B
     case Action::DropSynonym: checkObjectDdl(*p); break;
     default: break;
     }
+    std::optional<DdlEvent> ddl;
+    if (p->kind.action != Action::Query && p->kind.action != Action::Dml) ddl = ddlEventOf(*this, *p);
+    if (ddl) fireDdlTriggers(*this, *ddl, "BEFORE");
     StatementResult r;
+    {
+        std::optional<DdlEventScope> inDdl;
+        if (ddl) inDdl.emplace(plsqlEngine());
+        r = runStatement(p, binds, cursor);
+    }
+    if (ddl) fireDdlTriggers(*this, *ddl, "AFTER");
+    collectDbStats();
+    return r;
+}
+
+StatementResult SandboxConnection::runStatement(const std::shared_ptr<PreparedSql>& p, std::vector<BindVariable>& binds, Cursor& cursor)
+{
     switch (p->kind.action) {
-    case Action::Query: r = runQuery(*p, p, binds, cursor); break;
-    case Action::Dml: r = runDml(*p, binds); break;
-    case Action::Ddl: r = runDdl(*p, binds); break;
+    case Action::Query: return runQuery(*p, p, binds, cursor);
+    case Action::Dml: return runDml(*p, binds);
+    case Action::Ddl: return runDdl(*p, binds);
     case Action::Invalid: throw OracleError::ora(900, "invalid SQL statement", 0);
     case Action::Unsupported:
         throw OracleError::ora(3001, "unimplemented feature: this statement is not supported by the sandbox database", 0);
-    default: r = runSpecial(*p, binds, cursor); break;
+    default: return runSpecial(*p, binds, cursor);
     }
-    collectDbStats();
-    return r;
 }
 
 StatementResult SandboxConnection::runDml(PreparedSql& p, std::vector<BindVariable>& binds)
@@ -933,6 +946,7 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             exec("DROP VIEW IF EXISTS " + name);
         }
         beforeTableDdl(*this, p);
+        if (p.kind.objectType == "VIEW" && createViewOverTemporaryTables(*this, p)) return afterTableDdl(*this, p);
         sqlite3_stmt* st = nullptr;
         const std::string& sql = p.translation.sql;
         beginAuthorizing(sql);
@@ -970,6 +984,12 @@ StatementResult SandboxConnection::runDdl(PreparedSql& p, std::vector<BindVariab
             sqlite3_finalize(del);
             forgetDroppedTable(*this, owner, name);
             dropTableTriggers(*this, owner, name);
+        }
+        if (t[0].is("DROP") && p.kind.objectType == "VIEW") {
+            size_t i = p.kind.nameToken;
+            bool dotted = i + 2 < t.size() && t[i + 1].sym(".");
+            forgetTemporaryView(db_, dotted ? t[i].text : ctx_.user, t[dotted ? i + 2 : i].text);
+            markNamesChanged();
         }
         afterTableDdl(*this, p);
     });

@@ -172,6 +172,7 @@ private:
     std::shared_ptr<PreparedSql> prepareSteps(std::shared_ptr<PreparedSql> p);
     StatementResult runSteps(PreparedSql& p, std::vector<BindVariable>& binds);
     long long runStep(PreparedSql& step, std::vector<BindVariable>& binds, std::vector<long long>* rowids, bool triggers);
+    StatementResult runStatement(const std::shared_ptr<PreparedSql>& p, std::vector<BindVariable>& binds, Cursor& cursor);
     StatementResult runDdl(PreparedSql& p, std::vector<BindVariable>& binds);
     StatementResult runSpecial(PreparedSql& p, std::vector<BindVariable>& binds, Cursor& cursor);
     void describeColumns(Cursor& cursor);

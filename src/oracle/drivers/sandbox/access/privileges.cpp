@@ -79,6 +79,8 @@ void Privileges::load(sqlite3* db, const std::string& user, bool creator)
         }
     }
     sqlite3_finalize(st);
+    // the CONNECT role carries CREATE SESSION, as in Oracle since 10g Release 2
+    if (system_.count("CONNECT")) system_.emplace("CREATE SESSION", false);
     dba_ = creator_ || system_.count("DBA") > 0;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "oracle/drivers/sandbox/catalog/catalog.h"
+#include "oracle/drivers/sandbox/catalog/column_definition.h"
 #include "oracle/drivers/sandbox/catalog/column_types.h"
 #include "oracle/drivers/sandbox/catalog/column_nullability.h"
 #include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
@@ -394,23 +395,53 @@ private:
         if (i < t_.size() - 1) setState(cname, t_[i].is("ENABLE"), at);
     }
 
-    // MODIFY col [CONSTRAINT name] [NOT] NULL, or a parenthesised list of them
+    // MODIFY col [type] [DEFAULT expr] [[CONSTRAINT name] [NOT] NULL], or a parenthesised list of them
     void modifyColumns(size_t i)
     {
         bool list = t_[i].sym("(");
         for (i += list ? 1 : 0;; ++i) {
             if (!isName(t_[i])) failAt(i, 904, "invalid identifier");
             size_t column = i++;
-            std::string cname;
-            if (t_[i].is("CONSTRAINT") && isName(t_[i + 1])) cname = t_[i + 1].text, i += 2;
-            bool notNull = t_[i].is("NOT") && t_[i + 1].is("NULL");
-            if (!notNull && !t_[i].is("NULL"))
-                failAt(i, 3001, "unimplemented feature: ALTER TABLE ... MODIFY of a column's type or default is not supported by the sandbox database");
-            i += notNull ? 2 : 1;
-            modifyNullability(db_, owner_, table_, t_[column].text, notNull, cname, charOffset(p_.text, t_[column].begin));
+            ColumnRedefinition change;
+            change.column = t_[column].text;
+            change.type = textUntil(i, false);
+            if (t_[i].is("DEFAULT") && (change.defaultValue = textUntil(++i, true))->empty()) failAt(i, 936, "missing expression");
+            int offset = charOffset(p_.text, t_[column].begin);
+            if (change.type.empty() && !change.defaultValue && !t_[i].is("CONSTRAINT") && !t_[i].is("NOT") && !t_[i].is("NULL"))
+                failAt(i, 905, "missing keyword");
+            if (!change.type.empty() || change.defaultValue) redefineColumn(db_, owner_, table_, change, offset);
+            modifyNullabilityAt(i, change.column, offset);
             if (!list || !t_[i].sym(",")) break;
         }
         if (list && !t_[i].sym(")")) failAt(i, 907, "missing right parenthesis");
+    }
+
+    // The text of the tokens from `i` up to the item's end or its [CONSTRAINT name] [NOT] NULL (a
+    // DEFAULT expression may begin with NULL); a type also stops at DEFAULT.
+    std::string textUntil(size_t& i, bool expression)
+    {
+        size_t from = i;
+        for (int depth = 0; i < t_.size() && t_[i].kind != TokenKind::End; ++i) {
+            if (depth == 0 && (t_[i].sym(",") || t_[i].sym(")"))) break;
+            if (depth == 0 && (t_[i].is("CONSTRAINT") || (t_[i].is("NOT") && t_[i + 1].is("NULL")) ||
+                               (t_[i].is("NULL") && (!expression || i > from)) || (!expression && t_[i].is("DEFAULT"))))
+                break;
+            depth += t_[i].sym("(") ? 1 : t_[i].sym(")") ? -1 : 0;
+        }
+        return i == from ? std::string() : p_.text.substr(t_[from].begin, t_[i - 1].end - t_[from].begin);
+    }
+
+    void modifyNullabilityAt(size_t& i, const std::string& column, int offset)
+    {
+        std::string cname;
+        if (t_[i].is("CONSTRAINT") && isName(t_[i + 1])) cname = t_[i + 1].text, i += 2;
+        bool notNull = t_[i].is("NOT") && t_[i + 1].is("NULL");
+        if (!notNull && !t_[i].is("NULL")) {
+            if (!cname.empty()) failAt(i, 905, "missing keyword");
+            return;
+        }
+        i += notNull ? 2 : 1;
+        modifyNullability(db_, owner_, table_, column, notNull, cname, offset);
     }
 
     void rename()

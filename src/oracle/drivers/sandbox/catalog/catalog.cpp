@@ -28,6 +28,7 @@ CREATE TABLE IF NOT EXISTS sbx_synonyms(owner TEXT, synonym_name TEXT, table_own
 CREATE TABLE IF NOT EXISTS sbx_grants(grantor TEXT, grantee TEXT, privilege TEXT, owner TEXT, object_name TEXT,
   grantable TEXT);
 CREATE TABLE IF NOT EXISTS sbx_temporary_tables(owner TEXT, table_name TEXT, duration TEXT, PRIMARY KEY(owner, table_name));
+CREATE TABLE IF NOT EXISTS sbx_temporary_views(owner TEXT, view_name TEXT, temp_sql TEXT, PRIMARY KEY(owner, view_name));
 CREATE TABLE IF NOT EXISTS sbx_unit_settings(owner TEXT, name TEXT, type TEXT, plsql_ccflags TEXT, PRIMARY KEY(owner, name, type));
 CREATE TABLE IF NOT EXISTS sbx_contexts(namespace TEXT PRIMARY KEY, schema TEXT, package TEXT, type TEXT);
 )";

@@ -12,27 +12,6 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
-// The token range [begin, end) of the column list item defining `column`; begin == end when none.
-std::pair<size_t, size_t> columnItem(const std::vector<Token>& t, const std::string& column)
-{
-    size_t open = 0;
-    while (open < t.size() && !t[open].sym("(")) ++open;
-    int depth = 0;
-    size_t begin = open + 1;
-    for (size_t i = open + 1; i < t.size() && t[i].kind != TokenKind::End; ++i) {
-        if (t[i].sym("(")) ++depth;
-        else if (t[i].sym(")") && depth > 0) --depth;
-        else if (depth == 0 && (t[i].sym(",") || t[i].sym(")"))) {
-            bool named = (t[begin].kind == TokenKind::Word || t[begin].kind == TokenKind::QuotedName) &&
-                         t[begin].text == column;
-            if (named) return {begin, i};
-            if (t[i].sym(")")) break;
-            begin = i + 1;
-        }
-    }
-    return {0, 0};
-}
-
 bool anyRow(sqlite3* db, const std::string& sql)
 {
     sqlite3_stmt* st = nullptr;
@@ -88,9 +67,10 @@ void modifyNullability(sqlite3* db, const std::string& owner, const std::string&
     if (r == NullabilityChange::AlreadyNullable)
         throw OracleError::ora(1451, "column to be modified to NULL cannot be modified to NULL", offset);
     if (notNull) {
-        if (anyRow(db, "SELECT 1 FROM " + quoteSqlName(owner) + "." + quoteSqlName(table) + " WHERE " + quoteSqlName(column) + " IS NULL"))
-            throw OracleError::ora(2296, "cannot enable (" + owner + "." + constraint + ") - null values found", offset);
+        // recorded first for the name the error gives; the statement's transaction takes it back
         recordConstraint(db, owner, table, def);
+        if (anyRow(db, "SELECT 1 FROM " + quoteSqlName(owner) + "." + quoteSqlName(table) + " WHERE " + quoteSqlName(column) + " IS NULL"))
+            throw OracleError::ora(2296, "cannot enable (" + owner + "." + def.name + ") - null values found", offset);
         sql = tableSql(db, owner, table);
         changeNullability(sql, column, true, def.name);
     } else {

@@ -9,6 +9,26 @@
 
 namespace tvx::oracle::sandbox {
 
+std::pair<size_t, size_t> columnItem(const std::vector<Token>& t, const std::string& column)
+{
+    size_t open = 0;
+    while (open < t.size() && !t[open].sym("(")) ++open;
+    int depth = 0;
+    size_t begin = open + 1;
+    for (size_t i = open + 1; i < t.size() && t[i].kind != TokenKind::End; ++i) {
+        if (t[i].sym("(")) ++depth;
+        else if (t[i].sym(")") && depth > 0) --depth;
+        else if (depth == 0 && (t[i].sym(",") || t[i].sym(")"))) {
+            bool named = (t[begin].kind == TokenKind::Word || t[begin].kind == TokenKind::QuotedName) &&
+                         t[begin].text == column;
+            if (named) return {begin, i};
+            if (t[i].sym(")")) break;
+            begin = i + 1;
+        }
+    }
+    return {0, 0};
+}
+
 std::string tableSql(sqlite3* db, const std::string& owner, const std::string& table)
 {
     std::string sql;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 struct sqlite3;
 
@@ -12,6 +15,9 @@ namespace tvx::oracle::sandbox {
 
 // The CREATE TABLE text of owner.table; ORA-00942 when there is no such table.
 std::string tableSql(sqlite3* db, const std::string& owner, const std::string& table);
+// The token range [begin, end) of the column list item of a CREATE TABLE text's tokens `t` that
+// defines `column`; begin == end when none.
+std::pair<size_t, size_t> columnItem(const std::vector<Token>& t, const std::string& column);
 // Stores `sql` as the definition of owner.table (inside the caller's transaction).
 void replaceTableSql(sqlite3* db, const std::string& owner, const std::string& table, const std::string& sql);
 

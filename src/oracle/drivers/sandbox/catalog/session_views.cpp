@@ -38,9 +38,10 @@ void createSessionViews(sqlite3* db, std::set<std::string>& names)
 {
     execOrThrow(db, heldNames("SESSION_PRIVS", systemPrivilegeNames(), "PRIVILEGE"));
     execOrThrow(db, heldNames("SESSION_ROLES", {"CONNECT", "DBA", "RESOURCE"}, "ROLE"));
-    // the sandbox's roles: DBA carries every system privilege, CONNECT and RESOURCE none of their own
+    // the sandbox's roles: DBA carries every system privilege, CONNECT only CREATE SESSION, RESOURCE none of its own
     execOrThrow(db, "CREATE TEMP VIEW ROLE_SYS_PRIVS AS SELECT 'DBA' AS ROLE, column1 AS PRIVILEGE, 'YES' AS ADMIN_OPTION "
-                    "FROM (VALUES " + valuesOf(systemPrivilegeNames()) + ") WHERE SBX_SESSION_HOLDS('DBA') ORDER BY 2");
+                    "FROM (VALUES " + valuesOf(systemPrivilegeNames()) + ") WHERE SBX_SESSION_HOLDS('DBA') "
+                    "UNION ALL SELECT 'CONNECT', 'CREATE SESSION', 'NO' WHERE SBX_SESSION_HOLDS('CONNECT') ORDER BY 1, 2");
     names.insert("ROLE_SYS_PRIVS");
     execOrThrow(db, "CREATE TEMP VIEW DBA_CONTEXT AS SELECT namespace AS NAMESPACE, schema AS SCHEMA, package AS PACKAGE, "
                     "type AS TYPE FROM main.sbx_contexts ORDER BY 1");

@@ -118,6 +118,7 @@ void mapTemporaryTables(sqlite3* db, const std::string& user, SynonymMap& names,
         if (g.owner == user) names[g.table] = target;
         if (g.emptiedAtCommit) emptiedAtCommit.push_back(copyName(g.owner, g.table));
     }
+    mapTemporaryViews(db, user, names);
 }
 
 void emptyTemporaryTables(sqlite3* db, const std::vector<std::string>& copies)

@@ -28,6 +28,14 @@ std::string temporaryCopy(sqlite3* db, const std::string& owner, const std::stri
 // Adds the temporary tables `user` may name to `names` (NAME for the user's own, OWNER.NAME for
 // all), making the session's copies; `emptiedAtCommit` gets those of ON COMMIT DELETE ROWS.
 void mapTemporaryTables(sqlite3* db, const std::string& user, SynonymMap& names, std::vector<std::string>& emptiedAtCommit);
+// CREATE VIEW over temporary tables of the view's schema: the view SQLite keeps there reads the
+// tables' (empty) definitions, and each session reads a TEMP copy of it over its own rows. False
+// when the view names no temporary table.
+bool createViewOverTemporaryTables(SandboxConnection& c, const PreparedSql& p);
+// After DROP VIEW or before CREATE OR REPLACE VIEW: the catalog and this session forget its copy.
+void forgetTemporaryView(sqlite3* db, const std::string& owner, const std::string& view);
+// Adds the views over temporary tables to `names` as mapTemporaryTables does, making the copies.
+void mapTemporaryViews(sqlite3* db, const std::string& user, SynonymMap& names);
 // After COMMIT: the rows of ON COMMIT DELETE ROWS tables go.
 void emptyTemporaryTables(sqlite3* db, const std::vector<std::string>& copies);
 

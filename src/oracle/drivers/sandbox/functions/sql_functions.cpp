@@ -633,8 +633,14 @@ void parseDeclType(std::string_view decl, std::string& name, int& length, int& p
         name == "REAL" || name == "DOUBLE PRECISION" || name == "SMALLINT") {
         length = 22;
         if (name != "NUMBER" && name != "FLOAT") { name = "NUMBER"; if (precision < 0) { precision = 38; scale = 0; } }
+        if (name == "NUMBER" && precision >= 0 && scale < 0) scale = 0;  // NUMBER(p) is NUMBER(p, 0)
     } else if (name == "DATE") length = 7;
-    else if (name.rfind("TIMESTAMP", 0) == 0) length = 11;
+    else if (name.rfind("TIMESTAMP", 0) == 0) {
+        // the digits of the fraction are the scale, 6 unless given
+        length = 11;
+        scale = precision < 0 ? 6 : precision;
+        precision = -1;
+    }
     else if (name == "CLOB" || name == "BLOB" || name == "NCLOB") length = 4000;
     else if (name == "TEXT") { name = "VARCHAR2"; length = 4000; }
     else if (name == kYearToMonthType) {

@@ -169,6 +169,8 @@ struct TriggerInfo {
     std::vector<std::string> events;    // INSERT, UPDATE, DELETE
     std::vector<std::string> updateColumns;
     std::string tableOwner, table;
+    // a trigger on DDL events (CREATE, DROP, DDL ...): SCHEMA (its owner's, or tableOwner's) or DATABASE
+    std::string baseObject;
     bool forEachRow = false;
     bool disabled = false;              // created DISABLE
     std::vector<std::string> follows;   // FOLLOWS [owner.]trigger, ...

@@ -531,6 +531,10 @@ Flow runAutonomous(Engine& e, const std::function<Flow()>& body)
         bool ok = putBack(db, t, caller, savepoints, !committed && !savepoints.empty());
         t.touched = std::move(caller);
         if (!ok && !failure) e.raise(60, "deadlock detected while waiting for resource");
+    } else if (committed && !savepoints.empty()) {
+        // no rows of the caller's, but its savepoints (its statement's among them) went with the commit
+        e.connection().beginIfNeeded();
+        for (const std::string& s : savepoints) sqlite3_exec(db, ("SAVEPOINT " + quoted(s)).c_str(), nullptr, nullptr, nullptr);
     }
     if (failure) std::rethrow_exception(failure);
     if (open) e.raise(6519, "active autonomous transaction detected and rolled back");

@@ -174,6 +174,11 @@ void Checker::embeddedSql(const SqlText& q, size_t statementAt)
             k = last;
             continue;
         }
+        // ORA_SYSEVENT and the other event attributes: bound as the trigger's values
+        if (s && s->kind == CheckSym::Kind::Sub && !dotted && !(k + 1 < q.end && t[k + 1].sym("(")) && ddlEventFunctions().count(t[k].text)) {
+            replace(k, k);
+            continue;
+        }
         if ((s && s->kind != CheckSym::Kind::Sub) || !dotted || (k + 3 < q.end && t[k + 3].sym("("))) continue;
         // label.variable, package.variable
         bool variable = isLabel(t[k].text);

@@ -146,6 +146,7 @@ private:
     }
 
     void trigger();
+    void systemTriggerTarget();
     void compoundTrigger();
     std::string timingPoint();
     void objectTypeBody();
@@ -677,6 +678,14 @@ std::unique_ptr<Stmt> Parser::statement()
         // (SELF AS supertype).procedure(...): the supertype's procedure on this instance
         s->target = primary();
         if (s->target->op != "AS" || s->target->parts.size() != 2) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
+        return s;
+    }
+    if (t.is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS type).procedure(...): the procedure on x as that type
+        s->target = nameExpr();
+        if (s->target->parts.size() < 2 || !peek().sym(";")) fail(":=");
         s->kind = Stmt::Kind::Call;
         expectSym(";");
         return s;
@@ -1331,7 +1340,14 @@ void Parser::trigger()
     } else {
         fail("BEFORE AFTER INSTEAD FOR");
     }
+    static const std::set<std::string> systemEvents = {"CREATE", "ALTER", "DROP",  "DDL",   "TRUNCATE", "RENAME",
+                                                       "COMMENT", "GRANT", "REVOKE", "ANALYZE", "AUDIT",  "NOAUDIT"};
     do {
+        if (peek().kind == TokenKind::Word && systemEvents.count(peek().text)) {
+            tr.events.push_back(next().text);
+            tr.baseObject = "EVENT";
+            continue;
+        }
         if (!peek().is("INSERT") && !peek().is("UPDATE") && !peek().is("DELETE")) fail("INSERT UPDATE DELETE");
         std::string ev = next().text;
         tr.events.push_back(ev);
@@ -1341,7 +1357,8 @@ void Parser::trigger()
         }
     } while (accept("OR"));
     expect("ON");
-    qualifiedName(tr.tableOwner, tr.table);
+    if (!tr.baseObject.empty()) systemTriggerTarget();
+    else qualifiedName(tr.tableOwner, tr.table);
     if (accept("REFERENCING")) {
         while (peek().is("NEW") || peek().is("OLD") || peek().is("PARENT")) {
             std::string which = next().text;
@@ -1389,6 +1406,21 @@ void Parser::trigger()
         return;
     }
     u_.block = block(false);
+}
+
+// ON [schema.]SCHEMA | DATABASE of a trigger on DDL events
+void Parser::systemTriggerTarget()
+{
+    TriggerInfo& tr = u_.trigger;
+    if (accept("DATABASE")) {
+        tr.baseObject = "DATABASE";
+        return;
+    }
+    std::string owner, target;
+    qualifiedName(owner, target);
+    if (upperAscii(target) != "SCHEMA") fail("SCHEMA DATABASE");
+    tr.baseObject = "SCHEMA";
+    tr.tableOwner = owner;
 }
 
 // BEFORE STATEMENT, BEFORE EACH ROW, AFTER EACH ROW, AFTER STATEMENT, INSTEAD OF EACH ROW

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "oracle/driver.h"
+#include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/plsql/ast.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
 
@@ -98,6 +99,7 @@ struct TriggerRow {
     std::string event;  // INSERT, UPDATE, DELETE
     std::string table;  // "OWNER.TABLE": its row trigger may not touch it
     const std::vector<std::string>* updated = nullptr;  // the columns an UPDATE sets: UPDATING('COL')
+    const DdlEvent* ddl = nullptr;                      // a trigger on a DDL event: the event
 };
 
 // A trigger about to fire, its unit loaded.
@@ -280,6 +282,7 @@ public:
     RowCapture* rowCapture_ = nullptr;  // the DML statement now gathering its rows
     std::string loopTarget_;  // the label an EXIT / CONTINUE names; empty: the innermost loop
     std::string gotoTarget_;  // the label a GOTO on its way out is looking for
+    bool inDdlEvent_ = false;          // a DDL statement or a trigger on one runs (DdlEventScope)
     int sqlCallbackDepth_ = 0;         // running inside a SQL statement (a row trigger, a function)
 
     // errors
@@ -336,6 +339,8 @@ TypePtr suppliedType(const std::string& dotted);
 // another name).
 const std::set<std::string>& ddlEventFunctions();
 std::optional<PlValue> ddlEventAttribute(Engine& e, const NamePart& call);
+// The DDL event the innermost trigger on one fires for; none outside such a trigger.
+const DdlEvent* currentDdlEvent(const Engine& e);
 // DBMS_TYPES's constants by name (TYPECODE_NUMBER ...), DBMS_SQL's type codes (NUMBER_TYPE ...),
 // and one of them as a value.
 const std::map<std::string, int>& dbmsTypesConstants();
@@ -374,6 +379,8 @@ PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
 void locateError(Engine& e, PlError& err, size_t at);
 // (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
 void superCall(Engine& e, const Expr& x);
+// TREAT(x AS type).procedure(...) as a statement: ORA-30625 when x is NULL or not of the type.
+void treatCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for
 // MAP, the type's MAP method whatever its name.
 const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want);

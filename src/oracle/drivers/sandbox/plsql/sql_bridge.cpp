@@ -217,6 +217,9 @@ const Unit::BuiltSql& Engine::builtSql(const Unit& u, const SqlText& q, const vo
             } else if ((tk.kind == TokenKind::Word || tk.kind == TokenKind::QuotedName) && !afterDot && !t[k + 1].sym("(") &&
                        !t[k + 1].sym("=>")) {
                 path = variablePath(u, q, k, last, scope);
+                // ORA_SYSEVENT and the other event attributes of a trigger on DDL events
+                if (path.empty() && tk.kind == TokenKind::Word && !t[k + 1].sym(".") && ddlEventFunctions().count(tk.text) && !lookup(tk.text))
+                    path = {"!", tk.text};
             }
             if (path.empty()) continue;
             built.text += u.text.substr(pos, tk.begin - pos);
@@ -284,6 +287,10 @@ std::vector<PlValue> Engine::pathValues(const Unit::BuiltSql& b)
         } else if (path[0] == "#=") {
             PlValue computed = eval(*b.collections[std::stoul(path[1])]);
             v = collectionAsJson(computed.coll());
+        } else if (path[0] == "!") {
+            NamePart attribute;
+            attribute.name = path[1];
+            v = ddlEventAttribute(*this, attribute).value_or(PlValue());
         } else if (path.size() >= 3 && path[1] == "(") {
             v = elementForSql(path[0], path[2]);
             for (size_t k = 3; k < path.size(); ++k) {

@@ -187,6 +187,20 @@ std::string eventsText(const plsql::TriggerInfo& tr)
     return s;
 }
 
+// A trigger on DDL events: no table, nothing for SQLite to do.
+void recordSystemTrigger(SandboxConnection& c, const std::string& owner, const std::string& name, const plsql::Unit& u,
+                         const std::string& seq)
+{
+    const plsql::TriggerInfo& tr = u.trigger;
+    std::string schema = tr.baseObject == "DATABASE" ? "SYS" : tr.tableOwner.empty() ? owner : upperAscii(tr.tableOwner);
+    std::string when = tr.when ? u.text.substr(tr.whenBegin, tr.whenEnd - tr.whenBegin) : std::string();
+    execArgs(c,
+             "INSERT OR REPLACE INTO main.sbx_triggers VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, ?7, NULLIF(?8, ''), ?10, "
+             "COALESCE(NULLIF(?9, '') + 0, (SELECT COALESCE(MAX(seq), 0) + 1 FROM main.sbx_triggers)))",
+             {owner, name, tr.timing + " EVENT", eventsText(tr), schema, tr.baseObject, "REFERENCING NEW AS NEW OLD AS OLD", when, seq,
+              tr.disabled ? "DISABLED" : "ENABLED"});
+}
+
 }  // namespace
 
 std::vector<std::string> tableColumnNames(sqlite3* db, const std::string& owner, const std::string& table)
@@ -242,6 +256,11 @@ void recordTrigger(SandboxConnection& c, const std::string& owner, const std::st
         return;
     }
     const plsql::TriggerInfo& tr = u->trigger;
+    if (!tr.baseObject.empty()) {
+        recordSystemTrigger(c, owner, name, *u, old.empty() ? std::string() : old[0][2]);
+        if (!old.empty() && !old[0][1].empty()) refreshTriggerHooks(c, old[0][0], old[0][1]);
+        return;
+    }
     std::string tableOwner = tr.tableOwner.empty() ? owner : upperAscii(tr.tableOwner);
     std::string type = tr.compound ? "COMPOUND" : tr.timing == "INSTEAD OF" ? "INSTEAD OF" : tr.timing + (tr.forEachRow ? " EACH ROW" : " STATEMENT");
     std::string referencing = "REFERENCING NEW AS " + tr.newName + " OLD AS " + tr.oldName;
