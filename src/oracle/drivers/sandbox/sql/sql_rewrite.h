@@ -68,6 +68,8 @@ struct UnsupportedConstruct {
 const std::vector<UnsupportedConstruct>& unsupportedConstructs();
 // ORA-03001 naming the first of them the statement holds.
 void checkUnsupported(Rewrite& r);
+// A condition in a select list (ORA-00923) or among a call's arguments there (ORA-00907).
+void checkSelectConditions(Rewrite& r);
 
 // The outer select list's expressions get the label Oracle gives them; `textColumns` tells, by
 // position, the items that surely give text (none when the list has a *).

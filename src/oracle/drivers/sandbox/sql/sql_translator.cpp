@@ -46,6 +46,7 @@ public:
         using T = Translator;
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { checkUnsupported(t.rw_); }, {"MODEL", "MATCH_RECOGNIZE"}},
+            {"conditions as values", Phase::Check, {"SELECT"}, [](T& t) { checkSelectConditions(t.rw_); }},
             // first: the query it holds is the called function's, translated when it is opened
             {"CURSOR expressions", Phase::Statement, {"CURSOR"}, [](T& t) { rewriteCursorExpressions(t.rw_, t.text_); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
