@@ -70,6 +70,8 @@ const std::vector<UnsupportedConstruct>& unsupportedConstructs();
 void checkUnsupported(Rewrite& r);
 // A condition in a select list (ORA-00923) or among a call's arguments there (ORA-00907).
 void checkSelectConditions(Rewrite& r);
+// FROM a PARTITION BY (k) RIGHT | LEFT | FULL OUTER JOIN b: ORA-03001.
+void checkPartitionedOuterJoins(Rewrite& r);
 
 // The outer select list's expressions get the label Oracle gives them; `textColumns` tells, by
 // position, the items that surely give text (none when the list has a *).

@@ -47,6 +47,7 @@ public:
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { checkUnsupported(t.rw_); }, {"MODEL", "MATCH_RECOGNIZE"}},
             {"conditions as values", Phase::Check, {"SELECT"}, [](T& t) { checkSelectConditions(t.rw_); }},
+            {"partitioned outer joins", Phase::Check, {"PARTITION"}, [](T& t) { checkPartitionedOuterJoins(t.rw_); }},
             // first: the query it holds is the called function's, translated when it is opened
             {"CURSOR expressions", Phase::Statement, {"CURSOR"}, [](T& t) { rewriteCursorExpressions(t.rw_, t.text_); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
