@@ -195,18 +195,6 @@ void fnSysGuid(sqlite3_context* c, int, sqlite3_value**)
 
 void fnDbTimeZone(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "+00:00", -1, SQLITE_STATIC); }
 
-// The machine's offset from UTC now, as Oracle writes a session time zone.
-void fnSessionTimeZone(sqlite3_context* c, int, sqlite3_value**)
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int offset = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
-    sqlite3_result_text(c, buf, -1, SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 void registerCharacterFunctions(sqlite3* db)
@@ -227,7 +215,7 @@ void registerCharacterFunctions(sqlite3* db)
         {"REMAINDER", 2, fnRemainder, true},             {"WIDTH_BUCKET", 4, fnWidthBucket, true},
         {"ORA_HASH", 1, fnOraHash, true},                {"ORA_HASH", 2, fnOraHash, true},
         {"ORA_HASH", 3, fnOraHash, true},                {"SYS_GUID", 0, fnSysGuid, false},
-        {"DBTIMEZONE", 0, fnDbTimeZone, true},           {"SESSIONTIMEZONE", 0, fnSessionTimeZone, false},
+        {"DBTIMEZONE", 0, fnDbTimeZone, true},
     };
     registerFunctionTable(db, nullptr, defs, std::size(defs));
 }

@@ -92,6 +92,10 @@ void rewriteMinus(Rewrite& r);
 void rewriteDateLiterals(Rewrite& r);
 void rewriteSequences(Rewrite& r, const std::string& currentUser);
 void rewriteLengthSemantics(Rewrite& r);
+// value AT TIME ZONE zone, value AT LOCAL: SBX_AT_TIME_ZONE(value, zone).
+void rewriteAtTimeZone(Rewrite& r);
+// TIMESTAMP(n) WITH [LOCAL] TIME ZONE as TIMESTAMP WITH [LOCAL] TIME ZONE(n).
+void rewriteTimeZoneTypes(Rewrite& r);
 
 // CREATE TABLE's storage clauses go, ALTER TABLE ADD (c type) loses its parentheses; a new
 // table's columns get the checks of their types (addColumnChecks).

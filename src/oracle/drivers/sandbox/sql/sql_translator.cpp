@@ -82,6 +82,8 @@ public:
             {"pseudo-columns", Phase::Names, pseudoColumnWords(), [](T& t) { rewritePseudoColumns(t.rw_); }},
             {"MINUS", Phase::Names, {"MINUS"}, [](T& t) { rewriteMinus(t.rw_); }, {"MINUS"}},
             {"DATE and TIMESTAMP literals", Phase::Names, {"DATE", "TIMESTAMP"}, [](T& t) { rewriteDateLiterals(t.rw_); }},
+            {"AT TIME ZONE", Phase::Names, {"AT"}, [](T& t) { rewriteAtTimeZone(t.rw_); }},
+            {"time zone types", Phase::Names, {"ZONE"}, [](T& t) { rewriteTimeZoneTypes(t.rw_); }},
             {"length semantics", Phase::Names, {"CHAR", "BYTE"}, [](T& t) { rewriteLengthSemantics(t.rw_); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"},
              [](T& t) { rewriteTableClauses(t.rw_, t.text_, t.options_.currentUser); }},
