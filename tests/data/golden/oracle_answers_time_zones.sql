@@ -27,3 +27,19 @@ insert into events values (1, timestamp '2024-06-01 12:00:00.12345 +02:00', time
 insert into events values (2, '01-JUN-24 09.30.00.5 AM', timestamp '2024-06-01 12:00:00');
 select id, at_zone, at_local from events order by id;
 select id, sys_extract_utc(at_zone) utc from events order by id;
+
+-- A WITH TIME ZONE column compares instants; a time without a zone is in the session's.
+create table meet (id number, at timestamp(0) with time zone);
+insert into meet values (1, timestamp '2024-06-01 12:00:00 +02:00');
+insert into meet values (2, timestamp '2024-06-01 08:00:00 -05:00');
+insert into meet values (3, timestamp '2024-06-01 10:00:00 UTC');
+insert into meet values (4, timestamp '2024-06-01 06:00:00');
+select id, at from meet order by at, id;
+select id from meet where at = timestamp '2024-06-01 13:00:00 Europe/Paris';
+select id from meet where at > timestamp '2024-06-01 05:30:00' order by id;
+select count(distinct at) from meet;
+
+-- SYSTIMESTAMP stored in a DATE keeps neither fraction nor zone.
+create table stamped (d date);
+insert into stamped values (systimestamp);
+select length(d) from stamped;

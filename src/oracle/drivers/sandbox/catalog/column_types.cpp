@@ -97,7 +97,8 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
             if (zone && !local) return "SBX_TIMESTAMP_TZ(" + v + ", " + precision + ")";
             return "SBX_TIMESTAMP(" + (local ? "SBX_LOCAL_TIME(" + v + ")" : v) + ", " + precision + ")";
         };
-        return {"(typeof(" + n + ") = 'text' AND " + n + " <> " + fix(n) + ")", fix(c)};
+        // bytes compared: a WITH TIME ZONE column's own collation finds a time equal to its zoned form
+        return {"(typeof(" + n + ") = 'text' AND " + n + " <> " + fix(n) + " COLLATE BINARY)", fix(c)};
     }
     return {};
 }

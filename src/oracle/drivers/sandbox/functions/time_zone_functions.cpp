@@ -153,6 +153,12 @@ void fnLocalTime(sqlite3_context* c, int, sqlite3_value** a)
     guarded(c, [&] { resultText(c, isoTimestamp(inZone(utcOf(*z), sessionTimeZone(session(c))).local)); });
 }
 
+int collateZoned(void* ctx, int na, const void* a, int nb, const void* b)
+{
+    std::string_view x(static_cast<const char*>(a), static_cast<size_t>(na)), y(static_cast<const char*>(b), static_cast<size_t>(nb));
+    return compareZonedTexts(x, y, sessionTimeZone(*static_cast<SessionContext*>(ctx)));
+}
+
 }  // namespace
 
 void registerTimeZoneFunctions(sqlite3* db, SessionContext* ctx)
@@ -172,6 +178,7 @@ void registerTimeZoneFunctions(sqlite3* db, SessionContext* ctx)
         {"SBX_LOCAL_TIME", 1, fnLocalTime, false},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
+    sqlite3_create_collation_v2(db, kTimeZoneCollation, SQLITE_UTF8, ctx, collateZoned, nullptr);
 }
 
 }  // namespace tvx::oracle::sandbox

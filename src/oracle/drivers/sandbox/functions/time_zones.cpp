@@ -106,6 +106,25 @@ ZonedTime inZone(const DateTime& utc, const std::string& zone)
     return {shiftedMinutes(utc, offset), zone};
 }
 
+int compareZonedTexts(std::string_view a, std::string_view b, const std::string& sessionZone)
+{
+    auto instant = [&](std::string_view t) -> std::optional<DateTime> {
+        try {
+            if (auto z = parseZoned(t)) return utcOf(*z);
+            if (auto d = parseIsoDate(t)) return utcOf({*d, sessionZone});
+        } catch (const FormatError&) {
+        }
+        return std::nullopt;
+    };
+    auto x = instant(a);
+    auto y = x ? instant(b) : std::nullopt;
+    if (!x || !y) return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+    int64_t dx = daysFromCivil(x->year, x->month, x->day), dy = daysFromCivil(y->year, y->month, y->day);
+    int64_t sx = ((dx * 24 + x->hour) * 60 + x->minute) * 60 + x->second, sy = ((dy * 24 + y->hour) * 60 + y->minute) * 60 + y->second;
+    if (sx != sy) return sx < sy ? -1 : 1;
+    return x->fraction < y->fraction ? -1 : x->fraction > y->fraction ? 1 : 0;
+}
+
 std::string zoneField(const ZonedTime& z, std::string_view field)
 {
     int offset = offsetAt(z.zone, z.local);

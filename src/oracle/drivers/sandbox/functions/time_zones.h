@@ -52,6 +52,11 @@ ZonedTime inZone(const DateTime& utc, const std::string& zone);
 // The operating system's offset now, "+HH:MM".
 std::string osTimeZone();
 
+// WITH TIME ZONE columns compare through this collation: two times with their zones by their
+// instant, a time without one taken in the session's zone, other text by its bytes.
+inline constexpr const char* kTimeZoneCollation = "SBX_TIMESTAMP_TZ";
+int compareZonedTexts(std::string_view a, std::string_view b, const std::string& sessionZone);
+
 // SYSTIMESTAMP, CURRENT_TIMESTAMP, LOCALTIMESTAMP, FROM_TZ, TZ_OFFSET, SYS_EXTRACT_UTC,
 // TO_TIMESTAMP_TZ, SESSIONTIMEZONE, AT TIME ZONE and the WITH TIME ZONE columns' value fix.
 void registerTimeZoneFunctions(sqlite3* db, SessionContext* ctx);
