@@ -43,3 +43,7 @@ select count(distinct at) from meet;
 create table stamped (d date);
 insert into stamped values (systimestamp);
 select length(d) from stamped;
+
+-- The SQL Language Reference's AT TIME ZONE example.
+SELECT FROM_TZ(CAST(TO_DATE('1999-12-01 11:00:00', 'YYYY-MM-DD HH:MI:SS') AS TIMESTAMP), 'America/New_York')
+   AT TIME ZONE 'America/Los_Angeles' "West Coast Time" FROM DUAL;

@@ -151,7 +151,7 @@ std::string withZoneElements(std::string_view format, const ZonedTime& z)
         std::string value;
         if (el == "TZH") value = offsetText(offset).substr(0, 3);
         else if (el == "TZM") value = offsetText(offset).substr(4, 2);
-        else if (el == "TZR") value = z.zone;
+        else if (el == "TZR") value = upperAscii(z.zone);  // Oracle shows regions upper-cased
         else if (el == "TZD") value = isOffset(z.zone) ? "" : zoneField(z, "TIMEZONE_ABBR");
         if (el == "TZH" || el == "TZM" || el == "TZR" || el == "TZD") {
             out += "\"" + value + "\"";
