@@ -47,3 +47,9 @@ select length(d) from stamped;
 -- The SQL Language Reference's AT TIME ZONE example.
 SELECT FROM_TZ(CAST(TO_DATE('1999-12-01 11:00:00', 'YYYY-MM-DD HH:MI:SS') AS TIMESTAMP), 'America/New_York')
    AT TIME ZONE 'America/Los_Angeles' "West Coast Time" FROM DUAL;
+
+-- CAST to the zoned types: the session's zone for a time without one.
+alter session set time_zone = 'Europe/Berlin';
+select cast(timestamp '2000-01-01 10:00:00' as timestamp with time zone) c,
+       cast(timestamp '2000-01-01 10:00:00 +00:00' as timestamp(3) with local time zone) l from dual;
+select to_timestamp_tz('01-JAN-20 10.00.00.000000 AM') no_zone from dual;

@@ -121,9 +121,14 @@ void fnToTimestampTz(sqlite3_context* c, int n, sqlite3_value** a)
             format = withoutZone(format);
             while (!text.empty() && text.back() == ' ') text.pop_back();
             size_t blank = text.rfind(' ');
-            if (blank == std::string::npos) throw FormatError{1840, "input value not long enough for date format"};
-            zone = zoneName(text.substr(blank + 1));
-            text.resize(blank);
+            try {
+                if (blank == std::string::npos) throw FormatError{1840, "input value not long enough for date format"};
+                zone = zoneName(text.substr(blank + 1));
+                text.resize(blank);
+            } catch (const FormatError&) {
+                // no zone written: the session's, when the rest reads without one
+                return resultText(c, zonedText({parseDate(text, format), zone}));
+            }
         }
         resultText(c, zonedText({parseDate(text, format), zone}));
     });
