@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev libpcre2-dev libminizip-dev
   xvfb fonts-liberation time ccache
   qt6-translations-l10n imagemagick xdotool
+  tzdata
 )
 
 missing=()

@@ -173,7 +173,7 @@ TEST_F(RewritesTest, ListaggOrdersItsValues)
         {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY b) FROM n WHERE a > 5", "-"},
     };
     for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.want) << c.sql;
-    EXPECT_EQ(rows("SELECT a IS NULL, LISTAGG(b, '+') WITHIN GROUP (ORDER BY b) FROM n GROUP BY a IS NULL ORDER BY 1"),
+    EXPECT_EQ(rows("SELECT NVL2(a, 0, 1), LISTAGG(b, '+') WITHIN GROUP (ORDER BY b) FROM n GROUP BY NVL2(a, 0, 1) ORDER BY 1"),
               (Rows{{"0", "x+z"}, {"1", "y"}}));
     const Case ordered[] = {
         {"SELECT LISTAGG(b, ',') WITHIN GROUP (ORDER BY a NULLS FIRST) FROM n", "y,x,z"},

@@ -11,6 +11,7 @@
 #include "oracle/drivers/sandbox/catalog/catalog.h"
 #include "oracle/drivers/sandbox/functions/interval_values.h"
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 #include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/store/sandbox_lob.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
@@ -280,6 +281,18 @@ std::string intervalText(std::string_view stored, uint16_t flags)
     return std::string(stored);
 }
 
+// A TIMESTAMP WITH TIME ZONE in the session's NLS_TIMESTAMP_TZ_FORMAT, with the digits of
+// fraction of its column's precision, else those it was stored with.
+std::string zonedTimeText(const SessionContext& ctx, const ZonedTime& z, std::string_view stored, int precision)
+{
+    size_t digits = precision >= 0 ? static_cast<size_t>(precision) : stored.find(' ', 20) - 20;
+    try {
+        return formatDate(z.local, withZoneElements(timestampFormatFor(timestampTzFormat(ctx), static_cast<int>(digits)), z));
+    } catch (const FormatError&) {
+        return std::string(stored);
+    }
+}
+
 }  // namespace
 
 std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags)
@@ -297,6 +310,8 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         if (flags & cfInterval) return intervalText(v, flags);
+        if ((flags & (cfDate | cfMaybeDate)) && v.size() > 27)
+            if (auto z = parseZoned(v)) return zonedTimeText(ctx_, *z, v, (flags & cfTimestamp) ? (flags >> kPrecisionShift) - 1 : -1);
         if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 29 && v[4] == '-') {
             const std::string* shownAs = &ctx_.nlsDateFormat;
             std::string forPrecision;
@@ -396,7 +411,8 @@ size_t SandboxConnection::fetch(Cursor& c, RowStore& rows, size_t maxRows)
             case SQLITE_TEXT: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
                 size_t len = static_cast<size_t>(sqlite3_value_bytes(value));
-                if (((flags & (cfDate | cfMaybeDate)) && len >= 19 && len <= 29 && t[4] == '-') || (flags & cfInterval)) {
+                // a date, a timestamp, one with its time zone (longer), or an interval
+                if (((flags & (cfDate | cfMaybeDate)) && len >= 19 && t[4] == '-') || (flags & cfInterval)) {
                     std::string s = valueText(st, i, flags);
                     rows.addText(s);
                     bytes += static_cast<long long>(s.size());

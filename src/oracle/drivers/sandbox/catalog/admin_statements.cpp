@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "oracle/drivers/sandbox/functions/nls_territory.h"
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 #include "oracle/drivers/sandbox/catalog/admin_words.h"
 #include "oracle/drivers/sandbox/catalog/constraint_catalog.h"
 #include "oracle/drivers/sandbox/catalog/temporary_tables.h"
@@ -15,7 +16,20 @@
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 
 namespace tvx::oracle::sandbox {
+namespace {
 
+// ALTER SESSION SET TIME_ZONE: LOCAL, DBTIMEZONE, an offset or a region of the zone database.
+void checkTimeZone(const std::string& zone)
+{
+    if (iequals(zone, "LOCAL") || iequals(zone, "DBTIMEZONE")) return;
+    try {
+        zoneName(zone);
+    } catch (const FormatError& e) {
+        throw OracleError::ora(e.code, e.message);
+    }
+}
+
+}  // namespace
 
 void SandboxConnection::checkNewUserName(const Token& name, int offset)
 {
@@ -381,6 +395,7 @@ StatementResult SandboxConnection::alterSession(PreparedSql& p)
             ctx_.sessionParameters.erase("nls_timestamp_format");
         } else if (lower == "nls_date_format") ctx_.nlsDateFormat = value;
         else if (lower == "nls_timestamp_format") ctx_.nlsTimestampFormat = value;
+        else if (lower == "time_zone") checkTimeZone(value);
         else if (lower == "current_schema") setCurrentSchema(v.kind == TokenKind::QuotedName ? v.text : upperAscii(value));
         ctx_.sessionParameters[lower] = value;
     }

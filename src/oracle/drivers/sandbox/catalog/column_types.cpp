@@ -83,14 +83,22 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
                 "CASE WHEN length(" + c + ") < " + len + " THEN " + c + " || printf('%.*c', " + len + " - length(" + c +
                     "), ' ') ELSE " + c + " END"};
     }
+    // a DATE keeps no fraction and no time zone (SYSTIMESTAMP stored in a DATE)
     if (t.name == "DATE")
-        return {"(typeof(" + n + ") = 'text' AND " + n + " NOT GLOB " + kIsoDate + ")",
-                "CASE WHEN " + c + " GLOB " + kIsoDate + " THEN " + c + " ELSE TO_DATE(" + c + ") END"};
-    if (t.name == "TIMESTAMP" && upperAscii(declaredType).find("ZONE") == std::string::npos) {
-        // every value with the digits of its fraction, rounded to the column's precision
+        return {"(typeof(" + n + ") = 'text' AND (" + n + " NOT GLOB " + kIsoDate + " OR length(" + n + ") > 19))",
+                "CASE WHEN " + c + " GLOB " + kIsoDate + " AND length(" + c + ") <= 19 THEN " + c + " ELSE TO_DATE(" + c + ") END"};
+    if (t.name == "TIMESTAMP") {
+        // every value with the digits of its fraction, rounded to the column's precision; WITH
+        // TIME ZONE keeps the zone, and a value without one is in the session's
         std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 9L));
-        return {"(typeof(" + n + ") = 'text' AND " + n + " <> SBX_TIMESTAMP(" + n + ", " + precision + "))",
-                "SBX_TIMESTAMP(" + c + ", " + precision + ")"};
+        std::string upper = upperAscii(declaredType);
+        bool zone = upper.find("ZONE") != std::string::npos, local = upper.find("LOCAL") != std::string::npos;
+        auto fix = [&](const std::string& v) {
+            if (zone && !local) return "SBX_TIMESTAMP_TZ(" + v + ", " + precision + ")";
+            return "SBX_TIMESTAMP(" + (local ? "SBX_LOCAL_TIME(" + v + ")" : v) + ", " + precision + ")";
+        };
+        // bytes compared: a WITH TIME ZONE column's own collation finds a time equal to its zoned form
+        return {"(typeof(" + n + ") = 'text' AND " + n + " <> " + fix(n) + " COLLATE BINARY)", fix(c)};
     }
     return {};
 }

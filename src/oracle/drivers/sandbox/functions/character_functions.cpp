@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "oracle/drivers/sandbox/functions/decimal_rounding.h"
+#include "oracle/drivers/sandbox/functions/linguistic_case.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
 #include "oracle/drivers/sandbox/functions/unicode_text.h"
@@ -20,27 +22,21 @@
 namespace tvx::oracle::sandbox {
 namespace {
 
-enum class Case { Upper, Lower, Initial };
-
-std::string changeCase(std::string_view s, Case how)
-{
-    const auto& ct = std::use_facet<std::ctype<wchar_t>>(characterLocale());
-    std::wstring w = decodeUtf8(s);
-    bool wordStart = true;
-    for (wchar_t& ch : w) {
-        bool letter = ct.is(std::ctype_base::alnum, ch);
-        if (how == Case::Upper || (how == Case::Initial && wordStart)) ch = ct.toupper(ch);
-        else ch = ct.tolower(ch);
-        wordStart = !letter;
-    }
-    return encodeUtf8(w);
-}
-
-template <Case how>
+template <LetterCase how>
 void fnCase(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0])) return sqlite3_result_null(c);
-    resultText(c, changeCase(textOf(a[0]), how));
+    resultText(c, linguisticCase(textOf(a[0]), how, {}));
+}
+
+// NLS_UPPER (text, 'NLS_SORT = XGerman'): the sort's case rules; a NULL parameter gives NULL.
+template <LetterCase how>
+void fnNlsCase(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
+    std::optional<std::string> sort = nlsSortParameter(textOf(a[1]));
+    if (!sort) return resultError(c, 12702, "invalid NLS parameter string used in SQL function");
+    resultText(c, linguisticCase(textOf(a[0]), how, *sort));
 }
 
 void fnAscii(sqlite3_context* c, int, sqlite3_value** a)
@@ -199,28 +195,16 @@ void fnSysGuid(sqlite3_context* c, int, sqlite3_value**)
 
 void fnDbTimeZone(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "+00:00", -1, SQLITE_STATIC); }
 
-// The machine's offset from UTC now, as Oracle writes a session time zone.
-void fnSessionTimeZone(sqlite3_context* c, int, sqlite3_value**)
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int offset = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
-    sqlite3_result_text(c, buf, -1, SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 void registerCharacterFunctions(sqlite3* db)
 {
     static const SqlFunctionDef defs[] = {
-        {"UPPER", 1, fnCase<Case::Upper>, true},         {"LOWER", 1, fnCase<Case::Lower>, true},
-        {"INITCAP", 1, fnCase<Case::Initial>, true},     {"NLS_UPPER", 1, fnCase<Case::Upper>, true},
-        {"NLS_UPPER", 2, fnCase<Case::Upper>, true},     {"NLS_LOWER", 1, fnCase<Case::Lower>, true},
-        {"NLS_LOWER", 2, fnCase<Case::Lower>, true},     {"NLS_INITCAP", 1, fnCase<Case::Initial>, true},
-        {"NLS_INITCAP", 2, fnCase<Case::Initial>, true}, {"ASCII", 1, fnAscii, true},
+        {"UPPER", 1, fnCase<LetterCase::Upper>, true},           {"LOWER", 1, fnCase<LetterCase::Lower>, true},
+        {"INITCAP", 1, fnCase<LetterCase::Initial>, true},       {"NLS_UPPER", 1, fnCase<LetterCase::Upper>, true},
+        {"NLS_UPPER", 2, fnNlsCase<LetterCase::Upper>, true},    {"NLS_LOWER", 1, fnCase<LetterCase::Lower>, true},
+        {"NLS_LOWER", 2, fnNlsCase<LetterCase::Lower>, true},    {"NLS_INITCAP", 1, fnCase<LetterCase::Initial>, true},
+        {"NLS_INITCAP", 2, fnNlsCase<LetterCase::Initial>, true}, {"ASCII", 1, fnAscii, true},
         {"REVERSE", 1, fnReverse, true},                 {"LENGTHB", 1, fnLengthb, true},
         {"TO_CLOB", 1, fnSame, true},                    {"TO_NCLOB", 1, fnSame, true},
         {"ROWIDTOCHAR", 1, fnSame, true},                {"ROWIDTONCHAR", 1, fnSame, true},
@@ -231,7 +215,7 @@ void registerCharacterFunctions(sqlite3* db)
         {"REMAINDER", 2, fnRemainder, true},             {"WIDTH_BUCKET", 4, fnWidthBucket, true},
         {"ORA_HASH", 1, fnOraHash, true},                {"ORA_HASH", 2, fnOraHash, true},
         {"ORA_HASH", 3, fnOraHash, true},                {"SYS_GUID", 0, fnSysGuid, false},
-        {"DBTIMEZONE", 0, fnDbTimeZone, true},           {"SESSIONTIMEZONE", 0, fnSessionTimeZone, false},
+        {"DBTIMEZONE", 0, fnDbTimeZone, true},
     };
     registerFunctionTable(db, nullptr, defs, std::size(defs));
 }

@@ -141,6 +141,9 @@ std::optional<DateTime> parseIsoDate(std::string_view s)
         d.second = num(s, 17, 2);
         if (s.size() > 19) {
             if (s[19] != '.') return std::nullopt;
+            // a TIMESTAMP WITH TIME ZONE: its local time, the zone after a blank
+            size_t blank = s.find(' ', 20);
+            if (blank != std::string_view::npos && blank + 1 < s.size()) s = s.substr(0, blank);
             size_t digits = s.size() - 20;
             if (digits == 0 || digits > 9 || !digitsAt(s, 20, digits)) return std::nullopt;
             d.fraction = num(s, 20, digits);
@@ -158,7 +161,8 @@ std::optional<DateTime> parseIsoDate(std::string_view s)
 
 bool looksLikeIsoDate(std::string_view s)
 {
-    return (s.size() == 19 || s.size() == 26 || s.size() == 29) && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' &&
+    bool zoned = s.size() > 27 && (s[26] == ' ' || (s.size() > 30 && s[29] == ' '));
+    return (s.size() == 19 || s.size() == 26 || s.size() == 29 || zoned) && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' &&
            parseIsoDate(s).has_value();
 }
 

@@ -14,7 +14,8 @@ struct DateTime {
     int fraction = 0;  // nanoseconds (TIMESTAMP)
 };
 
-// "YYYY-MM-DD HH:MM:SS", also "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS.ffffff[fff]".
+// "YYYY-MM-DD HH:MM:SS", also "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS.ffffff[fff]", which may be
+// followed by a blank and a time zone (its local time is read).
 std::optional<DateTime> parseIsoDate(std::string_view text);
 bool looksLikeIsoDate(std::string_view text);
 std::string isoDate(const DateTime& d);

@@ -1,3 +1,4 @@
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 #include "oracle/drivers/sandbox/functions/query_functions.h"
 
 #include <sqlite3.h>
@@ -205,9 +206,21 @@ void fnExtract(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[1]) == SQLITE_NULL) return sqlite3_result_null(c);
     if (extractFromInterval(c, textOf(a[0]), a[1])) return;
-    auto d = sqlite3_value_type(a[1]) == SQLITE_TEXT ? parseIsoDate(textOf(a[1])) : std::nullopt;
-    if (!d) return resultError(c, 30076, "invalid extract field for extract source");
     std::string_view field = textOf(a[0]);
+    auto zoned = sqlite3_value_type(a[1]) == SQLITE_TEXT ? parseZoned(textOf(a[1])) : std::nullopt;
+    if (field.rfind("TIMEZONE_", 0) == 0) {
+        if (!zoned) return resultError(c, 30076, "invalid extract field for extract source");
+        try {
+            std::string v = zoneField(*zoned, field);
+            if (field == "TIMEZONE_HOUR" || field == "TIMEZONE_MINUTE") return sqlite3_result_int(c, std::stoi(v));
+            return resultText(c, v);
+        } catch (const FormatError& e) {
+            return resultError(c, e.code, e.message);
+        }
+    }
+    // a time with its zone gives the fields of its UTC time, as Oracle's EXTRACT does
+    auto d = zoned ? std::optional<DateTime>(utcOf(*zoned)) : sqlite3_value_type(a[1]) == SQLITE_TEXT ? parseIsoDate(textOf(a[1])) : std::nullopt;
+    if (!d) return resultError(c, 30076, "invalid extract field for extract source");
     if (field == "SECOND") {
         if (d->fraction) return sqlite3_result_double(c, d->second + d->fraction / 1e9);
         return sqlite3_result_int(c, d->second);
@@ -242,6 +255,7 @@ void registerQueryFunctions(sqlite3* db, SessionContext* ctx)
     registerByteFunctions(db, ctx);
     registerIntervalFunctions(db, ctx);
     registerMetadataFunctions(db, ctx);
+    registerTimeZoneFunctions(db, ctx);
 }
 
 }  // namespace tvx::oracle::sandbox

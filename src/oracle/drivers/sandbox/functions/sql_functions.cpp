@@ -22,6 +22,7 @@
 #include "oracle/drivers/sandbox/session_context.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sys_context.h"
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 #include "oracle/drivers/sandbox/sql/sql_lexer.h"
 
 namespace tvx::oracle::sandbox {
@@ -130,6 +131,8 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** a)
             return resultText(c, fmt.empty() ? formatNumber(v) : withNlsCharacters(formatNumberModel(v, fmt), fmt, nls));
         }
         std::string_view text = textOf(a[0]);
+        if (auto z = parseZoned(text))
+            return resultText(c, formatDate(z->local, withZoneElements(fmt.empty() ? timestampTzFormat(*ctx) : fmt, *z)));
         if (auto d = parseIsoDate(text); d && text.size() >= 19)
             return resultText(c, formatDate(*d, fmt.empty() ? (text.size() > 19 ? ctx->nlsTimestampFormat : ctx->nlsDateFormat) : fmt));
         if (!fmt.empty()) {
@@ -380,16 +383,7 @@ void fnMod(sqlite3_context* c, int, sqlite3_value** a)
 
 // The session's clock: ALTER SESSION SET fixed_date = 'YYYY-MM-DD HH24:MI:SS' stops it (for tests of
 // time-dependent code), 'NONE' lets it run again.
-DateTime sessionNow(sqlite3_context* c)
-{
-    const auto& params = ctxOf(c)->sessionParameters;
-    auto it = params.find("fixed_date");
-    if (it != params.end())
-        if (auto d = parseIsoDate(it->second)) return *d;
-    return now();
-}
-void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoDate(sessionNow(c))); }
-void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoTimestamp(sessionNow(c))); }
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultText(c, isoDate(sessionNow(*ctxOf(c)))); }
 void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, ctxOf(c)->sessionUser); }
 void fnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, ctxOf(c)->stats ? ctxOf(c)->stats->sid : 0); }
 
@@ -843,7 +837,7 @@ void registerSqlFunctions(sqlite3* db, SessionContext* ctx)
         {"LPAD", 3, fnLpad, true},         {"RPAD", 2, fnRpad, true},         {"RPAD", 3, fnRpad, true},
         {"TRUNC", 1, fnTrunc, true},       {"TRUNC", 2, fnTrunc, true},       {"ROUND", 1, fnRound, true},
         {"ROUND", 2, fnRound, true},       {"MOD", 2, fnMod, true},           {"SYSDATE", 0, fnSysdate, false},
-        {"SYSTIMESTAMP", 0, fnSystimestamp, false}, {"USER", 0, fnUser, false}, {"UID", 0, fnUid, false},
+        {"USER", 0, fnUser, false}, {"UID", 0, fnUid, false},
         {"USERENV", 1, fnUserenv, false},
         {"SBX_CONCAT", -1, fnConcat, true}, {"CONCAT", 2, fnConcat, true},
         {"GREATEST", -1, fnGreatest, true}, {"LEAST", -1, fnLeast, true},

@@ -22,6 +22,8 @@ void rewriteExtract(Rewrite& r)
         const std::string& field = r.toks[i + 2].key;
         bool time = field == "HOUR" || field == "MINUTE" || field == "SECOND";
         bool date = field == "YEAR" || field == "MONTH" || field == "DAY";
+        bool zone = field == "TIMEZONE_HOUR" || field == "TIMEZONE_MINUTE" || field == "TIMEZONE_REGION" || field == "TIMEZONE_ABBR";
+        time = time || zone;
         if (!time && !date) failAt(r, i + 2, 30076, "invalid extract field for extract source");
         if (time && plainlyDate(r, i + 4)) failAt(r, i + 4, 30076, "invalid extract field for extract source");
         TokenBuilder out(r.toks[i].origin);

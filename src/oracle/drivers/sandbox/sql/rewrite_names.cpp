@@ -1,6 +1,7 @@
 // Oracle's own names and literals as SQLite takes them: DUAL, the pseudo-columns that SQLite
 // needs as calls, MINUS, DATE and TIMESTAMP literals, seq.NEXTVAL and a length's CHAR | BYTE.
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 #include "oracle/drivers/sandbox/sql/query_block.h"
 #include "oracle/drivers/sandbox/sql/sql_rewrite.h"
 
@@ -46,7 +47,7 @@ void rewritePseudoColumns(Rewrite& r)
         if (t.kind != TokenKind::Word || afterDot(r, i) || !pseudoFunctions().count(t.key) || r.isSym(i + 1, "(")) continue;
         std::string call = t.key + "()";
         if (t.key == "CURRENT_DATE") call = "SYSDATE()";
-        if (t.key == "CURRENT_TIMESTAMP" || t.key == "LOCALTIMESTAMP") call = "SYSTIMESTAMP()";
+        if (t.key == "CURRENT_TIMESTAMP" || t.key == "LOCALTIMESTAMP") call = "SBX_" + t.key + "()";
         bool afterDefault = i > 0 && r.isWord(i - 1, "DEFAULT");
         t.out = afterDefault ? "(" + call + ")" : call;
     }
@@ -58,6 +59,25 @@ void rewriteMinus(Rewrite& r)
         if (r.isWord(i, "MINUS") && !afterDot(r, i)) r.toks[i].out = "EXCEPT";
 }
 
+namespace {
+
+// TIMESTAMP 'YYYY-MM-DD HH:MI:SS[.ff] [zone]' as stored: a zone makes it WITH TIME ZONE.
+std::string timestampLiteral(const Rewrite& r, size_t at, const std::string& lit)
+{
+    size_t blank = lit.size() > 11 ? lit.find(' ', 11) : std::string::npos;
+    std::string zone = blank == std::string::npos ? "" : lit.substr(blank + 1);
+    auto d = parseIsoDate(lit.substr(0, blank));
+    if (!d) return lit;
+    if (zone.empty()) return isoTimestamp(*d);
+    try {
+        return zonedText({*d, zoneName(zone)});
+    } catch (const FormatError& e) {
+        failAt(r, at, e.code, e.message);
+    }
+}
+
+}  // namespace
+
 void rewriteDateLiterals(Rewrite& r)
 {
     for (size_t i = 0; i + 1 < r.toks.size(); ++i) {
@@ -65,8 +85,7 @@ void rewriteDateLiterals(Rewrite& r)
             continue;
         std::string lit = r.toks[i + 1].out.substr(1, r.toks[i + 1].out.size() - 2);
         if (lit.size() == 10) lit += " 00:00:00";
-        if (r.toks[i].key == "TIMESTAMP")
-            if (auto d = parseIsoDate(lit)) lit = isoTimestamp(*d);
+        if (r.toks[i].key == "TIMESTAMP") lit = timestampLiteral(r, i + 1, lit);
         r.toks[i + 1].out = "'" + lit + "'";
         r.toks.erase(r.toks.begin() + static_cast<long>(i));
     }

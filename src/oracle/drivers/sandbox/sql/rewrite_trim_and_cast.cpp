@@ -1,6 +1,7 @@
 // Two function forms with keywords inside their parentheses, which SQLite does not read:
 //   TRIM([LEADING | TRAILING | BOTH] [set] FROM source): LTRIM / RTRIM / TRIM(source, set)
-//   CAST(value AS DATE | TIMESTAMP ...): TO_DATE / TO_TIMESTAMP of the value (SQLite would take
+//   CAST(value AS DATE | TIMESTAMP [WITH [LOCAL] TIME ZONE]): TO_DATE / TO_TIMESTAMP of the value,
+//   with the zone kept or given (SQLite would take
 //   DATE and TIMESTAMP as numeric types and keep only the year of '2024-01-02')
 //   CAST(value AS collection_or_object_type): the value itself (SQLite would take the type's name
 //   for a numeric affinity and turn the collection into 0); CAST(MULTISET(...)) and
@@ -59,6 +60,16 @@ void rewriteCastAt(Rewrite& r, size_t i)
     const char* fn = r.isWord(as + 1, "DATE") ? "TO_DATE" : r.isWord(as + 1, "TIMESTAMP") ? "TO_TIMESTAMP" : nullptr;
     if (!fn) return;
     TokenBuilder out(r.toks[i].origin);
+    // WITH TIME ZONE: the value's zone, else the session's; WITH LOCAL TIME ZONE: the session's time
+    size_t with = r.isSym(as + 2, "(") ? r.closeParen(as + 2) + 1 : as + 2;
+    bool local = r.isWord(with + 1, "LOCAL");
+    if (r.isWord(with, "WITH") && with + 1 < close) {
+        std::string precision = r.isSym(as + 2, "(") ? r.text(as + 3, with - 1) : "6";
+        if (local) out.sql("SBX_TIMESTAMP ( SBX_LOCAL_TIME (").copy(r, i + 2, as).sql(") , " + precision + " )");
+        else out.sql("SBX_TIMESTAMP_TZ (").copy(r, i + 2, as).sql(", " + precision + " )");
+        replaceTokens(r, i, close + 1, out.toks);
+        return;
+    }
     out.sql(std::string(fn) + " (").copy(r, i + 2, as).sql(")");
     replaceTokens(r, i, close + 1, out.toks);
 }

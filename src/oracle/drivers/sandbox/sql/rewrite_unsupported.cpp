@@ -24,6 +24,19 @@ const std::vector<UnsupportedConstruct>& unsupportedConstructs()
         {"CROSS", "APPLY", "CROSS APPLY"},
         {"OUTER", "APPLY", "OUTER APPLY"},
         {"AS", "OF", "flashback query (AS OF)"},
+        // SQL/XML: the sandbox has no XMLType
+        {"XMLELEMENT", "(", "XMLELEMENT"},
+        {"XMLFOREST", "(", "XMLFOREST"},
+        {"XMLAGG", "(", "XMLAGG"},
+        {"XMLCONCAT", "(", "XMLCONCAT"},
+        {"XMLSERIALIZE", "(", "XMLSERIALIZE"},
+        {"XMLQUERY", "(", "XMLQUERY"},
+        {"XMLTABLE", "(", "XMLTABLE"},
+        {"XMLEXISTS", "(", "XMLEXISTS"},
+        {"XMLPARSE", "(", "XMLPARSE"},
+        {"XMLCAST", "(", "XMLCAST"},
+        {"XMLTYPE", "(", "XMLTYPE"},
+        {"EXTRACTVALUE", "(", "EXTRACTVALUE"},
     };
     return rules;
 }

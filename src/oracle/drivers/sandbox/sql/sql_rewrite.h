@@ -68,6 +68,10 @@ struct UnsupportedConstruct {
 const std::vector<UnsupportedConstruct>& unsupportedConstructs();
 // ORA-03001 naming the first of them the statement holds.
 void checkUnsupported(Rewrite& r);
+// A condition in a select list (ORA-00923) or among a call's arguments there (ORA-00907).
+void checkSelectConditions(Rewrite& r);
+// FROM a PARTITION BY (k) RIGHT | LEFT | FULL OUTER JOIN b: ORA-03001.
+void checkPartitionedOuterJoins(Rewrite& r);
 
 // The outer select list's expressions get the label Oracle gives them; `textColumns` tells, by
 // position, the items that surely give text (none when the list has a *).
@@ -88,6 +92,10 @@ void rewriteMinus(Rewrite& r);
 void rewriteDateLiterals(Rewrite& r);
 void rewriteSequences(Rewrite& r, const std::string& currentUser);
 void rewriteLengthSemantics(Rewrite& r);
+// value AT TIME ZONE zone, value AT LOCAL: SBX_AT_TIME_ZONE(value, zone).
+void rewriteAtTimeZone(Rewrite& r);
+// TIMESTAMP(n) WITH [LOCAL] TIME ZONE as TIMESTAMP WITH [LOCAL] TIME ZONE(n).
+void rewriteTimeZoneTypes(Rewrite& r);
 
 // CREATE TABLE's storage clauses go, ALTER TABLE ADD (c type) loses its parentheses; a new
 // table's columns get the checks of their types (addColumnChecks).

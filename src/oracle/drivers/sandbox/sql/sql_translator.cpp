@@ -46,6 +46,8 @@ public:
         using T = Translator;
         static const std::vector<TranslationRule<T>> table = {
             {"unsupported constructs", Phase::Check, unsupportedTriggers(), [](T& t) { checkUnsupported(t.rw_); }, {"MODEL", "MATCH_RECOGNIZE"}},
+            {"conditions as values", Phase::Check, {"SELECT"}, [](T& t) { checkSelectConditions(t.rw_); }},
+            {"partitioned outer joins", Phase::Check, {"PARTITION"}, [](T& t) { checkPartitionedOuterJoins(t.rw_); }},
             // first: the query it holds is the called function's, translated when it is opened
             {"CURSOR expressions", Phase::Statement, {"CURSOR"}, [](T& t) { rewriteCursorExpressions(t.rw_, t.text_); }},
             {"parenthesized queries", Phase::Statement, {"SELECT", "WITH"}, [](T& t) { rewriteParenthesizedQueries(t.rw_); }},
@@ -80,6 +82,8 @@ public:
             {"pseudo-columns", Phase::Names, pseudoColumnWords(), [](T& t) { rewritePseudoColumns(t.rw_); }},
             {"MINUS", Phase::Names, {"MINUS"}, [](T& t) { rewriteMinus(t.rw_); }, {"MINUS"}},
             {"DATE and TIMESTAMP literals", Phase::Names, {"DATE", "TIMESTAMP"}, [](T& t) { rewriteDateLiterals(t.rw_); }},
+            {"AT TIME ZONE", Phase::Names, {"AT"}, [](T& t) { rewriteAtTimeZone(t.rw_); }},
+            {"time zone types", Phase::Names, {"ZONE"}, [](T& t) { rewriteTimeZoneTypes(t.rw_); }},
             {"length semantics", Phase::Names, {"CHAR", "BYTE"}, [](T& t) { rewriteLengthSemantics(t.rw_); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"},
              [](T& t) { rewriteTableClauses(t.rw_, t.text_, t.options_.currentUser); }},
