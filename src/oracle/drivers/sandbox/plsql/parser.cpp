@@ -348,7 +348,8 @@ void Parser::objectSpec(TypeSpec& t, bool listRequired)
     for (;;) {
         bool negated = accept("NOT");
         if (accept("INSTANTIABLE")) t.notInstantiable = negated;
-        else if (!accept("FINAL")) {
+        else if (accept("FINAL")) t.notFinal = negated;
+        else {
             if (negated) fail("FINAL INSTANTIABLE");
             break;
         }
