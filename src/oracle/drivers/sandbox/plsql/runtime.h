@@ -367,6 +367,8 @@ struct InheritedMethod {
     std::shared_ptr<const Unit> body;
 };
 InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
+// The MAP method instances of the type compare by, else its ORDER method, else none.
+InheritedMethod comparisonMethod(Engine& e, const std::string& objectType);
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
 // An error not yet placed gets the ORA-06512 line of byte `at` of the frame running.
 void locateError(Engine& e, PlError& err, size_t at);

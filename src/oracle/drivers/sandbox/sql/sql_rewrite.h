@@ -143,6 +143,10 @@ void rewriteCollect(Rewrite& r);
 // a.column.attribute = v: objects, which SQLite holds as BLOBs, read and changed by functions.
 void rewriteObjectAccess(Rewrite& r);
 
+// A column of an object type in ORDER BY, GROUP BY or a comparison: SBX_OBJ_KEY(column, ordering)
+// COLLATE SBX_OBJECT, which sorts and compares instances by their type's MAP or ORDER method.
+void rewriteObjectOrder(Rewrite& r, const TranslateOptions& options);
+
 // Nested tables in SQL: a MULTISET UNION | INTERSECT | EXCEPT [ALL | DISTINCT] b, x [NOT] MEMBER
 // [OF] c, a [NOT] SUBMULTISET [OF] b, c IS [NOT] A SET, c IS [NOT] EMPTY and SET(c): calls of
 // functions that run the engine's collection operations.

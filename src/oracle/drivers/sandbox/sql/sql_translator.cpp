@@ -92,6 +92,9 @@ public:
             {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
             // before the DML aliases, which take the alias off SET alias.column
             {"object attributes and methods", Phase::Clauses, {"."}, [](T& t) { rewriteObjectAccess(t.rw_); }},
+            // after the object attributes, whose alias.column.attribute it must not take for a column
+            {"object ordering", Phase::Clauses, {"ORDER", "GROUP", "=", "<>", "<", ">", "<=", ">="},
+             [](T& t) { rewriteObjectOrder(t.rw_, t.options_); }},
             // after the object attributes, whose calls may be its operands
             {"multisets", Phase::Clauses, {"MULTISET", "MEMBER", "SUBMULTISET", "EMPTY", "SET"}, [](T& t) { rewriteMultisets(t.rw_); }},
             {"DML aliases", Phase::Clauses, {"UPDATE", "DELETE"}, [](T& t) { rewriteDmlAlias(t.rw_); }},
