@@ -480,7 +480,8 @@ static Flow execInner(Engine& e, const Stmt& s)
     case K::Null: return Flow::Normal;
     case K::Assign: e.assign(*s.target, e.eval(*s.value)); return Flow::Normal;
     case K::Call:
-        if (s.target->kind == Expr::Kind::Unary) superCall(e, *s.target);
+        if (s.target->kind == Expr::Kind::Unary && s.target->op == "TREAT") treatCall(e, *s.target);
+        else if (s.target->kind == Expr::Kind::Unary) superCall(e, *s.target);
         else e.callNamed(*s.target, 0, false);
         return Flow::Normal;
     case K::If:

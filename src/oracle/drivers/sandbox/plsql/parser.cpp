@@ -665,6 +665,14 @@ std::unique_ptr<Stmt> Parser::statement()
         sqlStatement(*s);
         return s;
     }
+    if (t.is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS t).procedure(...): the procedure of the instance, which must be a t
+        s->target = primary();
+        if (s->target->op != "TREAT" || s->target->parts.size() < 2 || !s->target->parts.back().call) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
+        return s;
+    }
     if (t.sym("(") && isName(peek(1)) && peek(2).is("AS")) {
         // (SELF AS supertype).procedure(...): the supertype's procedure on this instance
         s->target = primary();

@@ -111,6 +111,33 @@ void collectionFunction(sqlite3_context* ctx, const char* name, sqlite3_value* a
 void cardinality(sqlite3_context* ctx, int, sqlite3_value** argv) { collectionFunction(ctx, "CARDINALITY", argv[0]); }
 void distinctSet(sqlite3_context* ctx, int, sqlite3_value** argv) { collectionFunction(ctx, "SET", argv[0]); }
 
+// SBX_TREAT(x, 'TYPE'): x when it is an instance of TYPE or of a subtype, else NULL.
+void treat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    PlValue self;
+    if (!instance(ctx, argv, self)) return;
+    std::string type = plsql::argText(argv[1]);
+    runFromSql(*static_cast<SandboxConnection*>(sqlite3_user_data(ctx)), ctx,
+               [&](plsql::Engine& e) { return plsql::instanceOfType(e, self, type, false) ? self : PlValue(); });
+}
+
+// SBX_IS_OF(x, negated, 'TYPE' | 'ONLY TYPE', ...): 1 or 0; NULL for a NULL x.
+void isOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    PlValue self;
+    if (!instance(ctx, argv, self)) return;
+    bool negated = sqlite3_value_int(argv[1]) != 0;
+    runFromSql(*static_cast<SandboxConnection*>(sqlite3_user_data(ctx)), ctx, [&](plsql::Engine& e) {
+        bool any = false;
+        for (int k = 2; k < argc && !any; ++k) {
+            std::string type = plsql::argText(argv[k]);
+            bool only = type.rfind("ONLY ", 0) == 0;
+            any = plsql::instanceOfType(e, self, only ? type.substr(5) : type, only);
+        }
+        return PlValue::integer(any != negated);
+    });
+}
+
 // An instance of a type with an ORDER method as SBX_OBJ_KEY gives it: text the SBX_OBJECT
 // collation knows, the instance's BLOB in hex.
 constexpr std::string_view kOrdered = "\x01OBJ:";
@@ -198,7 +225,8 @@ bool registerObjectFunction(SandboxConnection& c, const std::string& name)
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     } functions[] = {{"SBX_ATTR", 2, attr}, {"SBX_METHOD", -1, method}, {"SBX_SET_ATTR", 3, setAttr},
                      {"SBX_MULTISET", 3, multiset}, {"SBX_COLLECTION_IS", 2, collectionIs}, {"CARDINALITY", 1, cardinality},
-                     {"SBX_SET", 1, distinctSet}, {"SBX_OBJ_KEY", 2, objectKey}};
+                     {"SBX_SET", 1, distinctSet}, {"SBX_OBJ_KEY", 2, objectKey},
+                     {"SBX_TREAT", 2, treat}, {"SBX_IS_OF", -1, isOf}};
     for (const auto& f : functions)
         if (name == f.name) return sqlite3_create_function_v2(c.db(), f.name, f.args, SQLITE_UTF8, &c, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK;
     return false;

@@ -143,6 +143,10 @@ void rewriteCollect(Rewrite& r);
 // a.column.attribute = v: objects, which SQLite holds as BLOBs, read and changed by functions.
 void rewriteObjectAccess(Rewrite& r);
 
+// TREAT(x AS [REF] type) and x IS [NOT] OF [TYPE] ([ONLY] type, ...): SBX_TREAT(x, 'TYPE') and
+// SBX_IS_OF(x, negated, 'TYPE' | 'ONLY TYPE', ...), which ask the instance's own type.
+void rewriteObjectTypes(Rewrite& r);
+
 // A column of an object type in ORDER BY, GROUP BY or a comparison: SBX_OBJ_KEY(column, ordering)
 // COLLATE SBX_OBJECT, which sorts and compares instances by their type's MAP or ORDER method.
 void rewriteObjectOrder(Rewrite& r, const TranslateOptions& options);

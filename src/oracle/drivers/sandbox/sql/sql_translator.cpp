@@ -90,6 +90,8 @@ public:
             {"grouping sets", Phase::Clauses, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}, [](T& t) { rewriteGroupingSets(t.rw_); }},
             {"quantified comparisons", Phase::Clauses, {"ANY", "SOME", "ALL"}, [](T& t) { rewriteQuantifiedComparisons(t.rw_); }},
             {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
+            // before the object attributes, which read TREAT(...).attribute as a call's
+            {"TREAT and IS OF", Phase::Clauses, {"TREAT", "OF"}, [](T& t) { rewriteObjectTypes(t.rw_); }},
             // before the DML aliases, which take the alias off SET alias.column
             {"object attributes and methods", Phase::Clauses, {"."}, [](T& t) { rewriteObjectAccess(t.rw_); }},
             // after the object attributes, whose alias.column.attribute it must not take for a column
