@@ -16,13 +16,18 @@ struct TableName {
     std::string owner, table;
 };
 
-// Only a declared type that is one name (OWNER.NAME) may be a user's type.
-bool oneName(const std::string& declared)
+// Only a declared type that is one name (OWNER.NAME) and none of SQL's own may be a user's
+// type; the common ones are told apart here, without asking the schema.
+bool mayBeUserType(const std::string& declared)
 {
     if (declared.empty()) return false;
     for (char c : declared)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '.')) return false;
-    return true;
+    static const std::set<std::string> builtins = {"NUMBER", "INTEGER", "INT", "FLOAT", "DATE", "VARCHAR2", "CHAR",
+                                                   "CLOB", "BLOB", "RAW", "TIMESTAMP", "TEXT", "REAL", "NUMERIC"};
+    std::string upper;
+    for (char c : declared) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return !builtins.count(upper);
 }
 
 class ObjectOrder {
@@ -64,7 +69,7 @@ private:
     bool objectType(const TableName& t, const std::string& column) const
     {
         std::string declared = options_.columnType(t.owner, t.table, column);
-        return oneName(declared) && options_.objectType(declared);
+        return mayBeUserType(declared) && options_.objectType(declared);
     }
 
     // Whether [b, e) is just a column of an object type: alias.column or column.
