@@ -44,6 +44,11 @@ select a.k, b.k from rats a, rats b where a.r = b.r and a.k < b.k;
 select k from rats t where t.r <> rat(1, 2) order by k;
 select k from rats t where t.r > rat(1, 3) and t.r <= rat(5, 10) order by k;
 select count(*) n, min(k) k from rats where r is not null group by r order by min(k);
+-- DML's conditions compare the same way
+update rats set k = k + 10 where r = rat(6, 2);
+delete from rats t where t.r = rat(2, 4);
+select k from rats order by k;
+rollback;
 -- ORDER: the method compares each pair
 select name, v from releases order by v, name;
 select name from releases r where r.v >= ver(1, 10) order by name;

@@ -46,11 +46,12 @@ public:
     }
 
 private:
-    // FROM / JOIN / , followed by [owner.]table [AS] alias.
+    // FROM / JOIN / UPDATE / , followed by [owner.]table [AS] alias.
     void findTables()
     {
         for (size_t i = 1; i < r_.toks.size(); ++i) {
-            if (!(r_.isWord(i - 1, "FROM") || r_.isWord(i - 1, "JOIN") || r_.isSym(i - 1, ",")) || !r_.isName(i)) continue;
+            bool table = r_.isWord(i - 1, "FROM") || r_.isWord(i - 1, "JOIN") || r_.isWord(i - 1, "UPDATE") || r_.isSym(i - 1, ",");
+            if (!table || !r_.isName(i)) continue;
             TableName t{options_.currentUser, r_.nameAt(i)};
             size_t k = i + 1;
             if (r_.isSym(k, ".") && r_.isName(k + 1)) {
