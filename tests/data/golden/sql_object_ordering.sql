@@ -37,13 +37,15 @@ insert into plains values (1, plain(1));
 insert into plains values (2, plain(2));
 commit;
 
--- MAP: ORDER BY, equality, ranges and GROUP BY use the MAP value; NULL sorts last
+-- MAP: ORDER BY, equality, ranges, GROUP BY and DISTINCT use the MAP value; NULL sorts last
 select k, r from rats order by r, k;
 select k from rats order by r desc nulls last, k;
 select a.k, b.k from rats a, rats b where a.r = b.r and a.k < b.k;
 select k from rats t where t.r <> rat(1, 2) order by k;
 select k from rats t where t.r > rat(1, 3) and t.r <= rat(5, 10) order by k;
 select count(*) n, min(k) k from rats where r is not null group by r order by min(k);
+select distinct t.r.v() v from rats t where t.r is not null order by v;
+select count(*) from (select distinct r from rats);
 -- DML's conditions compare the same way
 update rats set k = k + 10 where r = rat(6, 2);
 delete from rats t where t.r = rat(2, 4);

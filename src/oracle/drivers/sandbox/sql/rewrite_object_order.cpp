@@ -2,7 +2,7 @@
 // BLOBs, so each such operand becomes SBX_OBJ_KEY(x, ordering) COLLATE SBX_OBJECT, what the
 // type's MAP method gives (or the instance, which the collation compares with its ORDER
 // method). The other operand of a comparison gets the same call, which leaves a value that is
-// no object as it is.
+// no object as it is. SELECT DISTINCT of such columns groups them by the same keys.
 #include <cctype>
 #include <map>
 
@@ -41,6 +41,7 @@ public:
         if (tables_.empty()) return;
         for (size_t i = 0; i + 1 < r_.toks.size(); ++i) {
             if ((r_.isWord(i, "ORDER") || r_.isWord(i, "GROUP")) && r_.isWord(i + 1, "BY")) keys(i + 2);
+            else if (i > 0 && r_.isWord(i, "DISTINCT") && r_.isWord(i - 1, "SELECT")) distinctColumns(i);
             else if (isComparison(i)) comparison(i);
         }
     }
@@ -120,6 +121,32 @@ private:
             if (r_.isSym(k, "(")) ++depth;
             else if (r_.isSym(k, ")")) --depth;
         }
+    }
+
+    // SELECT DISTINCT columns, an object's among them: instances are one when their MAP or ORDER
+    // method says so, as GROUP BY the columns' keys groups them.
+    void distinctColumns(size_t i)
+    {
+        QueryBlock q = findQueryBlock(r_, i);
+        if (q.select != i - 1 || q.from == kNone || q.groupBy != kNone || q.having != kNone) return;
+        auto items = splitTopLevel(r_, i + 1, q.from, ",");
+        bool objects = false;
+        for (const auto& [b, e] : items) {
+            if (!(e == b + 1 || (e == b + 3 && r_.isSym(b + 1, ".")))) return;  // columns only, without aliases
+            objects = objects || objectColumn(b, e);
+        }
+        if (!objects) return;
+        size_t at = q.orderBy != kNone ? q.orderBy : q.tail != kNone ? q.tail : q.end;
+        TokenBuilder t(r_.toks[at - 1].originEnd);
+        t.sql("GROUP BY");
+        for (size_t k = 0; k < items.size(); ++k) {
+            auto [b, e] = items[k];
+            if (k) t.sql(",");
+            if (objectColumn(b, e)) t.sql("SBX_OBJ_KEY (").copy(r_, b, e).sql(", 0 ) COLLATE SBX_OBJECT");
+            else t.copy(r_, b, e);
+        }
+        replaceTokens(r_, at, at, t.toks);
+        r_.toks.erase(r_.toks.begin() + static_cast<long>(i));
     }
 
     bool isComparison(size_t i) const
