@@ -64,3 +64,6 @@ select count(*) from plains group by p;
 -- an assignment is no comparison
 update plains set p = plain(3) where k = 2;
 select k, p from plains where p = plain(3);
+-- a view sorts by the MAP value too
+create view rats_in_order as select k from rats where r is not null order by r, k;
+select * from rats_in_order;

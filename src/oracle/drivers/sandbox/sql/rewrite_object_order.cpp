@@ -36,7 +36,9 @@ public:
 
     void run()
     {
-        if (!options_.columnType || !options_.objectType) return;
+        // a view's text is checked where the session's functions are not known: it keeps the
+        // BLOBs, which still sort by a MAP value they lead with
+        if (!options_.columnType || !options_.objectType || r_.isWord(0, "CREATE") || r_.isWord(0, "VIEW")) return;
         findTables();
         if (tables_.empty()) return;
         for (size_t i = 0; i + 1 < r_.toks.size(); ++i) {
