@@ -13,7 +13,8 @@ std::string typeName(const Rewrite& r, size_t& at)
     if (!r.isName(at)) return {};
     std::string name = r.nameAt(at++);
     if (r.isSym(at, ".") && r.isName(at + 1)) {
-        name += "." + r.nameAt(at + 1);
+        name += '.';
+        name += r.nameAt(at + 1);
         at += 2;
     }
     return name;
@@ -29,7 +30,7 @@ void treat(Rewrite& r, size_t i)
     std::string type = as < close ? typeName(r, at) : "";
     if (type.empty() || at != close) failAt(r, i, 936, "missing expression");
     TokenBuilder t(r.toks[i].origin);
-    t.sql("SBX_TREAT (").copy(r, i + 2, as).sql(", " + quoteLiteral(type) + " )");
+    t.sql("SBX_TREAT (").copy(r, i + 2, as).sql(",").sql(quoteLiteral(type)).sql(")");
     replaceTokens(r, i, close + 1, t.toks);
 }
 
@@ -49,7 +50,7 @@ size_t isOf(Rewrite& r, size_t i)
         at += only;
         std::string type = typeName(r, at);
         if (type.empty() || !(at == close || r.isSym(at, ","))) failAt(r, at, 902, "invalid datatype");
-        t.sql(", " + quoteLiteral((only ? "ONLY " : "") + type));
+        t.sql(",").sql(quoteLiteral(only ? "ONLY " + type : type));
     }
     t.sql(")");
     replaceTokens(r, b, close + 1, t.toks);
