@@ -48,6 +48,11 @@ void runFromSql(SandboxConnection& c, sqlite3_context* ctx, const std::function<
 // SBX_ATTR(object, 'NAME'), SBX_METHOD(object, 'NAME', args...) and SBX_SET_ATTR(object, 'NAME',
 // value), which stand for object.name in SQL. False for any other name.
 bool registerObjectFunction(SandboxConnection& connection, const std::string& name);
+// Whether `name` (a column's declared type) is a stored object type.
+bool isObjectType(SandboxConnection& connection, const std::string& name);
+// SBX_OBJECT, the collation of SBX_OBJ_KEY's keys: two instances of a type with an ORDER method
+// compare by what it answers. Registered when the session opens.
+bool registerObjectCollation(SandboxConnection& connection);
 // SBX_COLLECT (the COLLECT aggregate) and SBX_CAST_COLLECT(type, table). False for any other name.
 bool registerCollectFunction(SandboxConnection& connection, const std::string& name);
 // TYPE(args) and TYPE.STATIC_METHOD(args) of a stored object or collection type. False when

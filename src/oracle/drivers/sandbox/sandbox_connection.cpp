@@ -199,6 +199,7 @@ SandboxConnection::SandboxConnection(std::shared_ptr<SandboxStore> store, sqlite
     registerCharacterFunctions(db_);
     registerStatisticalAggregates(db_);
     registerTriggerFunctions(*this);
+    registerObjectCollation(*this);
     registerCursorExpressions(db_);
     trackTransactionRows(*this);
     sqlite3_progress_handler(db_, 1000, progressHandler, &ctx_);
@@ -602,6 +603,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
             return declaredColumnType(db_, owner, table, column);
         };
         opt.tableColumns = [this](const std::string& owner, const std::string& table) { return sourceColumnNames(db_, owner, table); };
+        opt.objectType = [this](const std::string& type) { return isObjectType(*this, type); };
         if (!synonyms_.empty()) {
             opt.synonyms = &synonyms_;
             opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };

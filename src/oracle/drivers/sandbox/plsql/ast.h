@@ -38,6 +38,7 @@ struct TypeSpec {
     std::string objectName;      // a stored object type's OWNER.NAME: its values have methods
     std::string supertype;       // CREATE TYPE ... UNDER [owner.]parent: as written
     bool notInstantiable = false;  // NOT INSTANTIABLE: no constructor
+    bool notFinal = false;         // NOT FINAL: subtypes may be made UNDER it
     bool inherited = false;        // the supertype's attributes have been put first
     std::vector<std::string> memberMethods, staticMethods;  // an object type's methods as its specification names them
     std::string storedName;      // a stored collection type's OWNER.NAME: SQL shows it with its values

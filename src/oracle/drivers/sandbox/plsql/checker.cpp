@@ -189,6 +189,15 @@ void Checker::declareAll(const std::vector<Declaration>& decls)
     }
 }
 
+// Object types are FINAL unless declared NOT FINAL: no subtype may be made under them.
+void Checker::finalSupertype(const Declaration& d)
+{
+    const std::string& parent = d.type->supertype;
+    TypePtr t = e_.storedType(parent.find('.') == std::string::npos ? u_.owner + "." + parent : parent);
+    if (t && t->base == TypeSpec::Base::Record && !t->notFinal)
+        error(d.at, "PLS-00590: attempting to create a subtype UNDER a FINAL type");
+}
+
 void Checker::checkDeclarations(const std::vector<Declaration>& decls)
 {
     for (const Declaration& d : decls) {
@@ -204,6 +213,7 @@ void Checker::checkDeclarations(const std::vector<Declaration>& decls)
             if (d.type) {
                 if (d.type->element) typeOk(d.type->element);
                 for (const auto& f : d.type->fields) typeOk(f.second);
+                if (!d.type->supertype.empty()) finalSupertype(d);
             }
             break;
         case K::Pragma:

@@ -39,6 +39,7 @@ private:
     // ---- the walk (checker.cpp)
     void declareAll(const std::vector<Declaration>& decls);
     void checkDeclarations(const std::vector<Declaration>& decls);
+    void finalSupertype(const Declaration& d);
     void subprogram(const Subprogram& s, bool topLevel);
     void block(const Block& b);
     void statements(const StmtList& list);

@@ -51,6 +51,18 @@ bool takeOne(Engine& e, std::vector<PlValue>& pool, const PlValue& x)
     return false;
 }
 
+// Records, and objects without a MAP or ORDER method, cannot be compared: an operator that
+// compares them fails as Oracle's does, naming it (MULTISET EXCEPT is MULTISET_EXCEPT_ALL).
+void requireComparable(Engine& e, std::string op, const std::optional<std::vector<PlValue>>& items)
+{
+    const Record* r = nullptr;
+    for (size_t k = 0; items && k < items->size() && !r; ++k) r = (*items)[k].rec();
+    if (!r || (!r->objectType.empty() && comparisonMethod(e, r->objectType).sub)) return;
+    if (op.rfind("MULTISET ", 0) == 0 && op.find(" ALL") == std::string::npos && op.find(" DISTINCT") == std::string::npos) op += " ALL";
+    for (char& c : op) c = c == ' ' ? '_' : c;
+    e.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + op + "'");
+}
+
 // A collection of a's type holding `items`; an atomically NULL one when `items` is none.
 PlValue like(const PlValue& a, const std::optional<std::vector<PlValue>>& items)
 {
@@ -101,6 +113,10 @@ PlValue collectionOperator(Engine& e, const std::string& op, const PlValue& a, c
         return PlValue::boolean(sub == (op == "SUBMULTISET"));
     }
     if (op.rfind("MULTISET ", 0) != 0) e.raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + op + "'");
+    if (op != "MULTISET UNION" && op != "MULTISET UNION ALL") {
+        requireComparable(e, op, x);
+        requireComparable(e, op, y);
+    }
     if (!x || !y) return like(a, std::nullopt);
     std::vector<PlValue> out;
     if (op.find("UNION") != std::string::npos) {
@@ -134,6 +150,7 @@ bool collectionFunction(Engine& e, const std::string& name, const PlValue& c, Pl
 {
     if (!c.coll() && !c.isNull()) return false;
     auto items = elements(e, c);
+    if (name == "SET") requireComparable(e, name, items);
     if (name == "CARDINALITY") result = items ? PlValue::integer(static_cast<int64_t>(items->size())) : PlValue();
     else result = like(c, items ? std::optional<std::vector<PlValue>>(distinct(e, *items)) : std::nullopt);
     return true;

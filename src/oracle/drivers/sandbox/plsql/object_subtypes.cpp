@@ -41,10 +41,10 @@ InheritedMethod findInherited(Engine& e, std::string objectType, const std::func
 namespace {
 
 // OWNER.NAME of the object type `written` names, as the unit running sees it.
-std::string objectTypeNamed(Engine& e, const NamePart& written)
+std::string objectTypeNamed(Engine& e, const std::string& written)
 {
-    TypePtr t = e.storedType(written.name);
-    if (!t || t->objectName.empty()) e.raise(6550, "PLS-00201: identifier '" + written.name + "' must be declared");
+    TypePtr t = e.storedType(written);
+    if (!t || t->objectName.empty()) e.raise(6550, "PLS-00201: identifier '" + written + "' must be declared");
     return t->objectName;
 }
 
@@ -60,13 +60,27 @@ bool isOfType(Engine& e, std::string type, const std::string& wanted, bool only)
 
 }  // namespace
 
+bool instanceOfType(Engine& e, const PlValue& v, const std::string& type, bool only)
+{
+    const Record* r = v.rec();
+    return r && !r->atomicNull && isOfType(e, r->objectType, objectTypeNamed(e, type), only);
+}
+
+// TREAT(x AS t).m(...) as a statement: m dispatched on the instance's own type, which must be t's.
+void treatCall(Engine& e, const Expr& x)
+{
+    PlValue v = e.eval(*x.kids[0]);
+    if (!instanceOfType(e, v, x.parts[0].name, false)) e.raise(30625, "method dispatch on NULL SELF argument is disallowed");
+    objectTypeOperator(e, x, std::move(v));
+}
+
 void superCall(Engine& e, const Expr& x)
 {
     PlValue self = e.eval(*x.kids[0]);
     const Record* r = self.rec();
     if (!r || r->atomicNull || r->objectType.empty()) e.raise(30625, "method dispatch on NULL SELF argument is disallowed");
     const NamePart& call = x.parts[1];
-    InheritedMethod m = findInherited(e, objectTypeNamed(e, x.parts[0]), [&](const Unit& body) {
+    InheritedMethod m = findInherited(e, objectTypeNamed(e, x.parts[0].name), [&](const Unit& body) {
         return typeMethod(body, call.name, call.args.size(), Subprogram::Method::Member);
     });
     if (!m.sub) e.raise(6550, "PLS-00302: component '" + call.name + "' must be declared");
@@ -90,10 +104,10 @@ PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v)
     if (!r || r->objectType.empty()) e.raise(6550, "PLS-00382: expression is of wrong type");
     if (x.op == "IS OF" || x.op == "IS NOT OF") {
         bool any = false;
-        for (const NamePart& t : x.parts) any = any || isOfType(e, r->objectType, objectTypeNamed(e, t), t.call);
+        for (const NamePart& t : x.parts) any = any || isOfType(e, r->objectType, objectTypeNamed(e, t.name), t.call);
         return PlValue::boolean(any != (x.op == "IS NOT OF"));
     }
-    std::string as = objectTypeNamed(e, x.parts[0]);
+    std::string as = objectTypeNamed(e, x.parts[0].name);
     if (!isOfType(e, r->objectType, as, false)) {
         if (x.op == "TREAT") return {};
         e.raise(6550, "PLS-00382: expression is of wrong type");

@@ -183,13 +183,18 @@ bool constructObject(Engine& e, const TypePtr& t, const NamePart& call, PlValue&
     return true;
 }
 
-// Two instances compared: by their MAP values, or by what ORDER answers; PL/SQL knows no other way.
-int compareObjects(Engine& e, const PlValue& a, const PlValue& b)
+InheritedMethod comparisonMethod(Engine& e, const std::string& objectType)
 {
-    InheritedMethod found = findInherited(e, a.rec()->objectType, [](const Unit& body) {
+    return findInherited(e, objectType, [](const Unit& body) {
         const Subprogram* m = comparer(body, Subprogram::Method::Map);
         return m ? m : comparer(body, Subprogram::Method::Order);
     });
+}
+
+// Two instances compared: by their MAP values, or by what ORDER answers; PL/SQL knows no other way.
+int compareObjects(Engine& e, const PlValue& a, const PlValue& b)
+{
+    InheritedMethod found = comparisonMethod(e, a.rec()->objectType);
     if (!found.sub) e.raise(6550, "PLS-00526: A MAP or ORDER function is required for comparing objects in PL/SQL");
     const Subprogram* map = found.sub->method == Subprogram::Method::Map ? found.sub : nullptr;
     SubRef ref{found.sub, nullptr, found.body, nullptr};

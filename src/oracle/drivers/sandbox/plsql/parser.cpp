@@ -358,7 +358,8 @@ void Parser::objectSpec(TypeSpec& t, bool listRequired)
     for (;;) {
         bool negated = accept("NOT");
         if (accept("INSTANTIABLE")) t.notInstantiable = negated;
-        else if (!accept("FINAL")) {
+        else if (accept("FINAL")) t.notFinal = negated;
+        else {
             if (negated) fail("FINAL INSTANTIABLE");
             break;
         }
@@ -672,6 +673,14 @@ std::unique_ptr<Stmt> Parser::statement()
                                                    "SAVEPOINT", "ROLLBACK", "SET"};
     if (t.kind == TokenKind::Word && sqlWords.count(t.text) && !peek(1).sym(":=") && !peek(1).sym(".")) {
         sqlStatement(*s);
+        return s;
+    }
+    if (t.is("TREAT") && peek(1).sym("(")) {
+        // TREAT(x AS t).procedure(...): the procedure of the instance, which must be a t
+        s->target = primary();
+        if (s->target->op != "TREAT" || s->target->parts.size() < 2 || !s->target->parts.back().call) fail(":=");
+        s->kind = Stmt::Kind::Call;
+        expectSym(";");
         return s;
     }
     if (t.sym("(") && isName(peek(1)) && peek(2).is("AS")) {

@@ -374,7 +374,13 @@ struct InheritedMethod {
     std::shared_ptr<const Unit> body;
 };
 InheritedMethod findInherited(Engine& e, std::string objectType, const std::function<const Subprogram*(const Unit&)>& pick);
+// The MAP method instances of the type compare by, else its ORDER method, else none.
+InheritedMethod comparisonMethod(Engine& e, const std::string& objectType);
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v);
+// Whether v is an instance of the type named `type` (or, unless `only`, of one of its subtypes).
+bool instanceOfType(Engine& e, const PlValue& v, const std::string& type, bool only);
+// TREAT(x AS t).method(...) as a statement; ORA-30625 when x is NULL or no t.
+void treatCall(Engine& e, const Expr& x);
 // An error not yet placed gets the ORA-06512 line of byte `at` of the frame running.
 void locateError(Engine& e, PlError& err, size_t at);
 // (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.

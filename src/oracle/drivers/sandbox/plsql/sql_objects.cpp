@@ -19,6 +19,7 @@ std::string shortName(const std::string& dotted) { return dotted.substr(dotted.r
 
 PlValue sqlConstruct(Engine& e, const TypePtr& t, std::vector<PlValue> args)
 {
+    if (t->notInstantiable) e.raise(22826, "cannot construct an instance of a non instantiable type");
     PlValue v = e.initialValue(t);
     if (Collection* c = v.ownColl()) {
         c->initialized = true;

@@ -151,6 +151,14 @@ void rewriteCollect(Rewrite& r);
 // a.column.attribute = v: objects, which SQLite holds as BLOBs, read and changed by functions.
 void rewriteObjectAccess(Rewrite& r);
 
+// TREAT(x AS [REF] type) and x IS [NOT] OF [TYPE] ([ONLY] type, ...): SBX_TREAT(x, 'TYPE') and
+// SBX_IS_OF(x, negated, 'TYPE' | 'ONLY TYPE', ...), which ask the instance's own type.
+void rewriteObjectTypes(Rewrite& r);
+
+// A column of an object type in ORDER BY, GROUP BY or a comparison: SBX_OBJ_KEY(column, ordering)
+// COLLATE SBX_OBJECT, which sorts and compares instances by their type's MAP or ORDER method.
+void rewriteObjectOrder(Rewrite& r, const TranslateOptions& options);
+
 // Nested tables in SQL: a MULTISET UNION | INTERSECT | EXCEPT [ALL | DISTINCT] b, x [NOT] MEMBER
 // [OF] c, a [NOT] SUBMULTISET [OF] b, c IS [NOT] A SET, c IS [NOT] EMPTY and SET(c): calls of
 // functions that run the engine's collection operations.

@@ -94,8 +94,13 @@ public:
             {"grouping sets", Phase::Clauses, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}, [](T& t) { rewriteGroupingSets(t.rw_); }},
             {"quantified comparisons", Phase::Clauses, {"ANY", "SOME", "ALL"}, [](T& t) { rewriteQuantifiedComparisons(t.rw_); }},
             {"DDL options", Phase::Clauses, {"CREATE", "DROP"}, [](T& t) { rewriteDdlOptions(t.rw_); }},
+            // before the object attributes, which read TREAT(...).attribute as a call's
+            {"TREAT and IS OF", Phase::Clauses, {"TREAT", "OF"}, [](T& t) { rewriteObjectTypes(t.rw_); }},
             // before the DML aliases, which take the alias off SET alias.column
             {"object attributes and methods", Phase::Clauses, {"."}, [](T& t) { rewriteObjectAccess(t.rw_); }},
+            // after the object attributes, whose alias.column.attribute it must not take for a column
+            {"object ordering", Phase::Clauses, {"ORDER", "GROUP", "=", "<>", "<", ">", "<=", ">="},
+             [](T& t) { rewriteObjectOrder(t.rw_, t.options_); }},
             // after the object attributes, whose calls may be its operands
             {"multisets", Phase::Clauses, {"MULTISET", "MEMBER", "SUBMULTISET", "EMPTY", "SET"}, [](T& t) { rewriteMultisets(t.rw_); }},
             {"DML aliases", Phase::Clauses, {"UPDATE", "DELETE"}, [](T& t) { rewriteDmlAlias(t.rw_); }},

@@ -80,6 +80,7 @@ struct TranslateOptions {
     std::function<bool(const std::string& name)> ownObject;     // the user has a table or view of this name
     ColumnTypeLookup columnType;  // none: text literals are compared as they stand
     TableColumnLookup tableColumns;  // for PIVOT over a table
+    std::function<bool(const std::string& type)> objectType;  // a declared type names an object type
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,
