@@ -88,15 +88,6 @@ void superCall(Engine& e, const Expr& x)
     e.assign(*x.kids[0], std::move(self));
 }
 
-void treatCall(Engine& e, const Expr& x)
-{
-    PlValue v = e.eval(*x.kids[0]);
-    const Record* r = v.rec();
-    if (v.isNull() || !r || r->atomicNull || r->objectType.empty() || !isOfType(e, r->objectType, objectTypeNamed(e, x.parts[0]), false))
-        e.raise(30625, "method dispatch on NULL SELF argument is disallowed");
-    objectTypeOperator(e, x, std::move(v));
-}
-
 PlValue objectTypeOperator(Engine& e, const Expr& x, PlValue v)
 {
     const Record* r = v.rec();

@@ -676,9 +676,9 @@ std::unique_ptr<Stmt> Parser::statement()
         return s;
     }
     if (t.is("TREAT") && peek(1).sym("(")) {
-        // TREAT(x AS t).procedure(...): the procedure of the instance, which must be a t
+        // TREAT(x AS t).procedure[(...)]: the procedure of the instance, which must be a t
         s->target = primary();
-        if (s->target->op != "TREAT" || s->target->parts.size() < 2 || !s->target->parts.back().call) fail(":=");
+        if (s->target->op != "TREAT" || s->target->parts.size() < 2) fail(":=");
         s->kind = Stmt::Kind::Call;
         expectSym(";");
         return s;
@@ -687,14 +687,6 @@ std::unique_ptr<Stmt> Parser::statement()
         // (SELF AS supertype).procedure(...): the supertype's procedure on this instance
         s->target = primary();
         if (s->target->op != "AS" || s->target->parts.size() != 2) fail(":=");
-        s->kind = Stmt::Kind::Call;
-        expectSym(";");
-        return s;
-    }
-    if (t.is("TREAT") && peek(1).sym("(")) {
-        // TREAT(x AS type).procedure(...): the procedure on x as that type
-        s->target = nameExpr();
-        if (s->target->parts.size() < 2 || !peek().sym(";")) fail(":=");
         s->kind = Stmt::Kind::Call;
         expectSym(";");
         return s;

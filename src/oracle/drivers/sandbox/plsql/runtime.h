@@ -385,8 +385,6 @@ void treatCall(Engine& e, const Expr& x);
 void locateError(Engine& e, PlError& err, size_t at);
 // (SELF AS t).procedure(...) as a statement: the instance it changes goes back to SELF.
 void superCall(Engine& e, const Expr& x);
-// TREAT(x AS type).procedure(...) as a statement: ORA-30625 when x is NULL or not of the type.
-void treatCall(Engine& e, const Expr& x);
 // The method of an object type's body named `name` taking `args` arguments (SELF aside); for
 // MAP, the type's MAP method whatever its name.
 const Subprogram* typeMethod(const Unit& body, const std::string& name, size_t args, Subprogram::Method want);
