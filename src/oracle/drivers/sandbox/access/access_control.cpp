@@ -131,6 +131,8 @@ int SandboxConnection::authorizeRead(const std::string& table, const std::string
     if (schema == "MAIN" && startsWith(name, "SBX_PIPE_")) return SQLITE_OK;  // TABLE(f(...)): f checks its own EXECUTE
     if (schema == "MAIN" && name == "JSON_EACH") return SQLITE_OK;  // reads only its argument: TABLE(collection)
     if (schema == "MAIN" && name == "PLSQL$FORALL_ROWS") return SQLITE_OK;  // a FORALL's own rounds
+    // ALTER TABLE ADD of a column with checks: SQLite tests the rows already there through it
+    if (schema == "MAIN" && name == "PRAGMA_QUICK_CHECK") return SQLITE_OK;
     if (schema == "MAIN") return deny(942, table);
     if (schema == "TEMP" && name.find('.') != std::string::npos) return authorizeTemporaryCopy("SELECT", name);
     if (schema == "TEMP") {

@@ -1,6 +1,6 @@
 // SQLite keeps any value in any column; Oracle refuses text in a NUMBER column (ORA-01722), a
 // number with too many digits before the point (ORA-01438) and a value longer than a VARCHAR2
-// column (ORA-12899). Each such column of CREATE TABLE gets a CHECK in plain SQL, so other
+// column (ORA-12899). Each such column of CREATE TABLE or ALTER TABLE ADD gets a CHECK in plain SQL, so other
 // programs can still write the file, named for the error it stands for.
 #include <cstdlib>
 #include <set>
@@ -51,6 +51,19 @@ bool definesColumn(const Rewrite& r, size_t def)
            r.toks[def].kind == TokenKind::QuotedName;
 }
 
+// ALTER TABLE t ADD col type ...: the one column item (ADD's parentheses already gone) gets the
+// checks a column of CREATE TABLE would.
+void addAddedColumnChecks(Rewrite& r, size_t add, const std::string& owner, const std::string& table)
+{
+    size_t def = add + 1, end = def;
+    while (end < r.toks.size() && r.toks[end].kind != TokenKind::End && !r.isSym(end, ";")) ++end;
+    if (end <= def + 1 || !definesColumn(r, def) || r.isWord(def, "FOREIGN")) return;
+    std::string check = columnCheck(r, def, end, owner, table);
+    if (check.empty()) return;
+    size_t o = r.toks[end - 1].originEnd;
+    r.toks.insert(r.toks.begin() + static_cast<long>(end), WTok{TokenKind::Word, "CONSTRAINT", check, o, o});
+}
+
 }  // namespace
 
 void addColumnChecks(Rewrite& r, const std::string& currentUser)
@@ -61,6 +74,7 @@ void addColumnChecks(Rewrite& r, const std::string& currentUser)
         owner = r.nameAt(2);
         name = 4;
     }
+    if (r.isWord(0, "ALTER") && r.isWord(name + 1, "ADD")) return addAddedColumnChecks(r, name + 1, owner, r.nameAt(name));
     if (name + 1 >= r.toks.size() || !r.isSym(name + 1, "(")) return;
     std::string table = r.nameAt(name);
     size_t close = r.closeParen(name + 1);

@@ -97,6 +97,7 @@ void rewriteTableClauses(Rewrite& r, const std::string& text, const std::string&
 {
     if (r.isWord(0, "ALTER") && r.isWord(1, "TABLE")) {
         rewriteAlterTable(r);
+        addColumnChecks(r, currentUser);
         return;
     }
     if (!r.isWord(0, "CREATE")) return;
