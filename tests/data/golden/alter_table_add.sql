@@ -22,3 +22,33 @@ desc adt
 select column_name, data_type, data_length, data_precision, data_scale, nullable, data_default
   from user_tab_columns where table_name = 'ADT' order by column_id;
 select dbms_metadata.get_ddl('TABLE', 'ADT') from dual;
+
+-- NOT NULL: a table with rows needs a DEFAULT (ORA-01758); an empty one takes it as it is
+create table adk (a number primary key);
+insert into adk values (1);
+insert into adk values (2);
+create table ade (x number);
+alter table adk add (g number not null);
+alter table adk add (g number default 0 not null);
+alter table ade add y number not null;
+insert into ade (x) values (1);
+insert into adk (a, g) values (3, null);
+-- inline constraints: CHECK, UNIQUE, PRIMARY KEY, REFERENCES, named or not; a failing one adds no column
+alter table adk add (h number constraint adk_h_ck check (h > 0));
+alter table adk add (h2 number default -1 check (h2 > 0));
+alter table ade add (p number primary key);
+alter table adk add (u number unique, r number references adk(a));
+alter table adk add k varchar2(2) constraint adk_k_uk unique;
+alter table adk add (r2 number constraint adk_r2_fk references adk on delete cascade);
+update adk set h = 0;
+update adk set u = 5;
+update adk set r = 9;
+update adk set k = 'z';
+update adk set u = a, r = a, k = a, r2 = 1;
+insert into adk (a, u) values (3, 3);
+delete from adk where a = 1;
+select * from adk order by a;
+select constraint_name, constraint_type, search_condition, delete_rule from user_constraints
+  where table_name = 'ADK' order by constraint_type, constraint_name;
+desc adk
+select dbms_metadata.get_ddl('TABLE', 'ADK') from dual;

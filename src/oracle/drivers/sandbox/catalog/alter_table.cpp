@@ -94,20 +94,37 @@ public:
         }
     }
 
-    // Column items of ADD (...) as statements of their own; empty when the action is not ADD.
+    // Column items of ADD as statements of their own, each with its name, type and DEFAULT: its
+    // inline constraints are added after it, as out-of-line ones (SQLite adds no key column).
     std::vector<std::string> columnAdds()
     {
         std::vector<std::string> adds;
         if (!t_[i_].is("ADD")) return adds;
-        size_t i = i_ + 1;
-        if (!t_[i].sym("(")) return adds;
-        for (auto [b, e] : items(i)) {
+        for (auto [b, e] : addItems()) {
             size_t k = b;
             if (parseConstraint(p_.text, t_, k, "")) continue;
-            std::string text = p_.text.substr(t_[b].begin, t_[e - 1].end - t_[b].begin);
+            if (!isName(t_[b])) failAt(b, 904, "invalid identifier");
+            std::string text = columnText(b, e);
+            addedColumns_.push_back(t_[b].text);
             adds.push_back("ALTER TABLE " + quoteSqlName(owner_) + "." + quoteSqlName(table_) + " ADD " + text);
         }
         return adds;
+    }
+
+    // Takes the first `count` added columns out again after the statement failed: Oracle adds
+    // all or nothing.
+    void dropAddedColumns(size_t count)
+    {
+        for (const std::string& col : std::vector<std::string>(addedColumns_.begin(), addedColumns_.begin() + static_cast<long>(count))) {
+            std::vector<BindVariable> none;
+            Cursor cursor;
+            try {
+                c_.execute("ALTER TABLE " + quoteSqlName(owner_) + "." + quoteSqlName(table_) + " DROP COLUMN " + quoteSqlName(col),
+                           none, cursor);
+            } catch (const OracleError&) {
+                // kept: a trigger or view of the user's names it
+            }
+        }
     }
 
     void run()
@@ -155,18 +172,61 @@ private:
         return out;
     }
 
-    void add()
+    // ADD (item, ...) or ADD item: [begin, end) token ranges.
+    std::vector<std::pair<size_t, size_t>> addItems() const
     {
         size_t i = i_ + 1;
-        std::vector<std::pair<size_t, size_t>> list;
-        if (t_[i].sym("(")) list = items(i);
-        else list.emplace_back(i, t_.size() - 1);
-        for (auto [b, e] : list) {
+        if (t_[i].sym("(")) return items(i);
+        size_t end = i;
+        while (end < t_.size() && t_[end].kind != TokenKind::End && !t_[end].sym(";")) ++end;
+        return {{i, end}};
+    }
+
+    // Whether an inline constraint starts at `k`.
+    bool startsInline(size_t k) const
+    {
+        const Token& w = t_[k];
+        return w.is("CONSTRAINT") || w.is("NOT") || w.is("NULL") || w.is("CHECK") || w.is("UNIQUE") || w.is("PRIMARY") ||
+               w.is("REFERENCES");
+    }
+
+    // The column item [b, e) up to its inline constraints, which are kept for add().
+    std::string columnText(size_t b, size_t e)
+    {
+        size_t k = b + 1;
+        bool hasDefault = false;
+        for (int depth = 0; k < e; ++k) {
+            if (depth == 0 && startsInline(k) && !t_[k - 1].is("DEFAULT")) break;
+            hasDefault = hasDefault || (depth == 0 && t_[k].is("DEFAULT"));
+            depth += t_[k].sym("(") ? 1 : t_[k].sym(")") ? -1 : 0;
+        }
+        std::vector<InlineConstraint> found;
+        for (size_t j = k; j < e;) {
+            if (t_[j].is("NULL")) { ++j; continue; }
+            size_t at = j, kind = t_[j].is("CONSTRAINT") ? j + 2 : j;
+            auto def = parseConstraint(p_.text, t_, j, t_[b].text);
+            if (!def) failAt(j, 907, "missing right parenthesis");
+            found.push_back({*def, at, t_[kind].is("NOT")});
+        }
+        for (const InlineConstraint& c : found)
+            if (c.notNull && !hasDefault && anyRow(db_, "SELECT 1 FROM " + quoteSqlName(owner_) + "." + quoteSqlName(table_)))
+                failAt(b, 1758, "table must be empty to add mandatory (NOT NULL) column");
+        inline_.insert(inline_.end(), found.begin(), found.end());
+        return p_.text.substr(t_[b].begin, t_[k - 1].end - t_[b].begin);
+    }
+
+    void add()
+    {
+        for (auto [b, e] : addItems()) {
             size_t k = b;
             auto def = parseConstraint(p_.text, t_, k, "");
             if (!def) continue;  // a column: added before
             if (k < e) failAt(k, 907, "missing right parenthesis");
             addConstraint(*def, b);
+        }
+        for (InlineConstraint& c : inline_) {
+            if (c.notNull) modifyNullability(db_, owner_, table_, c.def.columns[0], true, c.def.name, charOffset(p_.text, t_[c.at].begin));
+            else addConstraint(c.def, c.at);
         }
     }
 
@@ -464,7 +524,15 @@ private:
         renameConstraint(db_, owner_, from, to);
     }
 
+    struct InlineConstraint {
+        ConstraintDef def;
+        size_t at;     // its first token
+        bool notNull;  // NOT NULL: the column's own
+    };
+
     SandboxConnection& c_;
+    std::vector<InlineConstraint> inline_;
+    std::vector<std::string> addedColumns_;
     sqlite3* db_;
     const PreparedSql& p_;
     const std::vector<Token>& t_;
@@ -506,13 +574,21 @@ StatementResult alterTable(SandboxConnection& c, PreparedSql& p)
     }
     ConstraintDdl ddl(c, p);
     ddl.readTarget();
-    for (const std::string& add : ddl.columnAdds()) {
-        std::vector<BindVariable> none;
-        Cursor cursor;
-        c.execute(add, none, cursor);
+    std::vector<std::string> adds = ddl.columnAdds();
+    size_t added = 0;
+    try {
+        for (const std::string& add : adds) {
+            std::vector<BindVariable> none;
+            Cursor cursor;
+            c.execute(add, none, cursor);
+            ++added;
+        }
+        c.commitWork(false);
+        c.inOwnTransaction([&] { ddl.run(); });
+    } catch (const OracleError&) {
+        ddl.dropAddedColumns(added);
+        throw;
     }
-    c.commitWork(false);
-    c.inOwnTransaction([&] { ddl.run(); });
     StatementResult r;
     r.functionCode = p.kind.functionCode;
     return r;

@@ -38,6 +38,20 @@ const std::map<std::string, ObjectCodes>& objectCodes()
     return codes;
 }
 
+// ADD col type ... with a constraint of its own: SQLite adds no key column, and the catalog keeps
+// the constraint.
+bool hasInlineConstraint(const std::vector<Token>& t, size_t from)
+{
+    int depth = 0;
+    for (size_t k = from; k < t.size(); ++k) {
+        depth += t[k].sym("(") ? 1 : t[k].sym(")") ? -1 : 0;
+        if (depth == 0 && (t[k].is("CONSTRAINT") || t[k].is("NOT") || t[k].is("CHECK") || t[k].is("UNIQUE") ||
+                           t[k].is("PRIMARY") || t[k].is("REFERENCES")))
+            return true;
+    }
+    return false;
+}
+
 // ALTER TABLE [owner.]name ADD (...) | ADD CONSTRAINT ... | DROP CONSTRAINT ... | ENABLE ...
 bool changesConstraints(const std::vector<Token>& t, size_t name)
 {
@@ -47,7 +61,7 @@ bool changesConstraints(const std::vector<Token>& t, size_t name)
     const Token& a = t[i];
     const Token& b = t[i + 1];
     bool key = b.is("CONSTRAINT") || b.is("PRIMARY") || b.is("UNIQUE");
-    if (a.is("ADD")) return b.sym("(") || key || b.is("FOREIGN") || b.is("CHECK");
+    if (a.is("ADD")) return b.sym("(") || key || b.is("FOREIGN") || b.is("CHECK") || hasInlineConstraint(t, i + 2);
     if (a.is("MODIFY") && (b.sym("(") || b.kind == TokenKind::Word) && i + 2 < t.size() &&
         (t[i + 2].is("GENERATED") || (i + 3 < t.size() && t[i + 3].is("GENERATED"))))
         return true;
