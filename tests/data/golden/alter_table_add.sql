@@ -52,3 +52,15 @@ select constraint_name, constraint_type, search_condition, delete_rule from user
   where table_name = 'ADK' order by constraint_type, constraint_name;
 desc adk
 select dbms_metadata.get_ddl('TABLE', 'ADK') from dual;
+
+-- a DEFAULT fills the rows there as an UPDATE would store it: checked, rounded, any expression
+create table adf (a number);
+insert into adf values (1);
+alter table adf add (c number(2) default 123);
+alter table adf add (v varchar2(2) default 'abc');
+alter table adf add (n number default 'x');
+alter table adf add (a number);
+alter table adf add (d date default sysdate, e number default 2 * 3, z number(3,1) default 2.25);
+alter table adf add (y number(3,1) default 99.96);
+select a, e, z, case when d > date '2000-01-01' then 'today' end d from adf;
+select column_name, data_type, data_default from user_tab_columns where table_name = 'ADF' and column_name in ('A', 'Z');

@@ -11,6 +11,7 @@
 #include "oracle/drivers/sandbox/catalog/temporary_tables.h"
 #include "oracle/drivers/sandbox/plsql.h"
 #include "oracle/drivers/sandbox/sandbox_connection.h"
+#include "oracle/drivers/sandbox/sandbox_errors.h"
 #include "oracle/drivers/sandbox/sql/create_table_as.h"
 #include "oracle/drivers/sandbox/store/sandbox_store.h"
 #include "oracle/drivers/sandbox/catalog/schema_text.h"
@@ -104,6 +105,7 @@ public:
             size_t k = b;
             if (parseConstraint(p_.text, t_, k, "")) continue;
             if (!isName(t_[b])) failAt(b, 904, "invalid identifier");
+            if (hasColumn(table_, t_[b].text)) failAt(b, 1430, "column being added already exists in table");
             std::string text = columnText(b, e);
             addedColumns_.push_back(t_[b].text);
             adds.push_back("ALTER TABLE " + quoteSqlName(owner_) + "." + quoteSqlName(table_) + " ADD " + text);
@@ -139,6 +141,17 @@ public:
     }
 
 private:
+    struct InlineConstraint {
+        ConstraintDef def;
+        size_t at;     // its first token
+        bool notNull;  // NOT NULL: the column's own
+    };
+
+    struct DefaultFill {
+        std::string column, type, expression;
+        size_t at;  // its DEFAULT
+    };
+
     [[noreturn]] void failAt(size_t i, int code, const std::string& message) const
     {
         throw OracleError::ora(code, message, charOffset(p_.text, t_[std::min(i, t_.size() - 1)].begin));
@@ -193,13 +206,14 @@ private:
     // The column item [b, e) up to its inline constraints, which are kept for add().
     std::string columnText(size_t b, size_t e)
     {
-        size_t k = b + 1;
-        bool hasDefault = false;
+        size_t k = b + 1, defaultAt = 0;
         for (int depth = 0; k < e; ++k) {
             if (depth == 0 && startsInline(k) && !t_[k - 1].is("DEFAULT")) break;
-            hasDefault = hasDefault || (depth == 0 && t_[k].is("DEFAULT"));
+            if (depth == 0 && t_[k].is("DEFAULT")) defaultAt = k;
             depth += t_[k].sym("(") ? 1 : t_[k].sym(")") ? -1 : 0;
         }
+        bool hasDefault = defaultAt != 0 && defaultAt + 1 < k;
+        bool hasRows = anyRow(db_, "SELECT 1 FROM " + quoteSqlName(owner_) + "." + quoteSqlName(table_));
         std::vector<InlineConstraint> found;
         for (size_t j = k; j < e;) {
             if (t_[j].is("NULL")) { ++j; continue; }
@@ -209,10 +223,14 @@ private:
             found.push_back({*def, at, t_[kind].is("NOT")});
         }
         for (const InlineConstraint& c : found)
-            if (c.notNull && !hasDefault && anyRow(db_, "SELECT 1 FROM " + quoteSqlName(owner_) + "." + quoteSqlName(table_)))
-                failAt(b, 1758, "table must be empty to add mandatory (NOT NULL) column");
+            if (c.notNull && !hasDefault && hasRows) failAt(b, 1758, "table must be empty to add mandatory (NOT NULL) column");
         inline_.insert(inline_.end(), found.begin(), found.end());
-        return p_.text.substr(t_[b].begin, t_[k - 1].end - t_[b].begin);
+        if (!hasDefault || !hasRows) return p_.text.substr(t_[b].begin, t_[k - 1].end - t_[b].begin);
+        // the rows there take the default as an UPDATE would store it (SQLite fills them only
+        // with a constant, and unchecked)
+        std::string type = defaultAt > b + 1 ? p_.text.substr(t_[b + 1].begin, t_[defaultAt - 1].end - t_[b + 1].begin) : "";
+        fills_.push_back({t_[b].text, type, p_.text.substr(t_[defaultAt + 1].begin, t_[k - 1].end - t_[defaultAt + 1].begin), defaultAt});
+        return p_.text.substr(t_[b].begin, t_[defaultAt - 1].end - t_[b].begin);
     }
 
     void add()
@@ -224,10 +242,36 @@ private:
             if (k < e) failAt(k, 907, "missing right parenthesis");
             addConstraint(*def, b);
         }
+        for (const DefaultFill& f : fills_) fillDefault(f);
         for (InlineConstraint& c : inline_) {
             if (c.notNull) modifyNullability(db_, owner_, table_, c.def.columns[0], true, c.def.name, charOffset(p_.text, t_[c.at].begin));
             else addConstraint(c.def, c.at);
         }
+    }
+
+    // Sets the new column of every row to its default, in the form of its type, with the
+    // user's triggers not firing; then the column keeps the default.
+    void fillDefault(const DefaultFill& f)
+    {
+        std::string target = quoteSqlName(owner_) + "." + quoteSqlName(table_), col = quoteSqlName(f.column);
+        std::string value = translatedCondition(f.expression, f.at + 1);
+        ValueFix fix = valueFixFor(f.type, f.column);
+        int triggers = 1;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        int rc = sqlite3_exec(db_, ("UPDATE " + target + " SET " + col + " = " + value).c_str(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && !fix.set.empty())
+            rc = sqlite3_exec(db_, ("UPDATE " + target + " SET " + col + " = " + fix.set).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr);
+        if (rc != SQLITE_OK) {
+            ErrorContext ec;
+            ec.text = &p_.text;
+            ec.tokens = &t_;
+            ec.owner = c_.user();
+            OracleError e = sqliteError(db_, rc, ec);
+            throw OracleError(e.code(), e.message(), charOffset(p_.text, t_[f.at + 1].begin));
+        }
+        redefineColumn(db_, owner_, table_, {f.column, "", f.expression}, charOffset(p_.text, t_[f.at].begin));
     }
 
     void addConstraint(ConstraintDef& def, size_t at)
@@ -524,14 +568,9 @@ private:
         renameConstraint(db_, owner_, from, to);
     }
 
-    struct InlineConstraint {
-        ConstraintDef def;
-        size_t at;     // its first token
-        bool notNull;  // NOT NULL: the column's own
-    };
-
     SandboxConnection& c_;
     std::vector<InlineConstraint> inline_;
+    std::vector<DefaultFill> fills_;
     std::vector<std::string> addedColumns_;
     sqlite3* db_;
     const PreparedSql& p_;
