@@ -64,3 +64,15 @@ alter table adf add (d date default sysdate, e number default 2 * 3, z number(3,
 alter table adf add (y number(3,1) default 99.96);
 select a, e, z, case when d > date '2000-01-01' then 'today' end d from adf;
 select column_name, data_type, data_default from user_tab_columns where table_name = 'ADF' and column_name in ('A', 'Z');
+
+-- one that fails adds nothing, also on a table with a trigger; the user's triggers do not fire
+create table adg (a number);
+insert into adg values (1);
+create trigger adg_t before update on adg for each row begin :new.a := :new.a + 100; end;
+/
+alter table adg add w number(3,1) default 2.25;
+alter table adg add z number(3,1) default 99.99;
+alter table adg add (u number default 1, v number not null);
+update adg set w = 1;
+alter table adg drop column w;
+select * from adg;

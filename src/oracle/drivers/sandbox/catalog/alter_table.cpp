@@ -209,7 +209,7 @@ private:
         size_t k = b + 1, defaultAt = 0;
         for (int depth = 0; k < e; ++k) {
             if (depth == 0 && startsInline(k) && !t_[k - 1].is("DEFAULT")) break;
-            if (depth == 0 && t_[k].is("DEFAULT")) defaultAt = k;
+            if (depth == 0 && t_[k].is("DEFAULT") && !t_[k - 1].is("BY")) defaultAt = k;
             depth += t_[k].sym("(") ? 1 : t_[k].sym(")") ? -1 : 0;
         }
         bool hasDefault = defaultAt != 0 && defaultAt + 1 < k;
@@ -225,7 +225,7 @@ private:
         for (const InlineConstraint& c : found)
             if (c.notNull && !hasDefault && hasRows) failAt(b, 1758, "table must be empty to add mandatory (NOT NULL) column");
         inline_.insert(inline_.end(), found.begin(), found.end());
-        if (!hasDefault || !hasRows) return p_.text.substr(t_[b].begin, t_[k - 1].end - t_[b].begin);
+        if (!hasDefault) return p_.text.substr(t_[b].begin, t_[k - 1].end - t_[b].begin);
         // the rows there take the default as an UPDATE would store it (SQLite fills them only
         // with a constant, and unchecked)
         std::string type = defaultAt > b + 1 ? p_.text.substr(t_[b + 1].begin, t_[defaultAt - 1].end - t_[b + 1].begin) : "";
@@ -745,6 +745,20 @@ void dropReferences(SandboxConnection& c, const PreparedSql& p)
     }
 }
 
+// The row hooks of the user's triggers name every column, so SQLite could drop none: they go
+// and afterTableDdl makes them again.
+void dropTriggerHooks(SandboxConnection& c, const std::string& owner, const std::string& table)
+{
+    std::vector<std::string> hooks;
+    std::string q = "SELECT name FROM " + quoteSqlName(owner) + ".sqlite_master WHERE type = 'trigger' AND tbl_name = " +
+                    quoteSqlText(table) + " AND (name LIKE 'sbx$trg$%' OR name LIKE 'sbx$rows$%')";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.db(), q.c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) hooks.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const std::string& h : hooks) c.exec("DROP TRIGGER " + quoteSqlName(owner) + "." + quoteSqlName(h));
+}
+
 void beforeTableDdl(SandboxConnection& c, const PreparedSql& p)
 {
     const std::vector<Token>& t = p.tokens.tokens;
@@ -752,9 +766,12 @@ void beforeTableDdl(SandboxConnection& c, const PreparedSql& p)
     if (!isAlterTable(p)) return;
     auto [owner, table, i] = tableOf(c, p);
     dropTypeTriggers(c.db(), owner, table);  // a column they name could not be dropped
-    bool rename = false;
-    for (size_t k = i + 1; k < t.size(); ++k)
+    bool rename = false, drop = false;
+    for (size_t k = i + 1; k < t.size(); ++k) {
         if (t[k].is("RENAME")) rename = true;
+        if (t[k].is("DROP")) drop = true;
+    }
+    if (drop) dropTriggerHooks(c, owner, table);
     if (rename) setBrokenViewsAside(c, owner);
 }
 

@@ -38,15 +38,15 @@ const std::map<std::string, ObjectCodes>& objectCodes()
     return codes;
 }
 
-// ADD col type ... with a constraint of its own: SQLite adds no key column, and the catalog keeps
-// the constraint.
+// ADD col type ... with a constraint of its own or a DEFAULT: SQLite adds no key column, the
+// catalog keeps the constraint, and the rows there take the default as Oracle stores it.
 bool hasInlineConstraint(const std::vector<Token>& t, size_t from)
 {
     int depth = 0;
     for (size_t k = from; k < t.size(); ++k) {
         depth += t[k].sym("(") ? 1 : t[k].sym(")") ? -1 : 0;
         if (depth == 0 && (t[k].is("CONSTRAINT") || t[k].is("NOT") || t[k].is("CHECK") || t[k].is("UNIQUE") ||
-                           t[k].is("PRIMARY") || t[k].is("REFERENCES")))
+                           t[k].is("PRIMARY") || t[k].is("REFERENCES") || (t[k].is("DEFAULT") && !t[k - 1].is("BY"))))
             return true;
     }
     return false;
