@@ -18,3 +18,11 @@ select count(*) from dual where to_timestamp_tz('2024-06-01 12:00 +02:00', 'YYYY
 select t from (select timestamp '2024-06-01 12:00:00 +02:00' t from dual union all select timestamp '2024-06-01 11:00:00 UTC' from dual
                union all select timestamp '2024-06-01 04:00:00 -05:00' from dual) order by t;
 select count(distinct t) from (select timestamp '2024-06-01 12:00:00 +02:00' t from dual union all select timestamp '2024-06-01 10:00:00 UTC' from dual);
+
+-- TO_TIMESTAMP_TZ takes input shorter than its format, as TO_DATE does: no fraction, no zone.
+select to_timestamp_tz('2024-06-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM') no_ff_no_zone,
+       to_timestamp_tz('2024-06-01 12:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF TZR') no_zone from dual;
+select to_timestamp_tz('2024-06-01 12:00:00 +02:00', 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM') no_ff,
+       to_timestamp_tz('2024-06-01 12:00', 'YYYY-MM-DD HH24:MI:SS TZR') no_seconds from dual;
+select to_timestamp_tz('2024-06-01', 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM') date_only,
+       to_timestamp_tz('2024-06-01 12:00:00 US/Pacific', 'YYYY-MM-DD HH24:MI:SS TZR') region from dual;
