@@ -26,3 +26,9 @@ select to_timestamp_tz('2024-06-01 12:00:00 +02:00', 'YYYY-MM-DD HH24:MI:SS.FF T
        to_timestamp_tz('2024-06-01 12:00', 'YYYY-MM-DD HH24:MI:SS TZR') no_seconds from dual;
 select to_timestamp_tz('2024-06-01', 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM') date_only,
        to_timestamp_tz('2024-06-01 12:00:00 US/Pacific', 'YYYY-MM-DD HH24:MI:SS TZR') region from dual;
+
+-- The dictionary names a timestamp type with its precision: TIMESTAMP(3) WITH TIME ZONE.
+create table stamps (a timestamp(3) with time zone, b timestamp with local time zone, c timestamp, d timestamp(2));
+select column_name, data_type, data_length, data_precision, data_scale from user_tab_columns where table_name = 'STAMPS' order by column_id;
+describe stamps
+select dbms_metadata.get_ddl('TABLE', 'STAMPS') from dual;
