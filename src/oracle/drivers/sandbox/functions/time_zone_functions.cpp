@@ -140,21 +140,15 @@ void fnToTimestampTz(sqlite3_context* c, int n, sqlite3_value** a)
     });
 }
 
-// A text value stored into a zoned column: a time with its zone as it is, any other time (its
-// stored form, else read with `format`) in the session's zone.
-ZonedTime storedZoned(sqlite3_context* c, sqlite3_value* v, const std::string& format)
-{
-    if (auto parsed = parseZoned(textOf(v))) return *parsed;
-    if (auto d = parseIsoDate(textOf(v))) return {*d, sessionTimeZone(session(c))};
-    return {parseDate(textOf(v), format), sessionTimeZone(session(c))};
-}
-
 // SBX_TIMESTAMP_TZ(value, precision): a TIMESTAMP WITH TIME ZONE column's form of a value.
 void fnTimestampTzValue(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
     guarded(c, [&] {
-        ZonedTime z = storedZoned(c, a[0], withoutZone(timestampTzFormat(session(c))));
+        ZonedTime z;
+        if (auto parsed = parseZoned(textOf(a[0]))) z = *parsed;
+        else if (auto d = parseIsoDate(textOf(a[0]))) z = {*d, sessionTimeZone(session(c))};
+        else z = {parseDate(textOf(a[0]), withoutZone(timestampTzFormat(session(c)))), sessionTimeZone(session(c))};
         int precision = sqlite3_value_int(a[1]);
         z.local = withFraction(z.local, z.local.fraction, 9, precision);
         resultText(c, zonedText(z));
@@ -177,7 +171,10 @@ void fnDatabaseTime(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
     guarded(c, [&] {
-        ZonedTime z = storedZoned(c, a[0], session(c).nlsTimestampFormat);
+        ZonedTime z;
+        if (auto parsed = parseZoned(textOf(a[0]))) z = *parsed;
+        else if (auto d = parseIsoDate(textOf(a[0]))) z = {*d, sessionTimeZone(session(c))};
+        else z = {parseDate(textOf(a[0]), session(c).nlsTimestampFormat), sessionTimeZone(session(c))};
         resultText(c, zonedText(inZone(utcOf(z), kDatabaseTimeZone)));
     });
 }
