@@ -32,14 +32,3 @@ create table stamps (a timestamp(3) with time zone, b timestamp with local time 
 select column_name, data_type, data_length, data_precision, data_scale from user_tab_columns where table_name = 'STAMPS' order by column_id;
 describe stamps
 select dbms_metadata.get_ddl('TABLE', 'STAMPS') from dual;
-
--- WITH LOCAL TIME ZONE holds the instant and shows it in the session's zone of the moment.
-alter session set time_zone = '-05:00';
-create table visits (id number, at timestamp(3) with local time zone);
-insert into visits values (1, timestamp '2024-06-01 12:00:00');
-insert into visits values (2, timestamp '2024-06-01 12:00:00 +02:00');
-select id, at from visits order by id;
-alter session set time_zone = 'Europe/Paris';
-select id, at from visits order by id;
-select id from visits where at = timestamp '2024-06-01 19:00:00';
-select id, sys_extract_utc(at) utc from visits order by at;

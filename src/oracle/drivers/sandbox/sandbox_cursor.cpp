@@ -34,8 +34,6 @@ constexpr int kPrecisionShift = 5;
 // fractional seconds (in the precision bits above).
 constexpr uint16_t cfInterval = 1u << 9;
 constexpr int kLeadingShift = 10;
-// A WITH LOCAL TIME ZONE column: its values, held in the database's zone, show in the session's.
-constexpr uint16_t cfLocalZone = 1u << 14;
 
 }  // namespace
 
@@ -232,7 +230,6 @@ void SandboxConnection::describeColumns(Cursor& c)
             flags |= cfDate | cfTimestamp;
             int precision = paren == std::string::npos ? 6 : std::min(a, 9);
             flags |= static_cast<uint16_t>((precision + 1) << kPrecisionShift);
-            if (d.find("LOCAL TIME ZONE") != std::string::npos) flags |= cfLocalZone;
         } else if (base == kYearToMonthType || base == kDayToSecondType) {
             bool yearMonth = base == kYearToMonthType;
             ci.kind = DataKind::String;
@@ -296,16 +293,6 @@ std::string zonedTimeText(const SessionContext& ctx, const ZonedTime& z, std::st
     }
 }
 
-// A time with its zone as the session's local time, in the stored form of a TIMESTAMP.
-std::string sessionLocalText(const SessionContext& ctx, const ZonedTime& z, std::string_view stored)
-{
-    try {
-        return isoTimestamp(inZone(utcOf(z), sessionTimeZone(ctx)).local);
-    } catch (const FormatError&) {
-        return std::string(stored);
-    }
-}
-
 }  // namespace
 
 std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags)
@@ -323,17 +310,14 @@ std::string SandboxConnection::valueText(sqlite3_stmt* st, int i, uint16_t flags
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         std::string_view v(t, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         if (flags & cfInterval) return intervalText(v, flags);
-        std::string local;
-        if ((flags & cfLocalZone) && v.size() > 27)
-            if (auto z = parseZoned(v)) v = local = sessionLocalText(ctx_, *z, v);
         if ((flags & (cfDate | cfMaybeDate)) && v.size() > 27)
-            if (auto z = parseZoned(v)) return zonedTimeText(ctx_, *z, v, (flags & cfTimestamp) ? ((flags >> kPrecisionShift) & 15) - 1 : -1);
+            if (auto z = parseZoned(v)) return zonedTimeText(ctx_, *z, v, (flags & cfTimestamp) ? (flags >> kPrecisionShift) - 1 : -1);
         if ((flags & (cfDate | cfMaybeDate)) && v.size() >= 19 && v.size() <= 29 && v[4] == '-') {
             const std::string* shownAs = &ctx_.nlsDateFormat;
             std::string forPrecision;
             // a computed value with a fraction is a timestamp too (TO_TIMESTAMP, SYSTIMESTAMP)
             if (v.size() > 19 && (flags & (cfTimestamp | cfMaybeDate))) {
-                int precision = ((flags >> kPrecisionShift) & 15) - 1;
+                int precision = (flags >> kPrecisionShift) - 1;
                 forPrecision = timestampFormatFor(ctx_.nlsTimestampFormat, precision < 0 ? 6 : precision);
                 shownAs = &forPrecision;
             }

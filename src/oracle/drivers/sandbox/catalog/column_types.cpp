@@ -89,15 +89,13 @@ ValueFix valueFixFor(const std::string& declaredType, const std::string& column)
                 "CASE WHEN " + c + " GLOB " + kIsoDate + " AND length(" + c + ") <= 19 THEN " + c + " ELSE TO_DATE(" + c + ") END"};
     if (t.name == "TIMESTAMP") {
         // every value with the digits of its fraction, rounded to the column's precision; WITH
-        // TIME ZONE keeps the zone, and a value without one is in the session's; WITH LOCAL TIME
-        // ZONE holds the instant in the database's zone
+        // TIME ZONE keeps the zone, and a value without one is in the session's
         std::string precision = std::to_string(t.args.empty() ? 6 : std::min(t.args[0], 9L));
         std::string upper = upperAscii(declaredType);
         bool zone = upper.find("ZONE") != std::string::npos, local = upper.find("LOCAL") != std::string::npos;
         auto fix = [&](const std::string& v) {
-            if (local) return "SBX_TIMESTAMP_TZ(SBX_DATABASE_TIME(" + v + "), " + precision + ")";
-            if (zone) return "SBX_TIMESTAMP_TZ(" + v + ", " + precision + ")";
-            return "SBX_TIMESTAMP(" + v + ", " + precision + ")";
+            if (zone && !local) return "SBX_TIMESTAMP_TZ(" + v + ", " + precision + ")";
+            return "SBX_TIMESTAMP(" + (local ? "SBX_LOCAL_TIME(" + v + ")" : v) + ", " + precision + ")";
         };
         // bytes compared: a WITH TIME ZONE column's own collation finds a time equal to its zoned form
         return {"(typeof(" + n + ") = 'text' AND " + n + " <> " + fix(n) + " COLLATE BINARY)", fix(c)};

@@ -164,21 +164,6 @@ void fnLocalTime(sqlite3_context* c, int, sqlite3_value** a)
     guarded(c, [&] { resultText(c, isoTimestamp(inZone(utcOf(*z), sessionTimeZone(session(c))).local)); });
 }
 
-// SBX_DATABASE_TIME(value): a WITH LOCAL TIME ZONE column's stored form, the instant as a time
-// of the database's zone (a time without a zone is in the session's), so that it shows in
-// whatever zone the session has when read.
-void fnDatabaseTime(sqlite3_context* c, int, sqlite3_value** a)
-{
-    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) return sqlite3_result_value(c, a[0]);
-    guarded(c, [&] {
-        ZonedTime z;
-        if (auto parsed = parseZoned(textOf(a[0]))) z = *parsed;
-        else if (auto d = parseIsoDate(textOf(a[0]))) z = {*d, sessionTimeZone(session(c))};
-        else z = {parseDate(textOf(a[0]), session(c).nlsTimestampFormat), sessionTimeZone(session(c))};
-        resultText(c, zonedText(inZone(utcOf(z), kDatabaseTimeZone)));
-    });
-}
-
 int collateZoned(void* ctx, int na, const void* a, int nb, const void* b)
 {
     std::string_view x(static_cast<const char*>(a), static_cast<size_t>(na)), y(static_cast<const char*>(b), static_cast<size_t>(nb));
@@ -202,7 +187,6 @@ void registerTimeZoneFunctions(sqlite3* db, SessionContext* ctx)
         {"TO_TIMESTAMP_TZ", 2, fnToTimestampTz, true},
         {"SBX_TIMESTAMP_TZ", 2, fnTimestampTzValue, true},
         {"SBX_LOCAL_TIME", 1, fnLocalTime, false},
-        {"SBX_DATABASE_TIME", 1, fnDatabaseTime, false},
     };
     registerFunctionTable(db, ctx, defs, std::size(defs));
     sqlite3_create_collation_v2(db, kTimeZoneCollation, SQLITE_UTF8, ctx, collateZoned, nullptr);

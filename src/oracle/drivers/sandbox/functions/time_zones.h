@@ -38,9 +38,6 @@ int offsetAt(const std::string& zone, const DateTime& local);
 // that formatDate shows the rest.
 std::string withZoneElements(std::string_view format, const ZonedTime& z);
 
-// DBTIMEZONE: WITH LOCAL TIME ZONE columns hold their values as times of this zone.
-inline constexpr const char* kDatabaseTimeZone = "+00:00";
-
 // The session's clock (its FIXED_DATE when one is set), NLS_TIMESTAMP_TZ_FORMAT and time zone.
 DateTime sessionNow(const SessionContext& ctx);
 std::string timestampTzFormat(const SessionContext& ctx);
