@@ -11,6 +11,7 @@
 #include "oracle/drivers/sandbox/functions/oracle_format.h"
 #include "oracle/drivers/sandbox/functions/sql_function_values.h"
 #include "oracle/drivers/sandbox/functions/sql_functions.h"
+#include "oracle/drivers/sandbox/functions/time_zones.h"
 
 namespace tvx::oracle::sandbox {
 namespace {
@@ -59,8 +60,22 @@ void intervalWithInterval(sqlite3_context* c, const Interval& x, const Interval&
     resultInterval(c, intervalFromAmount(sum, x.yearMonth), kWideLeading, kWideFraction);
 }
 
+// A time with its zone moves by the interval in UTC, as Oracle's arithmetic does, and keeps its zone.
+bool zonedWithInterval(sqlite3_context* c, sqlite3_value* datetime, const Interval& v, bool minus)
+{
+    auto z = sqlite3_value_type(datetime) == SQLITE_TEXT ? parseZoned(textOf(datetime)) : std::nullopt;
+    if (!z) return false;
+    try {
+        resultText(c, zonedText(inZone(addInterval(utcOf(*z), v, minus), z->zone)));
+    } catch (const FormatError& e) {
+        resultError(c, e.code, e.message);
+    }
+    return true;
+}
+
 void datetimeWithInterval(sqlite3_context* c, sqlite3_value* datetime, const Interval& v, bool minus)
 {
+    if (zonedWithInterval(c, datetime, v, minus)) return;
     DateTime d;
     bool timestamp = false;
     if (!datetimeArg(datetime, d, timestamp)) {
@@ -157,14 +172,32 @@ int64_t roundedMonthsBetween(const DateTime& a, const DateTime& b)
     return static_cast<int64_t>(std::llround(static_cast<double>(months) + rest));
 }
 
+// The two operands of a difference; when either has a time zone, both as UTC (a time without
+// one in the session's zone), since Oracle subtracts the instants.
+bool differenceArgs(sqlite3_context* c, sqlite3_value** a, DateTime& x, DateTime& y, bool& timestamp)
+{
+    bool tx = false, ty = false;
+    if (!datetimeArg(a[0], x, tx) || !datetimeArg(a[1], y, ty)) return false;
+    timestamp = tx || ty;
+    auto zx = parseZoned(textOf(a[0])), zy = parseZoned(textOf(a[1]));
+    if (!zx && !zy) return true;
+    std::string session = sessionTimeZone(*static_cast<SessionContext*>(sqlite3_user_data(c)));
+    try {
+        x = utcOf(zx ? *zx : ZonedTime{x, session});
+        y = utcOf(zy ? *zy : ZonedTime{y, session});
+    } catch (const FormatError&) {
+        // an unknown session zone leaves the local times
+    }
+    return true;
+}
+
 // SBX_INTERVAL_DIFF(a, b, 'YM' | 'DS', leading, fraction): (a - b) DAY TO SECOND | YEAR TO MONTH.
 void fnIntervalDiff(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) return sqlite3_result_null(c);
     DateTime x, y;
     bool timestamp = false;
-    if (!datetimeArg(a[0], x, timestamp) || !datetimeArg(a[1], y, timestamp))
-        return resultError(c, 932, "inconsistent datatypes: expected DATE got NUMBER");
+    if (!differenceArgs(c, a, x, y, timestamp)) return resultError(c, 932, "inconsistent datatypes: expected DATE got NUMBER");
     int leading = sqlite3_value_int(a[3]), fraction = sqlite3_value_int(a[4]);
     if (textOf(a[2]) != "YM") return resultInterval(c, datetimeDifference(x, y), leading, fraction);
     Interval v;
@@ -195,8 +228,8 @@ bool intervalPlusMinus(sqlite3_context* c, sqlite3_value** a, bool minus)
         return true;
     }
     DateTime p, q;
-    bool tp = false, tq = false;
-    if (!minus || !datetimeArg(a[0], p, tp) || !datetimeArg(a[1], q, tq) || !(tp || tq)) return false;
+    bool timestamp = false;
+    if (!minus || !differenceArgs(c, a, p, q, timestamp) || !timestamp) return false;
     resultInterval(c, datetimeDifference(p, q), kWideLeading, kDifferenceFraction);
     return true;
 }

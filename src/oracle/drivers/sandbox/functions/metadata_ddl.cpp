@@ -35,13 +35,14 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const char* sql, const
     return rows;
 }
 
-// A column's type as GET_DDL writes it: NUMBER(6,0), VARCHAR2(20), TIMESTAMP (6), INTERVAL DAY (3) TO SECOND (2).
+// A column's type as GET_DDL writes it: NUMBER(6,0), VARCHAR2(20), TIMESTAMP (6) WITH TIME ZONE, INTERVAL DAY (3) TO SECOND (2).
 std::string typeText(const std::string& name, const std::string& length, const std::string& precision, const std::string& scale)
 {
     if (name == "NUMBER") return precision.empty() ? name : "NUMBER(" + precision + "," + (scale.empty() ? "0" : scale) + ")";
     if (name == "VARCHAR2" || name == "CHAR" || name == "NVARCHAR2" || name == "NCHAR" || name == "RAW" || name == "VARCHAR")
         return name + "(" + length + ")";
-    if (name.rfind("TIMESTAMP", 0) == 0) return "TIMESTAMP (" + (scale.empty() || scale == "-1" ? std::string("6") : scale) + ")";
+    if (name.rfind("TIMESTAMP", 0) == 0)
+        return "TIMESTAMP (" + (scale.empty() || scale == "-1" ? std::string("6") : scale) + ")" + name.substr(name.find(')') + 1);
     std::string out;
     for (char ch : name) out += ch == '(' ? std::string(" (") : std::string(1, ch);
     return out;

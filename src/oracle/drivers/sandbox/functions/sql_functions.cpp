@@ -630,10 +630,13 @@ void parseDeclType(std::string_view decl, std::string& name, int& length, int& p
         if (name == "NUMBER" && precision >= 0 && scale < 0) scale = 0;  // NUMBER(p) is NUMBER(p, 0)
     } else if (name == "DATE") length = 7;
     else if (name.rfind("TIMESTAMP", 0) == 0) {
-        // the digits of the fraction are the scale, 6 unless given
-        length = 11;
+        // the digits of the fraction are the scale, 6 unless given, and part of the name:
+        // TIMESTAMP(3) WITH TIME ZONE, whose value holds its zone in two more bytes
         scale = precision < 0 ? 6 : precision;
         precision = -1;
+        std::string zone = name.substr(9);
+        length = zone == " WITH TIME ZONE" ? 13 : 11;
+        name = "TIMESTAMP(" + std::to_string(scale) + ")" + zone;
     }
     else if (name == "CLOB" || name == "BLOB" || name == "NCLOB") length = 4000;
     else if (name == "TEXT") { name = "VARCHAR2"; length = 4000; }

@@ -107,6 +107,25 @@ std::string withoutZone(std::string format)
     return format;
 }
 
+// The text of TO_TIMESTAMP_TZ read with a format whose zone elements end it. Input may stop
+// before the format does, as in TO_DATE: when the text reads whole without its zone part, it has
+// none (so '2024-06-01 12:00' is hour and minute, not a zone '12:00'); otherwise its last word
+// is the zone.
+ZonedTime readZoned(std::string text, const std::string& format, const std::string& sessionZone)
+{
+    std::string dateFormat = withoutZone(format);
+    try {
+        return {parseDate(text, dateFormat), sessionZone};
+    } catch (const FormatError&) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        size_t blank = text.rfind(' ');
+        if (blank == std::string::npos) throw;
+        std::string zone = zoneName(text.substr(blank + 1));
+        text.resize(blank);
+        return {parseDate(text, dateFormat), zone};
+    }
+}
+
 // TO_TIMESTAMP_TZ(text [, format]): the zone elements end the format; without them the value is
 // in the session's zone.
 void fnToTimestampTz(sqlite3_context* c, int n, sqlite3_value** a)
@@ -115,22 +134,9 @@ void fnToTimestampTz(sqlite3_context* c, int n, sqlite3_value** a)
     guarded(c, [&] {
         std::string text(textOf(a[0]));
         std::string format = n > 1 && !isNull(a[1]) ? std::string(textOf(a[1])) : timestampTzFormat(session(c));
-        size_t el = zoneElementAt(upperAscii(format));
         std::string zone = sessionTimeZone(session(c));
-        if (el != std::string::npos) {
-            format = withoutZone(format);
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            size_t blank = text.rfind(' ');
-            try {
-                if (blank == std::string::npos) throw FormatError{1840, "input value not long enough for date format"};
-                zone = zoneName(text.substr(blank + 1));
-                text.resize(blank);
-            } catch (const FormatError&) {
-                // no zone written: the session's, when the rest reads without one
-                return resultText(c, zonedText({parseDate(text, format), zone}));
-            }
-        }
-        resultText(c, zonedText({parseDate(text, format), zone}));
+        if (zoneElementAt(upperAscii(format)) == std::string::npos) return resultText(c, zonedText({parseDate(text, format), zone}));
+        resultText(c, zonedText(readZoned(text, format, zone)));
     });
 }
 

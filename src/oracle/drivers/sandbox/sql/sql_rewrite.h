@@ -94,6 +94,8 @@ void rewriteSequences(Rewrite& r, const std::string& currentUser);
 void rewriteLengthSemantics(Rewrite& r);
 // value AT TIME ZONE zone, value AT LOCAL: SBX_AT_TIME_ZONE(value, zone).
 void rewriteAtTimeZone(Rewrite& r);
+// Zoned literals and the calls that make times with zones compare by their instants.
+void collateZonedValues(Rewrite& r);
 // TIMESTAMP(n) WITH [LOCAL] TIME ZONE as TIMESTAMP WITH [LOCAL] TIME ZONE(n).
 void rewriteTimeZoneTypes(Rewrite& r);
 

@@ -83,6 +83,9 @@ public:
             {"MINUS", Phase::Names, {"MINUS"}, [](T& t) { rewriteMinus(t.rw_); }, {"MINUS"}},
             {"DATE and TIMESTAMP literals", Phase::Names, {"DATE", "TIMESTAMP"}, [](T& t) { rewriteDateLiterals(t.rw_); }},
             {"AT TIME ZONE", Phase::Names, {"AT"}, [](T& t) { rewriteAtTimeZone(t.rw_); }},
+            // after the literals, pseudo-columns and AT TIME ZONE, whose zoned values it marks
+            {"time zone order", Phase::Names, {"TIMESTAMP", "FROM_TZ", "TO_TIMESTAMP_TZ", "AT", "SYSTIMESTAMP", "CURRENT_TIMESTAMP"},
+             [](T& t) { collateZonedValues(t.rw_); }},
             {"time zone types", Phase::Names, {"ZONE"}, [](T& t) { rewriteTimeZoneTypes(t.rw_); }},
             {"length semantics", Phase::Names, {"CHAR", "BYTE"}, [](T& t) { rewriteLengthSemantics(t.rw_); }},
             {"table clauses", Phase::Names, {"CREATE", "ALTER"},
