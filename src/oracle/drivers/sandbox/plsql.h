@@ -50,6 +50,8 @@ void runFromSql(SandboxConnection& c, sqlite3_context* ctx, const std::function<
 bool registerObjectFunction(SandboxConnection& connection, const std::string& name);
 // Whether `name` (a column's declared type) is a stored object type.
 bool isObjectType(SandboxConnection& connection, const std::string& name);
+// A stored object type's attributes in order, its supertypes' first; none for any other name.
+std::vector<std::string> objectAttributeNames(SandboxConnection& connection, const std::string& name);
 // SBX_OBJECT, the collation of SBX_OBJ_KEY's keys: two instances of a type with an ORDER method
 // compare by what it answers. Registered when the session opens.
 bool registerObjectCollation(SandboxConnection& connection);

@@ -604,6 +604,7 @@ std::shared_ptr<PreparedSql> SandboxConnection::prepare(const std::string& sql)
         };
         opt.tableColumns = [this](const std::string& owner, const std::string& table) { return sourceColumnNames(db_, owner, table); };
         opt.objectType = [this](const std::string& type) { return isObjectType(*this, type); };
+        opt.objectAttributes = [this](const std::string& type) { return objectAttributeNames(*this, type); };
         if (!synonyms_.empty()) {
             opt.synonyms = &synonyms_;
             opt.ownObject = [this](const std::string& name) { return hasObjectNamed(ctx_.user, name); };

@@ -1253,6 +1253,8 @@ ExprPtr Parser::caseExpr()
 
 ExprPtr Parser::primary()
 {
+    // NEW t(...): the constructor, the word adding nothing
+    if (peek().is("NEW") && isName(peek(1)) && (peek(2).sym("(") || (peek(2).sym(".") && peek(4).sym("(")))) next();
     const Token& t = peek();
     auto e = std::make_unique<Expr>();
     e->at = t.begin;

@@ -242,6 +242,19 @@ bool isObjectType(SandboxConnection& c, const std::string& name)
     }
 }
 
+std::vector<std::string> objectAttributeNames(SandboxConnection& c, const std::string& name)
+{
+    std::vector<std::string> names;
+    try {
+        plsql::TypePtr t = c.plsqlEngine().storedType(name);
+        if (t && !t->objectName.empty())
+            for (const auto& field : t->fields) names.push_back(field.first);
+    } catch (...) {
+        names.clear();  // a type that does not compile describes no instance
+    }
+    return names;
+}
+
 bool registerObjectCollation(SandboxConnection& c)
 {
     return sqlite3_create_collation_v2(c.db(), "SBX_OBJECT", SQLITE_UTF8, &c, compareKeys, nullptr) == SQLITE_OK;

@@ -157,6 +157,10 @@ void rewriteObjectAccess(Rewrite& r);
 // SBX_IS_OF(x, negated, 'TYPE' | 'ONLY TYPE', ...), which ask the instance's own type.
 void rewriteObjectTypes(Rewrite& r);
 
+// NEW t(...): the constructor t(...). INSERT INTO object_table VALUES (t(a, b)): the instance's
+// attributes, which are the object table's columns, as the row's values.
+void rewriteObjectInstances(Rewrite& r, const TranslateOptions& options);
+
 // A column of an object type in ORDER BY, GROUP BY or a comparison: SBX_OBJ_KEY(column, ordering)
 // COLLATE SBX_OBJECT, which sorts and compares instances by their type's MAP or ORDER method.
 void rewriteObjectOrder(Rewrite& r, const TranslateOptions& options);

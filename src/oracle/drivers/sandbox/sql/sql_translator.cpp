@@ -61,6 +61,8 @@ public:
             // before the implicit conversions and DATE 'x', which read the literals it makes
             {"INTERVAL", Phase::Names, intervalWords(), [](T& t) { rewriteIntervals(t.rw_); }},
             {"TRIM and CAST", Phase::Names, {"TRIM", "CAST"}, [](T& t) { rewriteTrimAndCast(t.rw_); }},
+            // an INSERT whose only value is a call: found by the INSERT fast path itself
+            {"object instances", Phase::Names, {"NEW"}, [](T& t) { rewriteObjectInstances(t.rw_, t.options_); }},
             {"JSON_TABLE", Phase::Names, {"JSON_TABLE"}, [](T& t) { rewriteJsonTables(t.rw_); }},
             // any name may be a synonym: the INSERT fast path looks each one up
             {"synonyms", Phase::Names, {}, [](T& t) {
@@ -250,6 +252,11 @@ bool runsAsWritten(const std::string& text, const std::vector<Token>& tokens, si
         for (size_t i = first; i < last; ++i)
             if (synonyms->count(tokens[i].text) ||
                 (i + 2 < last && tokens[i + 1].sym(".") && synonyms->count(tokens[i].text + "." + tokens[i + 2].text)))
+                return false;
+    // VALUES (t(...)): one call may be a whole instance for an object table's columns
+    if (last - first > 6 && tokens[last - 1].sym(")") && tokens[last - 2].sym(")"))
+        for (size_t i = first; i + 4 < last; ++i)
+            if (tokens[i].is("VALUES") && tokens[i + 1].sym("(") && tokens[i + 2].kind == TokenKind::Word && tokens[i + 3].sym("("))
                 return false;
     static const std::set<std::string> words = ruleTriggers();
     for (size_t i = first; i < last; ++i) {

@@ -81,6 +81,8 @@ struct TranslateOptions {
     ColumnTypeLookup columnType;  // none: text literals are compared as they stand
     TableColumnLookup tableColumns;  // for PIVOT over a table
     std::function<bool(const std::string& type)> objectType;  // a declared type names an object type
+    // an object type's attribute names in order; none when the name is no object type
+    std::function<std::vector<std::string>(const std::string& type)> objectAttributes;
 };
 
 // Names of the CHECK constraints that stand for Oracle's column type checks: the first alone,
