@@ -61,6 +61,8 @@ std::string bytesOf(Engine& e, const PlValue& v, bool characters)
     return characters ? v.asText() : unhex(e, v.asText());
 }
 
+bool looksHex(const std::string& text) { return text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos; }
+
 bool isClob(const std::string& kind) { return kind == "CLOB" || kind == "NCLOB"; }
 
 // ENCRYPT / DECRYPT: the function over RAW, or the procedure writing its first argument, a LOB.
@@ -81,7 +83,7 @@ void cipher(Engine& e, bool encrypting, const NamePart& p, PlValue& r)
     std::string iv = a.value(4).isNull() ? "" : unhex(e, a.text(4));
     // a CLOB's characters are enciphered as they are; an expression's value tells by its form
     std::string kind = lobKindOf(e, a, 1), text = src.asText();
-    bool characters = kind.empty() ? text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos : isClob(kind);
+    bool characters = kind.empty() ? !looksHex(text) : isClob(kind);
     std::string in = src.isNull() ? "" : bytesOf(e, src, encrypting && characters);
     std::string out = cryptoCipher(e, encrypting, in, a.integer(2, 0), unhex(e, a.text(3)), iv);
     writeLob(e, a, 0, !encrypting && isClob(lobKindOf(e, a, 0)) ? out : hex(out));
@@ -118,7 +120,7 @@ bool dbmsCrypto(Engine& e, const std::string& proc, const NamePart& p, PlValue& 
     if (src.isNull()) return r = PlValue(), true;
     // RAW arrives as hexadecimal text; a CLOB is hashed as its characters
     std::string text = src.asText();
-    bool isHex = !src.lob() && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    bool isHex = !src.lob() && looksHex(text);
     std::string in = isHex ? unhex(e, text) : text;
     if (mac) r = PlValue::text(hex(cryptoMac(e, in, a.integer(1, kHmacSh1), unhex(e, a.text(2)))));
     else r = PlValue::text(hex(hashOf(e, in, a.integer(1, kHashSh1))));

@@ -14,15 +14,22 @@ WTok made(TokenKind kind, const std::string& out, size_t origin, size_t originEn
     return WTok{kind, kind == TokenKind::Symbol ? out : "", out, origin, originEnd};
 }
 
+// The table named before token `before` as `FROM table alias` (or JOIN, or after a comma).
+std::string tableOfAlias(const Rewrite& r, const std::string& alias, size_t before)
+{
+    const auto& toks = r.toks;
+    for (size_t k = 1; k + 1 < before; ++k)
+        if (toks[k].kind == TokenKind::Word && toks[k + 1].kind == TokenKind::Word && toks[k + 1].key == alias &&
+            (r.isWord(k - 1, "FROM") || r.isWord(k - 1, "JOIN") || r.isSym(k - 1, ",")))
+            return toks[k].key;
+    return {};
+}
+
 bool nestedTableColumn(Rewrite& r, size_t i, size_t close, const TranslateOptions& options)
 {
     if (!options.columnType) return false;
     auto& toks = r.toks;
-    std::string alias = toks[i + 2].key, column = toks[i + 4].key, table;
-    for (size_t k = 1; k + 1 < i && table.empty(); ++k)
-        if (toks[k].kind == TokenKind::Word && toks[k + 1].kind == TokenKind::Word && toks[k + 1].key == alias &&
-            (r.isWord(k - 1, "FROM") || r.isWord(k - 1, "JOIN") || r.isSym(k - 1, ",")))
-            table = toks[k].key;
+    std::string column = toks[i + 4].key, table = tableOfAlias(r, toks[i + 2].key, i);
     std::string type = table.empty() ? "" : options.columnType(options.currentUser, table, column);
     std::string module = type.empty() ? "" : options.tableFunction(type);
     if (module.empty()) return false;
@@ -62,12 +69,8 @@ std::string operandType(Rewrite& r, size_t k, const TranslateOptions& options)
     if (name.empty()) return {};
     if (r.isSym(k + 1, "(")) return name;
     if (!r.isSym(k + 1, ".") || !options.columnType) return {};
-    std::string alias = namePart(r, k + 2), table;
-    for (size_t j = 1; j < k && table.empty(); ++j)
-        if (toks[j].kind == TokenKind::Word && toks[j + 1].kind == TokenKind::Word && toks[j + 1].key == name &&
-            (r.isWord(j - 1, "FROM") || r.isWord(j - 1, "JOIN") || r.isSym(j - 1, ",")))
-            table = toks[j].key;
-    return table.empty() ? std::string() : options.columnType(options.currentUser, table, alias);
+    std::string table = tableOfAlias(r, name, k);
+    return table.empty() ? std::string() : options.columnType(options.currentUser, table, namePart(r, k + 2));
 }
 
 // TABLE(a MULTISET UNION b): the rows of the computed collection, whose type the first operand
